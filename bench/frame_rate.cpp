@@ -1,0 +1,31 @@
+// Frames per second of the headless Game scene under the autoplayer.
+// Goal: at least 20,000 frames/s on one core, well under 1% of a 60 Hz frame.
+#include <benchmark/benchmark.h>
+
+#include "app/AutoPlayer.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "scenes/Scenes.h"
+
+static void BM_GameSceneFrame(benchmark::State& state) {
+  platform::Log::SetEcho(false);
+  platform::Random::Seed(7);
+  platform::HeadlessBackend backend(1.0f / 60.0f);
+  platform::Engine engine(backend);
+  RegisterGameContent(engine);
+  engine.LoadScene("Game");
+  AutoPlayer autoplayer;
+  for (auto _ : state) {
+    autoplayer.Step(engine);
+    engine.Iterate();
+  }
+  state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  // Inverted rate is seconds per frame; scale to microseconds.
+  state.counters["us/frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6,
+                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_GameSceneFrame)->MinTime(2.0);
+
+BENCHMARK_MAIN();

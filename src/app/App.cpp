@@ -1,0 +1,142 @@
+#include "app/App.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <nlohmann/json.hpp>
+
+#include "app/AutoPlayer.h"
+#include "flow/GameManager.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/core/Random.h"
+#include "platform/core/Time.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "platform/sdl/SdlBackend.h"
+#include "platform/services/DataFolder.h"
+#include "scenes/Scenes.h"
+#include "score/ScoreManager.h"
+#include "stage/StageManager.h"
+
+using namespace platform;
+
+namespace {
+
+std::string DefaultAssets() {
+  if (std::filesystem::is_directory("assets")) return "assets";
+  return PLIMBO_ASSETS_DIR;
+}
+
+// The run's numbers, read from the loaded scene.
+nlohmann::json RunFigures() {
+  nlohmann::json summary;
+  ScoreManager* score = ScoreManager::Instance();
+  summary["score"] = score ? score->score() : 0.0f;
+  summary["maxHeight"] = score ? score->maxHeight() : 0.0f;
+  GameManager* gm = GameManager::Instance();
+  summary["playTime"] = gm ? gm->playTime : 0.0f;
+  const StageManager* stage = gm ? gm->stageManager : nullptr;
+  summary["stage"] = stage ? stage->stage_num : 0;
+  return summary;
+}
+
+// The one line a headless run ends with.
+void PrintSummary(long frames, GameState state, int gameOvers, nlohmann::json figures) {
+  figures["frames"] = frames;
+  figures["state"] = ToString(state);
+  figures["gameOvers"] = gameOvers;
+  std::printf("%s\n", figures.dump().c_str());
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+int RunGame(const Options& options) {
+  std::string dataFolder;
+  try {
+    dataFolder = ResolveDataFolder(options.dataDir);
+  } catch (const std::exception& e) {
+    Log::Error(e.what());
+    return 1;
+  }
+  Log::SetFile(dataFolder + "/log.txt");
+  if (options.seed) Random::Seed(*options.seed);
+  const std::string assets = options.assetsDir.empty() ? DefaultAssets() : options.assetsDir;
+  if (!std::filesystem::is_directory(assets)) {
+    Log::Error("the assets folder " + assets + " does not exist");
+    return 1;
+  }
+
+  std::unique_ptr<Backend> backend;
+  if (options.headless) {
+    backend = std::make_unique<HeadlessBackend>(options.dt, assets);
+  } else {
+    std::string error;
+    SdlBackend::Options windowOptions;
+    windowOptions.vsync = options.vsync;
+    windowOptions.assetsFolder = assets;
+    backend = SdlBackend::Create(windowOptions, error);
+    if (!backend) {
+      Log::Error(error + " (try --headless)");
+      return 1;
+    }
+  }
+
+  Engine engine(*backend);
+  Services& services = engine.services();
+  services.dataFolder = dataFolder;
+  services.assetsFolder = assets;
+  services.analytics = std::make_unique<JsonLinesAnalytics>(dataFolder + "/analytics.jsonl");
+
+  GameState lastState = GameState::Start;
+  int gameOvers = 0;
+  bool endNow = false;
+  nlohmann::json figuresAtEnd;
+  GameManager::stateObserver = [&](GameState s) {
+    lastState = s;
+    if (s == GameState::GameOver) {
+      ++gameOvers;
+      // The game-over handling may reload the scene in this same frame: keep the run's numbers.
+      if (options.untilGameOver) {
+        endNow = true;
+        figuresAtEnd = RunFigures();
+      }
+    }
+  };
+
+  RegisterGameContent(engine);
+  engine.LoadScene("Game");
+
+  long limit = options.frames;
+  if (limit == 0 && options.headless) {
+    limit = options.untilGameOver ? Options::kUntilGameOverLimit : Options::kDefaultHeadlessFrames;
+  }
+  AutoPlayer autoplayer;
+  std::size_t nextTap = 0;
+  long frames = 0;
+  while (!engine.quitRequested() && !endNow && (limit == 0 || frames < limit)) {
+    if (options.autoplay) autoplayer.Step(engine);
+    while (nextTap < options.taps.size() && options.taps[nextTap] <= Time::unscaledTime() + 1e-9) {
+      InputEvent tap;
+      tap.kind = InputEvent::Kind::PointerDown;
+      tap.position = {0.5f, 0.42f};
+      engine.QueueInput(tap);
+      ++nextTap;
+    }
+    if (!options.screenshot.empty() && limit != 0 && frames + 1 == limit) {
+      engine.RequestCapture(options.screenshot);
+    }
+    engine.Iterate();
+    ++frames;
+  }
+  // A run that ended early (game over, quit) still owes its picture: one more frame, captured.
+  if (!options.screenshot.empty() && (limit == 0 || frames < limit)) {
+    engine.RequestCapture(options.screenshot);
+    engine.Iterate();
+    ++frames;
+  }
+  if (options.headless) PrintSummary(frames, lastState, gameOvers, endNow ? figuresAtEnd : RunFigures());
+  GameManager::stateObserver = nullptr;
+  Log::SetFile("");
+  return 0;
+}

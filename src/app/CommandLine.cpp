@@ -1,0 +1,129 @@
+#include "app/CommandLine.h"
+
+#include <charconv>
+#include <cmath>
+#include <sstream>
+
+namespace {
+
+template <class T>
+bool ParseNumber(const std::string& text, T& out) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && ptr == end;
+}
+
+bool ParseSeconds(const std::string& text, double& out) {
+  if (!ParseNumber(text, out)) return false;
+  return std::isfinite(out) && out >= 0;
+}
+
+}  // namespace
+
+const char* UsageText() {
+  return "usage: plimbo [options]\n"
+         "  --headless            run without a window or sound device (fixed frame time)\n"
+         "  --frames N            stop after N frames (headless default: 600)\n"
+         "  --until-game-over     stop at the end of the frame in which a run ends\n"
+         "  --dt S                frame time in seconds when headless (default 0.016667)\n"
+         "  --seed N              seed the shared random generator\n"
+         "  --autoplay            let the built-in player tap\n"
+         "  --taps T1,T2,...      tap at these seconds of real time\n"
+         "  --data-dir DIR        folder for saved data, log.txt and captures\n"
+         "  --assets DIR          folder to load the game's assets from\n"
+         "  --lang ja|en          language of the texts (default: the system's)\n"
+         "  --backend local|URL   online ranking backend\n"
+         "  --screenshot FILE     write the last frame as a PNG\n"
+         "  --no-vsync            do not wait for the display between frames\n"
+         "  --help                show this help\n"
+         "Tap with the left mouse button, a finger or Space. Escape quits.\n";
+}
+
+std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, std::string& error) {
+  Options o;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= args.size()) {
+        error = "option " + arg + " needs a value";
+        return false;
+      }
+      out = args[++i];
+      return true;
+    };
+    std::string v;
+    if (arg == "--help" || arg == "-h") {
+      o.help = true;
+    } else if (arg == "--headless") {
+      o.headless = true;
+    } else if (arg == "--until-game-over") {
+      o.untilGameOver = true;
+    } else if (arg == "--autoplay") {
+      o.autoplay = true;
+    } else if (arg == "--no-vsync") {
+      o.vsync = false;
+    } else if (arg == "--frames") {
+      if (!value(v)) return std::nullopt;
+      if (!ParseNumber(v, o.frames) || o.frames <= 0) {
+        error = "bad value for --frames: \"" + v + "\" (a positive whole number)";
+        return std::nullopt;
+      }
+    } else if (arg == "--dt") {
+      if (!value(v)) return std::nullopt;
+      double dt = 0;
+      if (!ParseSeconds(v, dt) || dt <= 0 || dt > 1) {
+        error = "bad value for --dt: \"" + v + "\" (seconds, more than 0 and at most 1)";
+        return std::nullopt;
+      }
+      o.dt = static_cast<float>(dt);
+      o.dtGiven = true;
+    } else if (arg == "--seed") {
+      if (!value(v)) return std::nullopt;
+      std::uint64_t seed = 0;
+      if (!ParseNumber(v, seed)) {
+        error = "bad value for --seed: \"" + v + "\" (a whole number from 0)";
+        return std::nullopt;
+      }
+      o.seed = seed;
+    } else if (arg == "--taps") {
+      if (!value(v)) return std::nullopt;
+      std::stringstream list(v);
+      std::string item;
+      while (std::getline(list, item, ',')) {
+        double t = 0;
+        if (!ParseSeconds(item, t)) {
+          error = "bad value for --taps: \"" + item + "\" (seconds from 0, separated by commas)";
+          return std::nullopt;
+        }
+        o.taps.push_back(t);
+      }
+      if (o.taps.empty()) {
+        error = "bad value for --taps: \"" + v + "\" (seconds from 0, separated by commas)";
+        return std::nullopt;
+      }
+    } else if (arg == "--data-dir") {
+      if (!value(o.dataDir)) return std::nullopt;
+    } else if (arg == "--assets") {
+      if (!value(o.assetsDir)) return std::nullopt;
+    } else if (arg == "--screenshot") {
+      if (!value(o.screenshot)) return std::nullopt;
+    } else if (arg == "--lang") {
+      if (!value(o.lang)) return std::nullopt;
+      if (o.lang != "ja" && o.lang != "en") {
+        error = "bad value for --lang: \"" + o.lang + "\" (ja or en)";
+        return std::nullopt;
+      }
+    } else if (arg == "--backend") {
+      if (!value(o.backend)) return std::nullopt;
+      const bool url = o.backend.rfind("http://", 0) == 0 || o.backend.rfind("https://", 0) == 0;
+      if (o.backend != "local" && !url) {
+        error = "bad value for --backend: \"" + o.backend + "\" (local or an http(s) URL)";
+        return std::nullopt;
+      }
+    } else {
+      error = "unknown option " + arg;
+      return std::nullopt;
+    }
+  }
+  return o;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What the program was asked to do.
+struct Options {
+  bool help = false;
+  bool headless = false;
+  long frames = 0;  // 0: no limit (headless runs default to kDefaultHeadlessFrames)
+  bool untilGameOver = false;
+  float dt = 1.0f / 60.0f;
+  bool dtGiven = false;
+  std::optional<std::uint64_t> seed;
+  bool autoplay = false;
+  std::vector<double> taps;  // seconds of real time
+  std::string dataDir;
+  std::string assetsDir;
+  std::string lang;  // "ja", "en" or empty for the system's
+  std::string backend = "local";
+  std::string screenshot;
+  bool vsync = true;
+
+  static constexpr long kDefaultHeadlessFrames = 600;
+  static constexpr long kUntilGameOverLimit = 60L * 60 * 30;  // half an hour at 60 Hz
+};
+
+// Parses argv. On a bad command line returns nullopt and sets `error` to one line naming the
+// option or value at fault.
+std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, std::string& error);
+const char* UsageText();

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <functional>
+
+#include "flow/GameState.h"
+#include "platform/core/Component.h"
+#include "platform/core/Handle.h"
+
+class GameOverManager;
+class InputController;
+class PauseManager;
+class Player;
+class ReviveManager;
+class StageManager;
+
+// Drives the game scene from its load to the end of a run: the state machine, the first tap,
+// play time, game over, pause, resume and revive. Lives on the object tagged "GameController".
+class GameManager : public platform::Component {
+ public:
+  // The driver of the loaded scene; looked up again once the cached one is gone.
+  static GameManager* Instance();
+
+  GameState GetCurrentState() const { return _state; }
+  void Pause();
+  void Resume();
+  void Revive();
+
+  void Start() override;
+  void Update() override;
+
+  Player* stagePlayer = nullptr;
+  GameOverManager* gameoverManager = nullptr;
+  StageManager* stageManager = nullptr;
+  PauseManager* pauseManager = nullptr;
+  ReviveManager* reviveManager = nullptr;
+  float playTime = 0;
+  // The touch input whose action the driver listens to; set by the scene.
+  platform::Ref<InputController> input;
+
+  // Told of every state change after it is logged; the program's summary and tests watch it.
+  static inline std::function<void(GameState)> stateObserver;
+
+ private:
+  GameState m_state() const { return _state; }
+  void m_state(GameState state);
+  void AddStartToPlayTranslateAction();
+  void JudgeGameOver();
+  void GameOver();
+
+  GameState _state = GameState::Start;
+  static inline platform::Ref<GameManager> instance;
+};

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/core/Component.h"
+
+class Player;
+
+// What ending a run means; exactly one component fulfilling it sits beside GameOverManager.
+class IGameOverProcessor {
+ public:
+  virtual ~IGameOverProcessor() = default;
+  virtual void OnGameOver() = 0;
+};
+
+// Raises the game-over flag when the player has touched an obstacle or dropped below the view, and
+// hands the end of the run to the processor when the driver asks.
+class GameOverManager : public platform::Component {
+ public:
+  bool isGameOver() const { return isGameOver_; }
+  void ExecuteGameOver();
+  void ExecuteRevive() { isGameOver_ = false; }
+
+  void Start() override;
+  void Update() override;
+
+  Player* stagePlayer = nullptr;
+  IGameOverProcessor* gameoverProcessor = nullptr;
+
+ private:
+  bool IsGameOverInPlayStage() const;
+  bool isGameOver_ = false;
+};
+
+// A debugging processor: reloads the scene at once, shows and saves nothing.
+class GameOverDebugProcessor : public platform::Component, public IGameOverProcessor {
+ public:
+  void OnGameOver() override;
+};

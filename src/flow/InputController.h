@@ -1,0 +1,18 @@
+#pragma once
+
+#include "platform/core/Action.h"
+#include "platform/core/Component.h"
+#include "platform/ui/Widget.h"
+
+// The abstract source of the game's one input action, raised once per touch.
+class InputController : public platform::Component {
+ public:
+  platform::Action inputAction;
+};
+
+// The input surface: a full-view widget under every control. A press that no control takes lands
+// here and raises the action; so does the keyboard's tap.
+class UserController : public InputController, public platform::PointerDownHandler {
+ public:
+  void OnPointerDown(const platform::PointerEvent& eventData) override;
+};

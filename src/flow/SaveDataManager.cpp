@@ -1,0 +1,39 @@
+#include "flow/SaveDataManager.h"
+
+#include "online/RankingManager.h"
+#include "platform/core/Engine.h"
+
+namespace {
+platform::KeyValueStore& Store() { return *platform::Engine::Current().services().store; }
+}  // namespace
+
+float SaveDataManager::HighScore() { return GetFloatData("HighScore"); }
+void SaveDataManager::HighScore(float value) {
+  SaveFloatData("HighScore", value);
+  RankingManager::ChangeScore();
+}
+float SaveDataManager::PreviousScore() { return GetFloatData("PreviousScore"); }
+void SaveDataManager::PreviousScore(float value) { SaveFloatData("PreviousScore", value); }
+bool SaveDataManager::IsFirstPlay() { return GetIntData("IsFirstPlay", 1) == 1; }
+void SaveDataManager::IsFirstPlay(bool value) { SaveIntData("IsFirstPlay", value ? 1 : 0); }
+void SaveDataManager::DeleteAllData() { Store().DeleteAll(); }
+
+void SaveDataManager::SaveStringData(const std::string& key, const std::string& data) { Store().SetString(key, data); }
+void SaveDataManager::SaveFloatData(const std::string& key, float data) { Store().SetFloat(key, data); }
+void SaveDataManager::SaveIntData(const std::string& key, int data) { Store().SetInt(key, data); }
+std::string SaveDataManager::GetStringData(const std::string& key) { return GetStringData(key, ""); }
+float SaveDataManager::GetFloatData(const std::string& key) { return GetFloatData(key, 0.0f); }
+int SaveDataManager::GetIntData(const std::string& key) { return GetIntData(key, 0); }
+std::string SaveDataManager::GetStringData(const std::string& key, const std::string& default_value) {
+  return Store().GetString(key).value_or(default_value);
+}
+float SaveDataManager::GetFloatData(const std::string& key, float default_value) {
+  return static_cast<float>(Store().GetFloat(key).value_or(default_value));
+}
+int SaveDataManager::GetIntData(const std::string& key, int default_value) {
+  return static_cast<int>(Store().GetInt(key).value_or(default_value));
+}
+
+void SaveDataInitializer::OnCreate() {
+  if (SaveDataManager::IsFirstPlay()) SaveDataManager::DeleteAllData();
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+
+#include "platform/core/Component.h"
+
+// The game's facade over the device key-value store: best score, previous score, first-play flag.
+// Holds no state; every read and write goes straight to the store.
+class SaveDataManager {
+ public:
+  static float HighScore();
+  // Stores the entry first, then asks the ranking to upload it, so the upload reads the new value.
+  static void HighScore(float value);
+  static float PreviousScore();
+  static void PreviousScore(float value);
+  static bool IsFirstPlay();
+  static void IsFirstPlay(bool value);
+  static void DeleteAllData();
+
+ private:
+  friend class RankingManager;
+  static void SaveStringData(const std::string& key, const std::string& data);
+  static void SaveFloatData(const std::string& key, float data);
+  static void SaveIntData(const std::string& key, int data);
+  static std::string GetStringData(const std::string& key);
+  static float GetFloatData(const std::string& key);
+  static int GetIntData(const std::string& key);
+  static std::string GetStringData(const std::string& key, const std::string& default_value);
+  static float GetFloatData(const std::string& key, float default_value);
+  static int GetIntData(const std::string& key, int default_value);
+};
+
+// Wipes the store on a first play, when it is created: before any component of its scene starts.
+class SaveDataInitializer : public platform::Component {
+ public:
+  void OnCreate() override;
+};

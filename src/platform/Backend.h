@@ -1,0 +1,42 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/core/Math.h"
+#include "platform/render/DrawList.h"
+
+namespace platform {
+
+enum class Key { Other, Space, Escape, R, P, Return, Backspace, Left, Right, Up, Down };
+
+// Input as the engine sees it: positions are in viewport units of the 9:16 view (0..1, origin
+// bottom-left, y up), whatever the window's shape.
+struct InputEvent {
+  enum class Kind { PointerDown, PointerUp, PointerMove, Wheel, KeyDown, TextInput, TextEditing, FocusLost, Quit };
+  Kind kind = Kind::PointerDown;
+  Vec2 position;
+  int pointer = 0;  // 0 the mouse, 1.. fingers
+  Key key = Key::Other;
+  float wheel = 0;
+  std::string text;
+};
+
+// The host of the frame loop: a window with a renderer, or nothing at all. The engine asks it for
+// the frame's real time and input, and hands it what to draw.
+class Backend {
+ public:
+  virtual ~Backend() = default;
+  virtual const char* name() const = 0;
+  // Real seconds since the previous call (a fixed step when headless).
+  virtual float FrameSeconds() = 0;
+  virtual void PollEvents(std::vector<InputEvent>& out) = 0;
+  // Whether this frame must be drawn: always with a window; headless only when a capture waits.
+  virtual bool WantsDraw(bool captureWaiting) const = 0;
+  virtual void Draw(const DrawList& list) = 0;
+  // Writes the frame drawn last as a PNG; false when nothing was drawn or the file failed.
+  virtual bool SaveLastFrame(const std::string& path) = 0;
+  virtual void Present() {}
+};
+
+}  // namespace platform

@@ -1,0 +1,130 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Backend.h"
+#include "platform/core/Scene.h"
+#include "platform/physics/Physics.h"
+#include "platform/render/Renderer.h"
+#include "platform/services/Analytics.h"
+#include "platform/services/KeyValueStore.h"
+#include "platform/ui/EventSystem.h"
+
+namespace platform {
+
+// The outside services, each behind its interface; the program fills them in at start-up.
+struct Services {
+  std::string dataFolder;   // empty: nothing is written to disk
+  std::string assetsFolder;
+  std::unique_ptr<Analytics> analytics = std::make_unique<NullAnalytics>();
+  std::unique_ptr<KeyValueStore> store = std::make_unique<MemoryKeyValueStore>();
+};
+
+// Keys pressed during the current frame, for components that poll the keyboard in Update.
+class Input {
+ public:
+  static bool KeyDown(Key key);
+
+ private:
+  friend class Engine;
+  static inline std::vector<Key> pressed_;
+};
+
+// The frame loop. One frame, Iterate():
+//   pending starts, input events, fixed physics steps (0.02 s of scaled time, accumulated; each
+//   FixedUpdate then a world step), frame steps, sequences, draw and screen captures, delayed and
+//   deferred removals, then a requested scene load.
+// Only one engine exists at a time; Current() reaches it from components.
+class Engine {
+ public:
+  using SceneBuilder = std::function<void(Scene&)>;
+
+  explicit Engine(Backend& backend);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  static Engine& Current();
+
+  Scene& scene() { return *scene_; }
+  PhysicsWorld& physics() { return physics_; }
+  Renderer& renderer() { return renderer_; }
+  EventSystem& events() { return events_; }
+  Backend& backend() { return backend_; }
+  Services& services() { return services_; }
+
+  void RegisterScene(std::string name, SceneBuilder builder);
+  void RegisterTemplate(Template templ);
+  // Throws std::runtime_error naming the template when there is none of that name.
+  const Template& GetTemplate(std::string_view name) const;
+  const Template* FindTemplate(std::string_view name) const;
+  bool HasScene(std::string_view name) const { return scenes_.contains(std::string(name)); }
+
+  // Loads a scene by name at the end of this frame (at once when called outside a frame). Objects
+  // kept across loads stay; everything else is removed first.
+  void LoadScene(std::string name);
+  void ReloadScene() { LoadScene(scene_->name()); }
+
+  void Iterate();
+  // Runs frames until Quit() or `maxFrames` (0: no limit).
+  void Run(long maxFrames = 0);
+  void Quit() { quit_ = true; }
+  bool quitRequested() const { return quit_; }
+
+  // Input raised by the program itself (tests, the autoplayer), handled in the next frame like
+  // the backend's own events.
+  void QueueInput(InputEvent event) { queued_.push_back(std::move(event)); }
+  // Writes the next drawn frame to `path` as a PNG, then calls `done` with the outcome.
+  void RequestCapture(std::string path, std::function<void(bool)> done = {});
+
+  // Called with every event before the engine routes it; returning true consumes it. Used by
+  // overlays such as text input.
+  using EventFilter = std::function<bool(const InputEvent&)>;
+  int AddEventFilter(EventFilter filter);
+  void RemoveEventFilter(int id);
+  // Fills screen layers of the frame's draw list (UI canvases register one).
+  using ScreenDrawer = std::function<void(DrawList&)>;
+  int AddScreenDrawer(ScreenDrawer drawer);
+  void RemoveScreenDrawer(int id);
+
+  // Window focus lost or the app sent to the background.
+  std::function<void()> onFocusLost;
+
+ private:
+  void HandleEvents();
+  void StepPhysics();
+  void Draw();
+  void ApplySceneLoad();
+
+  Backend& backend_;
+  Services services_;
+  PhysicsWorld physics_;
+  Renderer renderer_;
+  EventSystem events_;
+  std::unique_ptr<Scene> scene_;
+  std::unordered_map<std::string, SceneBuilder> scenes_;
+  std::unordered_map<std::string, Template> templates_;
+  std::vector<InputEvent> queued_;
+  std::vector<InputEvent> events_buffer_;
+  struct Capture {
+    std::string path;
+    std::function<void(bool)> done;
+  };
+  std::vector<Capture> captures_;
+  std::vector<std::pair<int, EventFilter>> filters_;
+  std::vector<std::pair<int, ScreenDrawer>> drawers_;
+  int nextHookId_ = 1;
+  DrawList drawList_;
+  std::string pendingScene_;
+  bool hasPendingScene_ = false;
+  bool inFrame_ = false;
+  bool quit_ = false;
+  double accumulator_ = 0;
+};
+
+}  // namespace platform

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <random>
+
+namespace platform {
+
+// The one shared random generator. Float ranges include both ends; integer ranges exclude the
+// maximum. Seeded from the command line for replays and tests.
+class Random {
+ public:
+  static void Seed(std::uint64_t seed);
+  // A float in [min, max].
+  static float Range(float min, float max);
+  // An integer in [min, max); min when the range is empty.
+  static int Range(int min, int max);
+  // A float in [0, 1].
+  static float Value();
+};
+
+}  // namespace platform

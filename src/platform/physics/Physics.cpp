@@ -1,0 +1,284 @@
+#include "platform/physics/Physics.h"
+
+#include <box2d/box2d.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/Engine.h"
+#include "platform/render/Sprite.h"
+
+namespace platform {
+
+struct PhysicsWorld::Impl : public b2ContactListener {
+  explicit Impl(Vec2 g) : world(b2Vec2(g.x, g.y)) { world.SetContactListener(this); }
+
+  // Called inside b2World::Step: only queue, never touch bodies here.
+  void BeginContact(b2Contact* contact) override {
+    b2Fixture* fa = contact->GetFixtureA();
+    b2Fixture* fb = contact->GetFixtureB();
+    if (fa->IsSensor() || fb->IsSensor()) return;
+    auto* a = reinterpret_cast<Collider2D*>(fa->GetUserData().pointer);
+    auto* b = reinterpret_cast<Collider2D*>(fb->GetUserData().pointer);
+    if (!a || !b) return;
+    contacts.push_back({a->gameObject().id(), b->gameObject().id()});
+  }
+
+  b2World world;
+  std::vector<Rigidbody2D*> bodies;
+  std::vector<Collider2D*> colliders;
+  std::vector<std::pair<ObjectId, ObjectId>> contacts;
+};
+
+namespace {
+
+bool SamePose(const b2Body* body, Vec3 p, float degrees) {
+  const b2Vec2 bp = body->GetPosition();
+  return bp.x == p.x && bp.y == p.y && body->GetAngle() == degrees * kDeg2Rad;
+}
+
+void Deliver(GameObject& self, GameObject& other) {
+  // A snapshot: a handler may add components.
+  std::vector<Component*> targets;
+  for (const auto& c : self.components()) targets.push_back(c.get());
+  for (Component* c : targets) {
+    if (!c->isActiveAndEnabled()) continue;
+    Scene::Guard(*c, "OnContactBegin", [&] { c->OnContactBegin(other); });
+  }
+}
+
+}  // namespace
+
+PhysicsWorld::PhysicsWorld(Vec2 gravity) : impl_(std::make_unique<Impl>(gravity)) {}
+PhysicsWorld::~PhysicsWorld() = default;
+
+Vec2 PhysicsWorld::gravity() const {
+  const b2Vec2 g = impl_->world.GetGravity();
+  return {g.x, g.y};
+}
+void PhysicsWorld::setGravity(Vec2 g) { impl_->world.SetGravity(b2Vec2(g.x, g.y)); }
+std::size_t PhysicsWorld::bodyCount() const { return static_cast<std::size_t>(impl_->world.GetBodyCount()); }
+
+void PhysicsWorld::Step(float dt) {
+  Impl& w = *impl_;
+  for (Rigidbody2D* rb : w.bodies) {
+    if (!rb->body_ || !rb->body_->IsEnabled()) continue;
+    const Transform& t = rb->transform();
+    const Vec3 p = t.position();
+    const float rot = t.rotation();
+    const bool movedByGame = rb->type_ != Rigidbody2D::Type::Dynamic || p != rb->writtenPosition_ ||
+                             rot != rb->writtenRotation_;
+    if (movedByGame && !SamePose(rb->body_, p, rot)) rb->body_->SetTransform(b2Vec2(p.x, p.y), rot * kDeg2Rad);
+  }
+  for (Collider2D* c : w.colliders) c->Sync();
+
+  w.world.Step(dt, 8, 3);
+
+  for (Rigidbody2D* rb : w.bodies) {
+    if (!rb->body_ || !rb->body_->IsEnabled() || rb->type_ != Rigidbody2D::Type::Dynamic) continue;
+    Transform& t = rb->transform();
+    const b2Vec2 bp = rb->body_->GetPosition();
+    const Vec3 p{bp.x, bp.y, t.position().z};
+    t.setPosition(p);
+    t.setRotation(rb->body_->GetAngle() * kRad2Deg);
+    rb->writtenPosition_ = t.position();
+    rb->writtenRotation_ = t.rotation();
+  }
+
+  if (w.contacts.empty()) return;
+  std::vector<std::pair<ObjectId, ObjectId>> contacts;
+  contacts.swap(w.contacts);
+  for (auto [ia, ib] : contacts) {
+    GameObject* a = ObjectTable::Resolve(ia);
+    GameObject* b = ObjectTable::Resolve(ib);
+    if (!a || !b || a->isRemoved() || b->isRemoved()) continue;
+    Deliver(*a, *b);
+    if (ObjectTable::Resolve(ia) && ObjectTable::Resolve(ib)) Deliver(*b, *a);
+  }
+}
+
+PhysicsWorld::Impl& WorldImpl(PhysicsWorld& world) { return *world.impl_; }
+namespace {
+PhysicsWorld::Impl& WorldImpl() { return WorldImpl(Engine::Current().physics()); }
+}  // namespace
+
+// Rigidbody2D
+
+void Rigidbody2D::EnsureBody() {
+  if (body_) return;
+  b2BodyDef def;
+  def.type = type_ == Type::Dynamic ? b2_dynamicBody : type_ == Type::Kinematic ? b2_kinematicBody : b2_staticBody;
+  const Vec3 p = transform().position();
+  def.position.Set(p.x, p.y);
+  def.angle = transform().rotation() * kDeg2Rad;
+  def.gravityScale = gravityScale_;
+  def.fixedRotation = freezeRotation_;
+  def.linearVelocity.Set(pendingVelocity_.x, pendingVelocity_.y);
+  def.angularVelocity = pendingAngular_ * kDeg2Rad;
+  def.enabled = false;
+  PhysicsWorld::Impl& w = WorldImpl();
+  body_ = w.world.CreateBody(&def);
+  writtenPosition_ = p;
+  writtenRotation_ = transform().rotation();
+  w.bodies.push_back(this);
+}
+
+void Rigidbody2D::ApplyEnabled() {
+  if (body_) body_->SetEnabled(simulated_ && isActiveAndEnabled() && !gameObject().isRemoved());
+}
+
+void Rigidbody2D::setGravityScale(float scale) {
+  gravityScale_ = scale;
+  if (body_) body_->SetGravityScale(scale);
+}
+
+Vec2 Rigidbody2D::velocity() const {
+  if (!body_) return pendingVelocity_;
+  const b2Vec2 v = body_->GetLinearVelocity();
+  return {v.x, v.y};
+}
+
+void Rigidbody2D::setVelocity(Vec2 v) {
+  pendingVelocity_ = v;
+  if (body_) body_->SetLinearVelocity(b2Vec2(v.x, v.y));
+}
+
+float Rigidbody2D::angularVelocity() const {
+  return body_ ? body_->GetAngularVelocity() * kRad2Deg : pendingAngular_;
+}
+
+void Rigidbody2D::setAngularVelocity(float degreesPerSecond) {
+  pendingAngular_ = degreesPerSecond;
+  if (body_) body_->SetAngularVelocity(degreesPerSecond * kDeg2Rad);
+}
+
+void Rigidbody2D::setSimulated(bool simulated) {
+  simulated_ = simulated;
+  if (!body_) return;
+  if (simulated) {
+    // Whatever the game did to the transform while the body slept is where it wakes up.
+    const Vec3 p = transform().position();
+    body_->SetTransform(b2Vec2(p.x, p.y), transform().rotation() * kDeg2Rad);
+    writtenPosition_ = p;
+    writtenRotation_ = transform().rotation();
+  }
+  ApplyEnabled();
+}
+
+void Rigidbody2D::setFreezeRotation(bool freeze) {
+  freezeRotation_ = freeze;
+  if (body_) body_->SetFixedRotation(freeze);
+}
+
+void Rigidbody2D::OnEnable() {
+  EnsureBody();
+  ApplyEnabled();
+}
+
+void Rigidbody2D::OnDisable() {
+  if (body_) body_->SetEnabled(false);
+}
+
+void Rigidbody2D::OnRemove() {
+  if (!body_) return;
+  PhysicsWorld::Impl& w = WorldImpl();
+  for (Collider2D* c : w.colliders) {
+    if (c->rigidbody_ == this) {
+      c->fixture_ = nullptr;
+      c->rigidbody_ = nullptr;
+      c->builtSize_ = {-1, -1};
+    }
+  }
+  w.world.DestroyBody(body_);
+  body_ = nullptr;
+  std::erase(w.bodies, this);
+}
+
+// Collider2D
+
+b2Body* Collider2D::body() const { return rigidbody_ ? rigidbody_->body_ : ownBody_; }
+
+Vec2 Collider2D::currentSize() const {
+  if (const auto* sprite = GetComponent<SpriteRenderer>()) return sprite->drawnSize();
+  const Vec3 s = transform().lossyScale();
+  return {size.x * std::abs(s.x), size.y * std::abs(s.y)};
+}
+
+void Collider2D::OnEnable() {
+  PhysicsWorld::Impl& w = WorldImpl();
+  if (std::find(w.colliders.begin(), w.colliders.end(), this) == w.colliders.end()) w.colliders.push_back(this);
+  rigidbody_ = GetComponent<Rigidbody2D>();
+  if (rigidbody_) {
+    rigidbody_->EnsureBody();
+    return;
+  }
+  if (!ownBody_) {
+    b2BodyDef def;
+    def.type = b2_kinematicBody;
+    const Vec3 p = transform().position();
+    def.position.Set(p.x, p.y);
+    def.angle = transform().rotation() * kDeg2Rad;
+    ownBody_ = w.world.CreateBody(&def);
+  }
+  ownBody_->SetEnabled(true);
+}
+
+void Collider2D::OnDisable() {
+  if (ownBody_) {
+    ownBody_->SetEnabled(false);
+  } else if (fixture_ && body()) {
+    body()->DestroyFixture(fixture_);
+    fixture_ = nullptr;
+    builtSize_ = {-1, -1};
+  }
+}
+
+void Collider2D::OnRemove() {
+  PhysicsWorld::Impl& w = WorldImpl();
+  if (ownBody_) {
+    w.world.DestroyBody(ownBody_);
+    ownBody_ = nullptr;
+  } else if (fixture_ && body()) {
+    body()->DestroyFixture(fixture_);
+  }
+  fixture_ = nullptr;
+  std::erase(w.colliders, this);
+}
+
+void Collider2D::Sync() {
+  b2Body* b = body();
+  if (!b || !b->IsEnabled()) return;
+  const Vec2 drawn = currentSize();
+  if (std::abs(drawn.x - builtSize_.x) > 1e-6f || std::abs(drawn.y - builtSize_.y) > 1e-6f) Rebuild(drawn);
+  if (ownBody_) {
+    const Vec3 p = transform().position();
+    const float rot = transform().rotation();
+    if (!SamePose(ownBody_, p, rot)) ownBody_->SetTransform(b2Vec2(p.x, p.y), rot * kDeg2Rad);
+  }
+}
+
+void Collider2D::Rebuild(Vec2 drawn) {
+  b2Body* b = body();
+  if (fixture_) b->DestroyFixture(fixture_);
+  fixture_ = nullptr;
+  builtSize_ = drawn;
+  if (drawn.x <= 0 || drawn.y <= 0) return;
+  b2CircleShape circle;
+  b2PolygonShape box;
+  b2FixtureDef def;
+  if (kind_ == Kind::Circle) {
+    circle.m_radius = 0.5f * std::min(drawn.x, drawn.y);
+    def.shape = &circle;
+  } else {
+    box.SetAsBox(0.5f * drawn.x, 0.5f * drawn.y);
+    def.shape = &box;
+  }
+  def.density = 1;
+  def.friction = 0;
+  def.restitution = 0;
+  def.isSensor = isTrigger;
+  def.userData.pointer = reinterpret_cast<uintptr_t>(this);
+  fixture_ = b->CreateFixture(&def);
+}
+
+}  // namespace platform

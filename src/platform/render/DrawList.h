@@ -1,0 +1,53 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/core/Math.h"
+#include "platform/render/Sprite.h"
+
+namespace platform {
+
+// One thing to draw. World items are in world units; screen items are on the reference canvas
+// (1080 x 1920, origin bottom-left, y up), drawn over the world at the window's real pixel size.
+struct DrawItem {
+  const Shape* shape = nullptr;
+  Vec2 center;
+  Vec2 size;
+  float rotation = 0;  // degrees, counter-clockwise
+  Color color;
+};
+
+struct TextItem {
+  std::string text;
+  Vec2 anchor;       // reference-canvas point the text is placed at
+  Vec2 pivot;        // 0..1 in the text's own box: (0.5, 0.5) centres it on `anchor`
+  float size = 64;   // line height in reference units
+  Color color;
+  float maxWidth = 0;  // wrap width in reference units; 0 = one line
+  int align = 1;        // 0 left, 1 centre, 2 right, for wrapped lines
+};
+
+// What a frame draws, built by the engine from the scene and handed to the backend.
+struct DrawList {
+  Color background;
+  Vec2 cameraCenter;
+  float viewHeight = 10;  // world units from bottom to top of the view
+  std::vector<DrawItem> world;
+  // Screen layers in order; each is shapes then texts, so text sits on its own panel.
+  struct Layer {
+    std::vector<DrawItem> shapes;
+    std::vector<TextItem> texts;
+  };
+  std::vector<Layer> screen;
+
+  void Clear() {
+    world.clear();
+    screen.clear();
+  }
+};
+
+inline constexpr float kCanvasWidth = 1080;
+inline constexpr float kCanvasHeight = 1920;
+
+}  // namespace platform

@@ -1,0 +1,178 @@
+#include "platform/sdl/SdlBackend.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include "platform/sdl/SdlCanvas.h"
+
+namespace platform {
+
+struct SdlBackend::Impl {
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  std::unique_ptr<SdlCanvas> canvas;
+  Uint64 last = 0;
+
+  ~Impl() {
+    canvas.reset();
+    if (renderer) SDL_DestroyRenderer(renderer);
+    if (window) SDL_DestroyWindow(window);
+    IMG_Quit();
+    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  }
+
+  // Window pixels to viewport units of the 9:16 view; false on the bars.
+  bool ToViewport(float wx, float wy, Vec2& out) const {
+    int ww = 0, wh = 0, ow = 0, oh = 0;
+    SDL_GetWindowSize(window, &ww, &wh);
+    SDL_GetRendererOutputSize(renderer, &ow, &oh);
+    if (ww <= 0 || wh <= 0) return false;
+    const float px = wx * static_cast<float>(ow) / static_cast<float>(ww);
+    const float py = wy * static_cast<float>(oh) / static_cast<float>(wh);
+    const SDL_Rect v = FitPortrait(ow, oh);
+    out = {(px - v.x) / static_cast<float>(v.w), 1.0f - (py - v.y) / static_cast<float>(v.h)};
+    return out.x >= 0 && out.x <= 1 && out.y >= 0 && out.y <= 1;
+  }
+};
+
+std::unique_ptr<SdlBackend> SdlBackend::Create(const Options& options, std::string& error) {
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    error = std::string("cannot start the video system: ") + SDL_GetError();
+    return nullptr;
+  }
+  IMG_Init(IMG_INIT_PNG);
+  auto impl = std::make_unique<Impl>();
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  impl->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                  options.width, options.height,
+                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (!impl->window) {
+    error = std::string("cannot open a window: ") + SDL_GetError();
+    return nullptr;
+  }
+  SDL_SetWindowMinimumSize(impl->window, 180, 320);
+  const Uint32 flags = SDL_RENDERER_TARGETTEXTURE | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+  impl->renderer = SDL_CreateRenderer(impl->window, -1, flags | SDL_RENDERER_ACCELERATED);
+  if (!impl->renderer) impl->renderer = SDL_CreateRenderer(impl->window, -1, flags | SDL_RENDERER_SOFTWARE);
+  if (!impl->renderer) {
+    error = std::string("cannot create a renderer: ") + SDL_GetError();
+    return nullptr;
+  }
+  impl->canvas = std::make_unique<SdlCanvas>(impl->renderer, options.assetsFolder);
+  impl->last = SDL_GetPerformanceCounter();
+  return std::unique_ptr<SdlBackend>(new SdlBackend(std::move(impl)));
+}
+
+SdlBackend::SdlBackend(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+SdlBackend::~SdlBackend() = default;
+
+float SdlBackend::FrameSeconds() {
+  const Uint64 now = SDL_GetPerformanceCounter();
+  const float dt = static_cast<float>(static_cast<double>(now - impl_->last) / static_cast<double>(SDL_GetPerformanceFrequency()));
+  impl_->last = now;
+  return dt;
+}
+
+namespace {
+Key ToKey(SDL_Keycode k) {
+  switch (k) {
+    case SDLK_SPACE: return Key::Space;
+    case SDLK_ESCAPE: return Key::Escape;
+    case SDLK_r: return Key::R;
+    case SDLK_p: return Key::P;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return Key::Return;
+    case SDLK_BACKSPACE: return Key::Backspace;
+    case SDLK_LEFT: return Key::Left;
+    case SDLK_RIGHT: return Key::Right;
+    case SDLK_UP: return Key::Up;
+    case SDLK_DOWN: return Key::Down;
+    default: return Key::Other;
+  }
+}
+}  // namespace
+
+void SdlBackend::PollEvents(std::vector<InputEvent>& out) {
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    InputEvent ev;
+    switch (e.type) {
+      case SDL_QUIT:
+        ev.kind = InputEvent::Kind::Quit;
+        out.push_back(ev);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP:
+        // Touches arrive as finger events; their mouse copies would tap twice.
+        if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+        if (!impl_->ToViewport(static_cast<float>(e.button.x), static_cast<float>(e.button.y), ev.position) &&
+            e.type == SDL_MOUSEBUTTONDOWN) {
+          break;
+        }
+        ev.kind = e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::PointerDown : InputEvent::Kind::PointerUp;
+        out.push_back(ev);
+        break;
+      case SDL_MOUSEMOTION:
+        if (e.motion.which == SDL_TOUCH_MOUSEID) break;
+        impl_->ToViewport(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y), ev.position);
+        ev.kind = InputEvent::Kind::PointerMove;
+        out.push_back(ev);
+        break;
+      case SDL_FINGERDOWN:
+      case SDL_FINGERUP:
+      case SDL_FINGERMOTION: {
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(impl_->window, &ww, &wh);
+        const bool inside = impl_->ToViewport(e.tfinger.x * ww, e.tfinger.y * wh, ev.position);
+        if (!inside && e.type == SDL_FINGERDOWN) break;
+        ev.kind = e.type == SDL_FINGERDOWN ? InputEvent::Kind::PointerDown
+                  : e.type == SDL_FINGERUP ? InputEvent::Kind::PointerUp
+                                           : InputEvent::Kind::PointerMove;
+        ev.pointer = 1 + static_cast<int>(e.tfinger.fingerId % 1000);
+        out.push_back(ev);
+        break;
+      }
+      case SDL_MOUSEWHEEL:
+        ev.kind = InputEvent::Kind::Wheel;
+        ev.wheel = e.wheel.preciseY;
+        out.push_back(ev);
+        break;
+      case SDL_KEYDOWN:
+        if (e.key.repeat) break;
+        ev.kind = InputEvent::Kind::KeyDown;
+        ev.key = ToKey(e.key.keysym.sym);
+        out.push_back(ev);
+        break;
+      case SDL_TEXTINPUT:
+        ev.kind = InputEvent::Kind::TextInput;
+        ev.text = e.text.text;
+        out.push_back(ev);
+        break;
+      case SDL_TEXTEDITING:
+        ev.kind = InputEvent::Kind::TextEditing;
+        ev.text = e.edit.text;
+        out.push_back(ev);
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
+          ev.kind = InputEvent::Kind::FocusLost;
+          out.push_back(ev);
+        }
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void SdlBackend::Draw(const DrawList& list) {
+  int w = 0, h = 0;
+  SDL_GetRendererOutputSize(impl_->renderer, &w, &h);
+  impl_->canvas->Draw(list, w, h);
+}
+
+bool SdlBackend::SaveLastFrame(const std::string& path) { return impl_->canvas->SavePng(path); }
+
+void SdlBackend::Present() { SDL_RenderPresent(impl_->renderer); }
+
+}  // namespace platform

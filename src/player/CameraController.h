@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/core/Component.h"
+#include "platform/core/Handle.h"
+#include "platform/core/Task.h"
+
+// Follows the player upward, never down; puts itself back above a revived player; shakes.
+class CameraController : public platform::Component {
+ public:
+  platform::Ref<platform::GameObject> player;
+  float chaseSpeed = 0;
+  float maxSpeed = 3;
+  bool isSmooze = false;
+  float duration = 0.3f;
+  float magnitude = 0.04f;
+
+  void ResetCamera();
+  void Shake();
+
+  void Start() override;
+  void Update() override { ChasePlayer(); }
+
+ private:
+  void ChasePlayer();
+  platform::Task DoShake();
+};

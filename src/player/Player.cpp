@@ -1,0 +1,81 @@
+#include "player/Player.h"
+
+#include <algorithm>
+
+#include "flow/InputController.h"
+#include "platform/core/Engine.h"
+#include "platform/physics/Physics.h"
+#include "platform/render/Animator.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Sprite.h"
+
+namespace {
+platform::Ref<platform::Animator> AnimatorOf(platform::Scene& scene, const char* name) {
+  platform::GameObject* o = scene.Find(name);
+  return platform::Ref<platform::Animator>(o ? o->GetComponent<platform::Animator>() : nullptr);
+}
+}  // namespace
+
+template <class Fn>
+void Player::ForEachAnimator(Fn&& fn) {
+  for (auto* ref : {&anim1, &anim2, &anim_changeface}) {
+    if (platform::Animator* a = ref->Get()) fn(*a);
+  }
+}
+
+void Player::InitFlag() {
+  isAttackedObject_ = false;
+  isOutOfScreen_ = false;
+  canMove = true;
+}
+
+void Player::Start() {
+  InitFlag();
+  rigidBody = GetComponent<platform::Rigidbody2D>();
+  rigidBody->setGravityScale(gravityScale);
+  spriteRenderer = GetComponent<platform::SpriteRenderer>();
+  anim1 = AnimatorOf(scene(), "Wing1");
+  anim2 = AnimatorOf(scene(), "Wing2");
+  anim_changeface = AnimatorOf(scene(), "BallWithEye");
+  input->inputAction.Add(this, "Jump", [this] { Jump(); });
+}
+
+void Player::Update() {
+  if (canMove) JudgeScreenOut();
+}
+
+void Player::JudgeScreenOut() {
+  const platform::Camera* cam = platform::Camera::main();
+  if (!cam) return;
+  const float bottom = cam->ViewportToWorldPoint({0, 0, 0}).y;
+  const float top = transform().position().y + spriteRenderer->bounds().Size().y * 0.5f;
+  if (bottom >= top) isOutOfScreen_ = true;
+}
+
+void Player::Jump() {
+  ForEachAnimator([](platform::Animator& a) { a.SetTrigger("pata"); });
+  if (!rigidBody->simulated()) rigidBody->setSimulated(true);
+  rigidBody->setVelocity({0, maxSpeed});
+}
+
+void Player::OnContactBegin(platform::GameObject& other) {
+  if (other.CompareTag("Gimmick")) isAttackedObject_ = true;
+}
+
+void Player::OnGameOver() {
+  ForEachAnimator([](platform::Animator& a) { a.SetBool("gameover", true); });
+  canMove = false;
+  deathPosition = transform().position();
+  input->inputAction.Remove(this, "Jump");
+}
+
+void Player::OnRevive() {
+  transform().setPosition({0, std::max(deathPosition.y - 3.0f, 0.3f), deathPosition.z});
+  transform().setRotation(0);
+  rigidBody->setSimulated(false);
+  rigidBody->setVelocity({0, 0});
+  rigidBody->setAngularVelocity(0);
+  InitFlag();
+  input->inputAction.Add(this, "Jump", [this] { Jump(); });
+  ForEachAnimator([](platform::Animator& a) { a.SetBool("gameover", false); });
+}

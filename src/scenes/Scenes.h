@@ -1,0 +1,15 @@
+#pragma once
+
+namespace platform {
+class Engine;
+class GameObject;
+class Scene;
+}  // namespace platform
+
+// The authored scene data of the game, as code: every scene and object template by name.
+void RegisterGameContent(platform::Engine& engine);
+
+// The scene "Game": the climb itself.
+void BuildGameScene(platform::Scene& scene);
+// The player object tagged "Player", with its body, face and wings.
+platform::GameObject& BuildPlayer(platform::Scene& scene);

@@ -1,0 +1,23 @@
+#include "score/ScoreManager.h"
+
+#include "platform/core/Engine.h"
+
+ScoreManager* ScoreManager::Instance() {
+  if (ScoreManager* cached = instance.Get()) return cached;
+  platform::GameObject* o = platform::Engine::Current().scene().FindWithTag("GameController");
+  instance = platform::Ref<ScoreManager>(o ? o->GetComponent<ScoreManager>() : nullptr);
+  return instance.Get();
+}
+
+void ScoreManager::Start() {
+  maxHeight_ = 0;
+  playerObject = platform::Ref<platform::GameObject>(scene().FindWithTag("Player"));
+  offset = playerObject->transform().position().y;
+}
+
+void ScoreManager::CalculateScore() {
+  platform::GameObject* p = playerObject.Get();
+  if (!p) return;
+  const float h = p->transform().position().y - offset;
+  if (maxHeight_ < h) maxHeight_ = h;
+}

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Black-box runs of the program: its exit statuses, error lines and the headless summary.
+set -uo pipefail
+plimbo=$1
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+expect_usage_error() {
+  local what=$1; shift
+  local err rc
+  err=$("$plimbo" "$@" 2>&1 >/dev/null); rc=$?
+  [ "$rc" -eq 2 ] || fail "$* exited $rc, not 2"
+  echo "$err" | head -n 1 | grep -q -- "$what" || fail "$*: first line does not name $what: $(echo "$err" | head -n 1)"
+  echo "$err" | grep -q '^usage:' || fail "$*: no usage"
+}
+
+expect_usage_error "--bogus" --bogus
+expect_usage_error "--frames" --headless --frames 0
+expect_usage_error "--frames" --headless --frames ten
+expect_usage_error "--dt" --headless --dt -1
+expect_usage_error "--taps" --headless --taps 1,x
+expect_usage_error "--lang" --lang fr
+expect_usage_error "--seed" --seed
+expect_usage_error "--backend" --backend ftp://x
+
+"$plimbo" --help | grep -q -- '--until-game-over' || fail "--help does not list the options"
+
+# One tap, then a fall out of the view: the run ends and the summary says so.
+out=$("$plimbo" --headless --taps 0.5 --until-game-over --seed 3 --data-dir "$work/d1" 2>"$work/err1")
+echo "$out" | tail -n 1 | grep -q '"state":"GameOver"' || fail "a fall did not end in GameOver: $out"
+for key in frames state score maxHeight stage; do
+  echo "$out" | tail -n 1 | grep -q "\"$key\":" || fail "summary lacks $key: $out"
+done
+[ "$(echo "$out" | wc -l)" -eq 1 ] || fail "a headless run printed more than its summary line"
+grep -q '^GameOver$' "$work/d1/log.txt" || fail "log.txt lacks the GameOver line"
+grep -q '"event":"GamePlay"' "$work/d1/analytics.jsonl" || fail "no GamePlay analytics event"
+
+# Without taps the player hangs in the air: still in Start after 100 frames.
+out=$("$plimbo" --headless --frames 100 --data-dir "$work/d2" 2>/dev/null)
+echo "$out" | grep -q '"state":"Start"' || fail "an untouched run left Start: $out"
+echo "$out" | grep -q '"frames":100' || fail "--frames 100 ran another count: $out"
+
+# The autoplayer climbs.
+out=$("$plimbo" --headless --autoplay --frames 600 --data-dir "$work/d3" 2>/dev/null)
+echo "$out" | grep -q '"state":"Play"' || fail "the autoplayer did not play: $out"
+
+# A headless capture is a real picture.
+"$plimbo" --headless --autoplay --frames 60 --data-dir "$work/d4" --screenshot "$work/shot.png" >/dev/null 2>&1
+[ -s "$work/shot.png" ] || fail "no headless screenshot"
+
+if [ "$failures" -eq 0 ]; then echo "cli: all passed"; exit 0; fi
+exit 1
