@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include "GameHarness.h"
+#include "flow/PauseManager.h"
+
+using platform::Time;
+
+TEST(GameFlow, StartsHangingAndTheFirstTapPlaysAndFlapsOnce) {
+  GameHarness h;
+  EXPECT_EQ(h.state(), GameState::Start);
+  EXPECT_FALSE(h.body().simulated());
+  const float y0 = h.playerObject().transform().position().y;
+  h.Frames(30);
+  EXPECT_FLOAT_EQ(h.playerObject().transform().position().y, y0) << "the player hangs until the first tap";
+
+  h.Tap();
+  EXPECT_EQ(h.state(), GameState::Play);
+  EXPECT_TRUE(h.body().simulated());
+  EXPECT_EQ(h.input().Count(&h.gm(), "StartToPlayTranslateAction"), 0u);
+  EXPECT_EQ(h.input().Count(&h.player(), "Jump"), 1u);
+  EXPECT_GT(h.playerObject().transform().position().y, y0);
+
+  h.Frames(20);
+  h.Tap();
+  EXPECT_EQ(h.state(), GameState::Play);
+  EXPECT_EQ(h.log.Count("Play"), 1) << "the next tap only flaps";
+}
+
+TEST(GameFlow, EveryStateChangeWritesOneLineWithItsName) {
+  GameHarness h;
+  h.Tap();
+  h.gm().Pause();
+  h.Tap();
+  h.LiftCameraAway();
+  h.Frames(4);  // out of view, flag, game over and reload, then the new scene's start
+  EXPECT_EQ(h.log.Count("Start"), 2) << "the debug processor reloads the scene, which starts again";
+  EXPECT_EQ(h.log.Count("Play"), 2);
+  EXPECT_EQ(h.log.Count("Pause"), 1);
+  EXPECT_EQ(h.log.Count("GameOver"), 1);
+  EXPECT_EQ(h.log.Count("Previos Score : 0.00m"), 2);
+  EXPECT_EQ(h.log.Count("High Score : 0.00m"), 2);
+}
+
+TEST(GameFlow, TheGameOverFlagIsTakenOnlyInPlay) {
+  GameHarness h;
+  h.LiftCameraAway();
+  h.Frames(5);
+  EXPECT_TRUE(h.gm().gameoverManager->isGameOver());
+  EXPECT_EQ(h.state(), GameState::Start) << "a raised flag does nothing outside Play";
+  h.Tap();
+  EXPECT_EQ(h.log.Count("GameOver"), 1) << "taken in the first frame of Play";
+}
+
+TEST(GameFlow, PlayTimeIsSentInWholeSecondsTruncated) {
+  struct Case {
+    float playTime;
+    long long sent;
+  };
+  // The frames until the game over is taken add 0.05 s; the cases leave room for that.
+  for (const Case c : {Case{12.9f, 12}, Case{0.4f, 0}, Case{1.0f, 1}, Case{2.94f, 2}}) {
+    GameHarness h;
+    h.Tap();
+    h.gm().playTime = c.playTime;
+    h.LiftCameraAway();
+    h.Frames(3);
+    ASSERT_EQ(h.events.size(), 1u);
+    EXPECT_EQ(h.events[0].name, "GamePlay");
+    EXPECT_EQ(std::get<long long>(h.events[0].values.at("playTime")), c.sent) << c.playTime;
+  }
+}
+
+TEST(GameFlow, PlayTimeCountsOnlyInPlay) {
+  GameHarness h(0.1f);
+  h.Frames(10);
+  EXPECT_FLOAT_EQ(h.gm().playTime, 0);
+  h.Tap();
+  h.Frames(9);
+  EXPECT_NEAR(h.gm().playTime, 1.0f, 1e-4);
+  h.gm().Pause();
+  h.Frames(10);
+  EXPECT_NEAR(h.gm().playTime, 1.0f, 1e-4);
+}
+
+TEST(GameFlow, PauseFreezesAndTheTapThatResumesAlsoFlaps) {
+  GameHarness h;
+  h.Tap();
+  h.Frames(40);  // falling by now
+  ASSERT_LT(h.body().velocity().y, 0);
+  h.gm().Pause();
+  EXPECT_EQ(h.state(), GameState::Pause);
+  EXPECT_EQ(Time::timeScale(), 0);
+  EXPECT_FALSE(h.player().canMove);
+  const float y = h.playerObject().transform().position().y;
+  h.Frames(30);
+  EXPECT_FLOAT_EQ(h.playerObject().transform().position().y, y) << "time stands still";
+
+  h.Press();
+  h.engine.Iterate();
+  EXPECT_EQ(h.state(), GameState::Play);
+  EXPECT_EQ(Time::timeScale(), 1);
+  EXPECT_TRUE(h.player().canMove);
+  EXPECT_EQ(h.input().Count(&h.gm(), "Resume"), 0u);
+  EXPECT_GT(h.body().velocity().y, 0) << "the resuming tap flapped";
+}
+
+TEST(GameFlow, WhilePausedTheFallDoesNotEndTheRunUntilResumed) {
+  GameHarness h;
+  h.Tap();
+  h.gm().Pause();
+  h.LiftCameraAway();
+  h.Frames(5);
+  EXPECT_FALSE(h.player().isOutOfScreen()) << "the screen-out test is off while paused";
+  h.Tap();
+  h.Frames(3);
+  EXPECT_EQ(h.log.Count("GameOver"), 1);
+}
+
+TEST(GameFlow, ReviveRestoresPlayerCameraAndListeners) {
+  GameHarness h;
+  h.Tap();
+  h.playerObject().transform().setPosition({0.4f, 10, 0});
+  h.player().OnGameOver();
+  EXPECT_EQ(h.input().Count(&h.player(), "Jump"), 0u);
+  h.gm().Revive();
+  EXPECT_EQ(h.state(), GameState::Revive);
+  EXPECT_FALSE(h.gm().gameoverManager->isGameOver());
+  const platform::Vec3 p = h.playerObject().transform().position();
+  EXPECT_FLOAT_EQ(p.x, 0);
+  EXPECT_FLOAT_EQ(p.y, 7);
+  EXPECT_FLOAT_EQ(h.cameraObject().transform().position().y, 8.7f);
+  EXPECT_FALSE(h.body().simulated());
+  EXPECT_EQ(h.input().Count(&h.player(), "Jump"), 1u);
+  h.Frames(20);
+  EXPECT_FLOAT_EQ(h.playerObject().transform().position().y, 7) << "hangs until the next tap";
+  h.Tap();
+  EXPECT_EQ(h.state(), GameState::Play);
+  EXPECT_EQ(h.input().Count(&h.gm(), "StartToPlayTranslateAction"), 0u);
+  EXPECT_GT(h.body().velocity().y, 0);
+}
+
+TEST(GameFlow, InstanceFollowsASceneReload) {
+  GameHarness h;
+  platform::Ref<GameManager> before(GameManager::Instance());
+  h.engine.ReloadScene();
+  h.Frames(1);
+  EXPECT_FALSE(before);
+  EXPECT_NE(GameManager::Instance(), nullptr);
+  EXPECT_EQ(GameManager::Instance(), h.scene().FindWithTag("GameController")->GetComponent<GameManager>());
+}
+
+TEST(GameFlow, ReviveManagerGrantsNothingWithoutAVideo) {
+  GameHarness h;
+  auto* revive = h.gm().reviveManager;
+  revive->Revive();
+  revive->Revive();
+  EXPECT_FALSE(revive->IsRevived());
+  EXPECT_EQ(h.log.Count("Revive"), 2) << "the press may be repeated";
+}
