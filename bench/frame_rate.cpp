@@ -22,9 +22,9 @@ static void BM_GameSceneFrame(benchmark::State& state) {
     engine.Iterate();
   }
   state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
-  // Inverted rate is seconds per frame; scale to microseconds.
-  state.counters["us/frame"] = benchmark::Counter(static_cast<double>(state.iterations()) * 1e-6,
-                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  // An inverted rate is seconds per frame, printed with an SI prefix ("1.5u" is 1.5 µs).
+  state.counters["s/frame"] = benchmark::Counter(static_cast<double>(state.iterations()),
+                                                 benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_GameSceneFrame)->MinTime(2.0);
 
