@@ -71,6 +71,7 @@ void BuildGameScene(Scene& scene) {
   player.GetComponent<Player>()->input = Ref<InputController>(&input);
 
   BuildScenery(scene);
+  BuildGameUI(scene);
 }
 
 void RegisterGameContent(Engine& engine) { engine.RegisterScene("Game", BuildGameScene); }

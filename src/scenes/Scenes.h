@@ -11,5 +11,7 @@ void RegisterGameContent(platform::Engine& engine);
 
 // The scene "Game": the climb itself.
 void BuildGameScene(platform::Scene& scene);
+// The Game scene's interface: panels by game state, labels, buttons, pause.
+void BuildGameUI(platform::Scene& scene);
 // The player object tagged "Player", with its body, face and wings.
 platform::GameObject& BuildPlayer(platform::Scene& scene);

@@ -21,6 +21,8 @@ namespace platform {
 struct Services {
   std::string dataFolder;   // empty: nothing is written to disk
   std::string assetsFolder;
+  // "ja" or "en": the device's language as the game sees it (Japanese, or English for any other).
+  std::string language = "en";
   std::unique_ptr<Analytics> analytics = std::make_unique<NullAnalytics>();
   std::unique_ptr<KeyValueStore> store = std::make_unique<MemoryKeyValueStore>();
 };

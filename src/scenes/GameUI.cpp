@@ -1,0 +1,4 @@
+#include "platform/core/Scene.h"
+#include "scenes/Scenes.h"
+
+void BuildGameUI(platform::Scene&) {}
