@@ -14,6 +14,7 @@
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/sdl/SdlBackend.h"
 #include "platform/services/DataFolder.h"
+#include "platform/services/Language.h"
 #include "scenes/Scenes.h"
 #include "score/ScoreManager.h"
 #include "stage/StageManager.h"
@@ -86,6 +87,7 @@ int RunGame(const Options& options) {
   Services& services = engine.services();
   services.dataFolder = dataFolder;
   services.assetsFolder = assets;
+  services.language = options.lang.empty() ? DetectSystemLanguage() : options.lang;
   services.analytics = std::make_unique<JsonLinesAnalytics>(dataFolder + "/analytics.jsonl");
 
   GameState lastState = GameState::Start;
