@@ -14,6 +14,7 @@ static void BM_GameSceneFrame(benchmark::State& state) {
   platform::Random::Seed(7);
   platform::HeadlessBackend backend(1.0f / 60.0f);
   platform::Engine engine(backend);
+  engine.services().assets = std::make_unique<platform::AssetStore>(PLIMBO_ASSETS_DIR);
   RegisterGameContent(engine);
   engine.LoadScene("Game");
   AutoPlayer autoplayer;

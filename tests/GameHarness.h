@@ -34,6 +34,7 @@ class RecordingAnalytics : public platform::Analytics {
 struct GameHarness : EngineHarness {
   explicit GameHarness(float dt = 1.0f / 60.0f) : EngineHarness(dt) {
     engine.services().analytics = std::make_unique<RecordingAnalytics>(events);
+    engine.services().assets = std::make_unique<platform::AssetStore>(PLIMBO_ASSETS_DIR);
     RegisterGameContent(engine);
     engine.LoadScene("Game");
     Frames(1);

@@ -23,9 +23,10 @@ using namespace platform;
 
 namespace {
 
+// The source tree's assets when run from a build, else an assets folder beside the working folder.
 std::string DefaultAssets() {
-  if (std::filesystem::is_directory("assets")) return "assets";
-  return PLIMBO_ASSETS_DIR;
+  if (std::filesystem::is_directory(PLIMBO_ASSETS_DIR)) return PLIMBO_ASSETS_DIR;
+  return "assets";
 }
 
 // The run's numbers, read from the loaded scene.
@@ -87,6 +88,7 @@ int RunGame(const Options& options) {
   Services& services = engine.services();
   services.dataFolder = dataFolder;
   services.assetsFolder = assets;
+  services.assets = std::make_unique<AssetStore>(assets);
   services.language = options.lang.empty() ? DetectSystemLanguage() : options.lang;
   services.analytics = std::make_unique<JsonLinesAnalytics>(dataFolder + "/analytics.jsonl");
 

@@ -9,6 +9,7 @@
 #include "player/Player.h"
 #include "scenes/Scenes.h"
 #include "score/ScoreManager.h"
+#include "platform/core/Log.h"
 #include "stage/StageManager.h"
 
 using namespace platform;
@@ -17,7 +18,7 @@ namespace {
 
 const Color kSky{0.40f, 0.66f, 0.90f};
 
-// Soft scenery behind the course: a hill under the start and clouds up the climb.
+// Soft hills under the start; the stage groups bring their own background further up.
 void BuildScenery(Scene& scene) {
   GameObject& scenery = scene.CreateObject("Scenery");
   auto add = [&](const char* name, Shape shape, Vec2 size, Color color, int order, Vec3 at) {
@@ -27,14 +28,6 @@ void BuildScenery(Scene& scene) {
   };
   add("HillBack", Shape::Circle(), {9, 4}, {0.55f, 0.80f, 0.55f}, -20, {-2.2f, -3.6f, 0});
   add("HillFront", Shape::Circle(), {10, 3.4f}, {0.42f, 0.72f, 0.45f}, -19, {2.4f, -3.9f, 0});
-  for (int i = 0; i < 40; ++i) {
-    const float y = 1.5f + i * 3.7f;
-    const float x = (i % 2 ? 1.6f : -1.7f) + 0.4f * static_cast<float>((i * 37) % 5 - 2) * 0.5f;
-    const float w = 1.4f + 0.3f * static_cast<float>(i % 3);
-    const Color cloud{0.76f, 0.87f, 0.97f};
-    add("Cloud", Shape::Circle(), {w, w * 0.42f}, cloud, -30, {x, y, 0});
-    add("Cloud", Shape::Circle(), {w * 0.6f, w * 0.5f}, cloud, -30, {x - w * 0.15f, y + w * 0.12f, 0});
-  }
 }
 
 }  // namespace
@@ -50,7 +43,15 @@ void BuildGameScene(Scene& scene) {
   GameObject& controller = scene.CreateObject("GameController");
   controller.setTag("GameController");
   // The stage manager starts before the driver, whose start hands it the player.
-  controller.AddComponent<StageManager>();
+  auto& stages = controller.AddComponent<StageManager>();
+  stages.backgroundTemplate = Engine::Current().FindTemplate("StageBackground");
+  try {
+    constexpr const char* kWeights = "Data/LevelPercentageData";
+    AssetStore& assets = *Engine::Current().services().assets;
+    stages.levelPercentageData = LevelPercentageData::FromJson(assets.Load(kWeights), assets.FileOf(kWeights));
+  } catch (const std::exception& e) {
+    Log::Error(std::string("Game scene: ") + e.what());
+  }
   auto& driver = controller.AddComponent<GameManager>();
   driver.input = Ref<InputController>(&input);
   controller.AddComponent<GameOverManager>();
@@ -74,4 +75,7 @@ void BuildGameScene(Scene& scene) {
   BuildGameUI(scene);
 }
 
-void RegisterGameContent(Engine& engine) { engine.RegisterScene("Game", BuildGameScene); }
+void RegisterGameContent(Engine& engine) {
+  RegisterStageTemplates(engine);
+  engine.RegisterScene("Game", BuildGameScene);
+}

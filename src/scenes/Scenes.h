@@ -9,6 +9,9 @@ class Scene;
 // The authored scene data of the game, as code: every scene and object template by name.
 void RegisterGameContent(platform::Engine& engine);
 
+// The background copied into every stage group.
+void RegisterStageTemplates(platform::Engine& engine);
+
 // The scene "Game": the climb itself.
 void BuildGameScene(platform::Scene& scene);
 // The Game scene's interface: panels by game state, labels, buttons, pause.

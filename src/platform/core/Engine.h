@@ -12,6 +12,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/render/Renderer.h"
 #include "platform/services/Analytics.h"
+#include "platform/services/AssetStore.h"
 #include "platform/services/KeyValueStore.h"
 #include "platform/ui/EventSystem.h"
 
@@ -25,6 +26,7 @@ struct Services {
   std::string language = "en";
   std::unique_ptr<Analytics> analytics = std::make_unique<NullAnalytics>();
   std::unique_ptr<KeyValueStore> store = std::make_unique<MemoryKeyValueStore>();
+  std::unique_ptr<AssetStore> assets = std::make_unique<AssetStore>("assets");
 };
 
 // Keys pressed during the current frame, for components that poll the keyboard in Update.

@@ -1,0 +1,46 @@
+#include "platform/services/AssetStore.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+namespace platform {
+namespace {
+std::uint64_t nextGeneration = 1;
+}
+
+AssetStore::AssetStore(std::string folder) : folder_(std::move(folder)), generation_(nextGeneration++) {}
+
+std::string AssetStore::FileOf(const std::string& resourcePath) const { return folder_ + "/" + resourcePath + ".json"; }
+
+bool AssetStore::Exists(const std::string& resourcePath) const {
+  return std::filesystem::is_regular_file(FileOf(resourcePath));
+}
+
+const nlohmann::json& AssetStore::Load(const std::string& resourcePath) {
+  if (auto it = cache_.find(resourcePath); it != cache_.end()) return it->second;
+  const std::string file = FileOf(resourcePath);
+  std::ifstream in(file);
+  if (!in) throw std::runtime_error(file + ": cannot be read");
+  nlohmann::json parsed;
+  try {
+    parsed = nlohmann::json::parse(in);
+  } catch (const nlohmann::json::parse_error& e) {
+    throw std::runtime_error(file + ": malformed JSON at byte " + std::to_string(e.byte));
+  }
+  return cache_.emplace(resourcePath, std::move(parsed)).first->second;
+}
+
+std::vector<std::string> AssetStore::List(const std::string& folderPath) const {
+  std::vector<std::string> out;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_ + "/" + folderPath, ec)) {
+    if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
+    out.push_back(folderPath + "/" + entry.path().stem().string());
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+}  // namespace platform

@@ -1,0 +1,35 @@
+#include "stage/StageDecoder.h"
+
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+
+#include "gimmicks/StageGimmick.h"
+#include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+
+void DecodeManager::DecodeFromStageData(const StageData& stageData, platform::GameObject* parent) {
+  platform::Scene& scene = platform::Engine::Current().scene();
+  const auto& entries = stageData.GimmickDataArray();
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const GimmickData& entry = entries[i];
+    try {
+      GimmickList* list = GimmickList::Instance();
+      if (!list) throw std::runtime_error("Data/GimmickList is missing or is not a gimmick list");
+      const platform::Template& templ = list->FindGimmickByName(entry.gimmickName);
+      platform::GameObject& copy = scene.Spawn(templ, parent);
+      if (parent) {
+        copy.transform().setLocalPosition(entry.position);
+      } else {
+        copy.transform().setPosition(entry.position);
+      }
+      copy.transform().setLocalRotation(0);
+      platform::Log::Info(nlohmann::json(entry.initData).dump());
+      if (auto* gimmick = copy.GetComponent<StageGimmick>()) gimmick->Init(entry.initData);
+    } catch (const std::exception& e) {
+      throw std::runtime_error(stageData.assetPath + ": gimmickDataArray[" + std::to_string(i) + "] (" +
+                               entry.gimmickName + "): " + e.what());
+    }
+  }
+}
+
+void DecodeManager::OnCreate() { DecodeFromStageData(stageData, nullptr); }

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/core/Component.h"
+#include "stage/StageData.h"
+
+namespace platform {
+class GameObject;
+}
+
+// Turns stage data into live gimmicks; as a component it lays its stage out at world positions
+// when it is created.
+class DecodeManager : public platform::Component {
+ public:
+  // Spawns every entry in order under `parent` (local positions) or at the root (world
+  // positions). A failing entry ends the decoding there, naming the asset and the entry; the
+  // copies made before it stay.
+  static void DecodeFromStageData(const StageData& stageData, platform::GameObject* parent);
+
+  void OnCreate() override;
+
+  StageData stageData;
+};

@@ -1,0 +1,49 @@
+#include "stage/StageFactory.h"
+
+#include <string>
+
+#include "platform/core/Engine.h"
+#include "platform/render/Camera.h"
+#include "stage/StageDecoder.h"
+
+void StageFactory::Init(const platform::Template* background) {
+  backgroundTemplate = background;
+  randomizer = std::make_unique<StageRandomizer>(levelPercentageData);
+  currentStageGroup = platform::Ref<platform::GameObject>(&MakeStageAndGetGroup(1));
+  nextStageGroup = platform::Ref<platform::GameObject>(&MakeStageAndGetGroup(2));
+}
+
+platform::GameObject& StageFactory::MakeStageAndGetGroup(int stage_num) {
+  platform::Scene& scene = platform::Engine::Current().scene();
+  platform::GameObject& group = scene.CreateObject("StageGroup" + std::to_string(stage_num));
+  group.transform().setPosition({0, static_cast<float>(20 * stage_num - 20), 0});
+  const StageData& stage = randomizer->GetStageDataByPercentage(stage_num);
+  DecodeManager::DecodeFromStageData(stage, &group);
+  if (backgroundTemplate) scene.Spawn(*backgroundTemplate, &group);
+  return group;
+}
+
+void StageFactory::CreateStage(int stage_num) {
+  nextStageGroup = platform::Ref<platform::GameObject>(&MakeStageAndGetGroup(stage_num));
+}
+
+void StageFactory::DestroyStage() {
+  platform::Scene& scene = platform::Engine::Current().scene();
+  if (platform::GameObject* old = oldStageGroup.Get()) scene.Remove(*old);
+  oldStageGroup = currentStageGroup;
+  currentStageGroup = nextStageGroup;
+}
+
+void StageFactory::OnRevive() {
+  platform::Scene& scene = platform::Engine::Current().scene();
+  const platform::Camera* cam = platform::Camera::main();
+  const float c = cam ? cam->transform().position().y : 0.0f;
+  if (platform::GameObject* current = currentStageGroup.Get()) {
+    for (platform::GameObject* child : current->children()) {
+      if (child->CompareTag("Gimmick") && child->transform().position().y < c + 0.7f) scene.Remove(*child);
+    }
+  }
+  if (platform::GameObject* old = oldStageGroup.Get()) {
+    for (platform::GameObject* child : old->children()) scene.Remove(*child);
+  }
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "platform/core/Handle.h"
+#include "stage/StageRandomizer.h"
+
+namespace platform {
+class GameObject;
+struct Template;
+}  // namespace platform
+
+// Builds, shifts and removes the window of three stage groups: old, current, next.
+class StageFactory {
+ public:
+  explicit StageFactory(std::shared_ptr<const LevelPercentageData> levelPercentageData)
+      : levelPercentageData(std::move(levelPercentageData)) {}
+
+  // Builds groups 1 and 2.
+  void Init(const platform::Template* backgroundTemplate);
+  void CreateStage(int stage_num);
+  void DestroyStage();
+  // Clears the obstacles near a revived player: current-group gimmicks lower than 0.7 above the
+  // camera, and everything in the old group.
+  void OnRevive();
+
+  std::shared_ptr<const LevelPercentageData> levelPercentageData;
+  std::unique_ptr<StageRandomizer> randomizer;
+  platform::Ref<platform::GameObject> oldStageGroup, currentStageGroup, nextStageGroup;
+  const platform::Template* backgroundTemplate = nullptr;
+
+ private:
+  platform::GameObject& MakeStageAndGetGroup(int stage_num);
+};
