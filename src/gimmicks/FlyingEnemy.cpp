@@ -1,0 +1,46 @@
+#include "gimmicks/FlyingEnemy.h"
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Time.h"
+#include "platform/render/Camera.h"
+
+using namespace gimmick_params;
+
+void FlyingEnemy::Init(const std::vector<std::string>& paramList) {
+  const Reader in("FlyingEnemy", paramList);
+  size = in.Float(0, "size");
+  clockwiseDegree = in.Float(1, "clockwiseDegree");
+  speed = in.Float(2, "speed");
+  waitSeconds = in.Float(3, "waitSeconds");
+}
+
+std::vector<std::string> FlyingEnemy::GetInitData() const {
+  return {FormatFloat(size), FormatFloat(clockwiseDegree), FormatFloat(speed), FormatFloat(waitSeconds)};
+}
+
+void FlyingEnemy::InitLooks() {
+  SetSpriteSizes({size, size});
+  transform().setRotation(-clockwiseDegree);
+}
+
+void FlyingEnemy::Start() {
+  InitLooks();
+  cameraComponent = platform::Ref<platform::Camera>(&RequireMainCamera("FlyingEnemy"));
+}
+
+void FlyingEnemy::FixedUpdate() {
+  const float dt = platform::Time::fixedDeltaTime();
+  if (!isShown) {
+    const platform::Camera* camera = cameraComponent.Get();
+    if (!camera) return;
+    // Strictly above: an enemy level with the top edge is not in view yet.
+    if (!(camera->ViewportToWorldPoint({0, 1, 0}).y > transform().position().y)) return;
+    isShown = true;
+  }
+  if (spendSeconds > waitSeconds) {
+    const platform::Vec2 heading = platform::Rotate({0, speed * dt}, transform().rotation());
+    transform().Translate({heading.x, heading.y, 0});
+    return;
+  }
+  spendSeconds += dt;
+}

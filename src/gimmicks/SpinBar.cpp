@@ -1,0 +1,54 @@
+#include "gimmicks/SpinBar.h"
+
+#include "platform/core/GameObject.h"
+#include "platform/core/Time.h"
+#include "platform/render/Sprite.h"
+
+using namespace gimmick_params;
+
+void SpinBar::Init(const std::vector<std::string>& paramList) {
+  const Reader in("SpinBar", paramList);
+  isClockRotate = in.Bool(0, "isClockRotate");
+  const std::int32_t count = in.Int(1, "barCount");
+  if (count > kMaxBars) in.Fail(1, "barCount", "is out of range: at most " + FormatInt(kMaxBars) + " bars");
+  barCount = count;
+  length = in.Float(2, "length");
+  speed = in.Float(3, "speed");
+  initAngle = in.Float(4, "initAngle");
+}
+
+std::vector<std::string> SpinBar::GetInitData() const {
+  return {FormatBool(isClockRotate), FormatInt(barCount), FormatFloat(length), FormatFloat(speed),
+          FormatFloat(initAngle)};
+}
+
+void SpinBar::InitLooks() {
+  platform::GameObject& self = gameObject();
+  // Looks built once already (by EditorInit) are left alone, initial turn included.
+  if (barCount >= 0 && self.children().size() == static_cast<std::size_t>(barCount)) return;
+  const platform::Vec3 pivot = transform().position();
+  for (std::int32_t i = 0; i < barCount; ++i) {
+    platform::GameObject& bar = scene().Spawn(barTemplate, &self);
+    platform::Transform& t = bar.transform();
+    t.setLocalScale({length, t.localScale().y, 0});
+    const auto* sprite = bar.GetComponentInChildren<platform::SpriteRenderer>();
+    const float h = sprite ? sprite->bounds().Size().x * 0.5f : 0.0f;
+    t.setLocalPosition({h, 0, 0});
+    // Whole degrees, as the bars have always been laid out: seven bars stand at 0, 51, 102, ...
+    const auto angle = static_cast<float>(static_cast<std::int64_t>(i) * 360 / barCount);
+    const platform::Vec3 offset = t.position() - pivot;
+    const platform::Vec2 turned = platform::Rotate(offset.xy(), angle);
+    t.setPosition({pivot.x + turned.x, pivot.y + turned.y, t.position().z});
+    t.setRotation(t.rotation() + angle);
+  }
+  transform().setLocalRotation(transform().localRotation() + initAngle);
+}
+
+void SpinBar::Start() {
+  InitLooks();
+  rotationAngle = isClockRotate ? -speed : speed;
+}
+
+void SpinBar::FixedUpdate() {
+  transform().setLocalRotation(transform().localRotation() + rotationAngle * platform::Time::fixedDeltaTime());
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/core/Component.h"
+#include "platform/core/Handle.h"
+#include "platform/core/Math.h"
+
+namespace platform {
+class Camera;
+class SpriteRenderer;
+}  // namespace platform
+
+// An obstacle driven by stage data. Its settings travel as a positional list of strings: Init reads
+// them, InitLooks builds the looks from them when the gimmick starts, GetInitData writes them back
+// in the same form, so that Init(GetInitData()) changes nothing.
+class StageGimmick : public platform::Component {
+ public:
+  // Stores the settings only; builds and moves nothing. Throws std::runtime_error for a list that is
+  // too short or an entry that does not read as its field's type; entries read before it stay read.
+  virtual void Init(const std::vector<std::string>& paramList) = 0;
+  virtual void InitLooks() = 0;
+  virtual std::vector<std::string> GetInitData() const = 0;
+
+  // For stage authoring: settings and looks at once, without waiting for the gimmick to start.
+  void EditorInit(const std::vector<std::string>& paramList);
+
+ protected:
+  // The main camera; throws naming `kind` when the scene has none.
+  static platform::Camera& RequireMainCamera(std::string_view kind);
+  // World x of the view's left and right edges.
+  static float ViewLeft(const platform::Camera& camera);
+  static float ViewRight(const platform::Camera& camera);
+  // Sets the size of every sprite on this object and its active descendants; their object scales
+  // stay, so parts keep their proportions.
+  void SetSpriteSizes(platform::Vec2 size);
+  // The sprite of a part the template must provide; throws naming `kind` and `part` when missing.
+  // One physics step of a slider: moves along its own axes, then turns at the bounds, which are
+  // the view's edges scaled by `percent`. The right bound is tested last and wins a tie.
+  void Slide(bool& isRightMove, platform::Vec2 normalVec, float speed, float percent, float viewportLeft,
+             float viewportRight);
+  static platform::SpriteRenderer& RequireSprite(const platform::Ref<platform::GameObject>& object,
+                                                 std::string_view kind, std::string_view part);
+};
+
+// The text forms of parameter entries. Readers give nothing for text that is not of the type.
+namespace gimmick_params {
+
+// "True" or "False" in any letter case, with blanks around allowed. Digits are no booleans.
+std::optional<bool> ParseBool(std::string_view text);
+// Decimal digits with an optional sign, within 32 bits.
+std::optional<std::int32_t> ParseInt(std::string_view text);
+// A finite decimal number with "." as the separator: optional sign, fraction and exponent. The
+// same in every locale.
+std::optional<float> ParseFloat(std::string_view text);
+
+std::string FormatBool(bool value);
+std::string FormatInt(std::int32_t value);
+// General format with at most 7 significant digits, "." as the separator in every locale.
+std::string FormatFloat(float value);
+
+// Reads one kind's list entry by entry; each failure names the kind, the entry (counted from 1) and
+// the field, so that a broken stage file can be mended from the log line alone.
+class Reader {
+ public:
+  Reader(std::string_view kind, const std::vector<std::string>& list) : kind_(kind), list_(list) {}
+
+  bool Bool(std::size_t index, std::string_view field) const;
+  std::int32_t Int(std::size_t index, std::string_view field) const;
+  float Float(std::size_t index, std::string_view field) const;
+
+  // For checks of a kind's own beyond the type: throws the same way, quoting the entry.
+  [[noreturn]] void Fail(std::size_t index, std::string_view field, std::string_view problem) const;
+
+ private:
+  const std::string& Entry(std::size_t index, std::string_view field) const;
+
+  std::string_view kind_;
+  const std::vector<std::string>& list_;
+};
+
+}  // namespace gimmick_params
