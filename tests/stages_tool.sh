@@ -1,0 +1,61 @@
+#!/usr/bin/env bash
+# The stage checker on the shipped assets (no fault) and on broken copies (each fault reported).
+set -uo pipefail
+tool=$1
+assets=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+out=$("$tool" "$assets") || fail "the shipped assets have faults: $out"
+
+# Runs the checker on a broken copy and expects a non-zero exit and a line matching each pattern.
+expect_faults() {
+  local name=$1; shift
+  local dir="$work/$name"
+  local out rc
+  out=$("$tool" "$dir"); rc=$?
+  [ "$rc" -ne 0 ] || fail "$name: exit 0 for broken assets"
+  for pattern in "$@"; do
+    echo "$out" | grep -q -- "$pattern" || fail "$name: no line matching '$pattern' in: $out"
+  done
+}
+copy() { cp -r "$assets" "$work/$1"; }
+stage_dir() { echo "$work/$1/Stages/Main"; }
+
+copy malformed
+echo '{"level": 1, "gimmickDataArray": [' > "$(stage_dir malformed)/Broken.json"
+expect_faults malformed "Broken.json: malformed JSON"
+
+copy nolevel1
+for f in "$(stage_dir nolevel1)"/*.json; do sed -i 's/"level": *1,/"level": 9,/' "$f"; done
+expect_faults nolevel1 "no stage of level 1"
+
+copy undrawable
+cat > "$work/undrawable/Data/LevelPercentageData.json" <<'JSON'
+{"LevelPercentageList": [{"percentageList": [1.0]}, {"percentageList": [0.5, 0, 0, 0, 0, 0, 0, 0, 0, 0.5]}]}
+JSON
+expect_faults undrawable "LevelPercentageList\[1\]: can draw level 10, which has no stage"
+
+copy names
+cat > "$(stage_dir names)/Names.json" <<'JSON'
+{"level": 1, "gimmickDataArray": [
+  {"gimmickName": "spinbar", "position": [0, 5, 0], "initData": []},
+  {"gimmickName": "MoveWall", "position": [0, 9, 0], "initData": ["True"]},
+  {"gimmickName": "MoveWall", "position": [0, 9, 0], "initData": ["Yes", "1", "1", "1", "50"]}
+]}
+JSON
+expect_faults names \
+  'Names.json: gimmickDataArray\[0\] (spinbar): no gimmick template named "spinbar"' \
+  'Names.json: gimmickDataArray\[1\] (MoveWall)' \
+  'Names.json: gimmickDataArray\[2\] (MoveWall)'
+
+copy duplicate
+sed -i 's/"FlyingEnemy"\]/"FlyingEnemy", "SpinBar"]/' "$work/duplicate/Data/GimmickList.json"
+if grep -rq '"SpinBar"' "$(stage_dir duplicate)"; then
+  expect_faults duplicate '2 gimmick templates are named "SpinBar"'
+fi
+
+if [ "$failures" -eq 0 ]; then echo "stages tool: all passed"; exit 0; fi
+exit 1
