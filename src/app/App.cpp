@@ -15,6 +15,7 @@
 #include "platform/sdl/SdlBackend.h"
 #include "platform/services/DataFolder.h"
 #include "platform/services/Language.h"
+#include "platform/services/SqliteStore.h"
 #include "scenes/Scenes.h"
 #include "score/ScoreManager.h"
 #include "stage/StageManager.h"
@@ -91,6 +92,8 @@ int RunGame(const Options& options) {
   services.assets = std::make_unique<AssetStore>(assets);
   services.language = options.lang.empty() ? DetectSystemLanguage() : options.lang;
   services.analytics = std::make_unique<JsonLinesAnalytics>(dataFolder + "/analytics.jsonl");
+  // Without a store file the game still plays; its saved data then lasts this session only.
+  if (auto store = SqliteStore::Open(dataFolder + "/store.sqlite")) services.store = std::move(store);
 
   GameState lastState = GameState::Start;
   int gameOvers = 0;

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/services/KeyValueStore.h"
+
+struct sqlite3;
+
+namespace platform {
+
+// The device key-value store in one SQLite file. Every write is its own transaction on a WAL
+// journal with full syncs, so it is on disk when the call returns and survives a crash.
+class SqliteStore : public KeyValueStore {
+ public:
+  // Opens or creates the file. A file that cannot be read as a store is moved aside (never deleted)
+  // as "<file>.corrupt-<timestamp>" with one error line, and a fresh store takes its place. Returns
+  // null, with one error line, when no store can be opened at all.
+  static std::unique_ptr<SqliteStore> Open(const std::string& path);
+  ~SqliteStore() override;
+
+  std::optional<long long> GetInt(const std::string& key) override;
+  std::optional<double> GetFloat(const std::string& key) override;
+  std::optional<std::string> GetString(const std::string& key) override;
+  void SetInt(const std::string& key, long long value) override;
+  void SetFloat(const std::string& key, double value) override;
+  void SetString(const std::string& key, const std::string& value) override;
+  bool Has(const std::string& key) override;
+  void DeleteKey(const std::string& key) override;
+  void DeleteAll() override;
+
+  const std::string& path() const { return path_; }
+
+ private:
+  SqliteStore(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
+  enum class Kind { Int = 1, Float = 2, Text = 3 };
+  template <class Bind>
+  void Write(const char* sql, const std::string& key, Bind&& bind);
+  void Report(const char* what);
+
+  sqlite3* db_;
+  std::string path_;
+  bool reported_ = false;
+};
+
+}  // namespace platform
