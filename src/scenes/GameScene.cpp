@@ -7,6 +7,7 @@
 #include "platform/render/Sprite.h"
 #include "player/CameraController.h"
 #include "player/Player.h"
+#include "scenes/GimmickTemplates.h"
 #include "scenes/Scenes.h"
 #include "score/ScoreManager.h"
 #include "platform/core/Log.h"
@@ -77,5 +78,6 @@ void BuildGameScene(Scene& scene) {
 
 void RegisterGameContent(Engine& engine) {
   RegisterStageTemplates(engine);
+  RegisterGimmickTemplates(engine);
   engine.RegisterScene("Game", BuildGameScene);
 }

@@ -49,3 +49,7 @@ class Ref {
 };
 
 }  // namespace platform
+
+// Ref's constructor needs the full object types; bringing them in here means every user of Ref
+// can make one, whatever else it includes.
+#include "platform/core/GameObject.h"  // IWYU pragma: export
