@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -19,13 +20,21 @@ struct DrawItem {
 };
 
 struct TextItem {
-  std::string text;
+  std::string text;  // UTF-8; '\n' breaks a line
   Vec2 anchor;       // reference-canvas point the text is placed at
   Vec2 pivot;        // 0..1 in the text's own box: (0.5, 0.5) centres it on `anchor`
-  float size = 64;   // line height in reference units
+  float size = 64;   // em size in reference units
   Color color;
   float maxWidth = 0;  // wrap width in reference units; 0 = one line
   int align = 1;        // 0 left, 1 centre, 2 right, for wrapped lines
+  float fitWidth = 0;   // one line wider than this (reference units) is drawn smaller; 0 = never
+  bool bold = false;
+  // A rim around every glyph, in reference units (0: none), drawn under the text in its own colour;
+  // its alpha is multiplied by the text's.
+  float outline = 0;
+  Color outlineColor{0, 0, 0, 1};
+  // Byte range of `text` drawn underlined (an IME composition); none when begin >= end.
+  std::size_t underlineBegin = 0, underlineEnd = 0;
 };
 
 // What a frame draws, built by the engine from the scene and handed to the backend.
@@ -38,6 +47,10 @@ struct DrawList {
   struct Layer {
     std::vector<DrawItem> shapes;
     std::vector<TextItem> texts;
+    int order = 0;  // UI canvases keep the screen list sorted by this
+    // With `clip`, only what lies in this reference-canvas box (x, y: bottom-left) is drawn.
+    bool clip = false;
+    float clipX = 0, clipY = 0, clipW = 0, clipH = 0;
   };
   std::vector<Layer> screen;
 

@@ -1,9 +1,12 @@
 #include "platform/sdl/SdlCanvas.h"
 
 #include <SDL_image.h>
+#include <SDL_ttf.h>
+#include <fontconfig/fontconfig.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "platform/core/Log.h"
@@ -13,6 +16,9 @@ namespace {
 
 constexpr int kSupersample = 2;
 constexpr int kCircleTexture = 256;
+constexpr std::size_t kTextCacheSize = 256;  // textures kept before unused ones go
+constexpr long kTextKeepFrames = 90;
+constexpr std::size_t kFontCacheSize = 24;  // sizes open at once (a window being resized makes many)
 
 Uint8 Channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 SDL_Color ToSdl(const Color& c) { return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)}; }
@@ -33,7 +39,81 @@ void RoundedOutline(Vec2 half, float radius, std::vector<Vec2>& out) {
   }
 }
 
+
+// Kana and kanji that any font meant for Japanese has.
+bool CoversJapanese(FcCharSet* set) {
+  return set && FcCharSetHasChar(set, 0x3042) && FcCharSetHasChar(set, 0x30A2) && FcCharSetHasChar(set, 0x6F22);
+}
+
+FontChoice FindFont() {
+  const char* setting = std::getenv("PLIMBO_FONT");
+  if (setting && *setting) {
+    if (TTF_Font* f = TTF_OpenFont(setting, 16)) {
+      const bool ja = TTF_GlyphIsProvided32(f, 0x3042) && TTF_GlyphIsProvided32(f, 0x6F22);
+      TTF_CloseFont(f);
+      if (!ja) Log::Warning(std::string("the font ") + setting + " (PLIMBO_FONT) has no Japanese glyphs");
+      return {setting, 0, ja};
+    }
+    Log::Error(std::string("cannot open the font ") + setting + " (PLIMBO_FONT): " + TTF_GetError() +
+               "; using an installed font");
+  }
+  FontChoice japanese, mono, fallback;
+  if (FcConfig* config = FcInitLoadConfigAndFonts()) {
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif:lang=ja"));
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    if (FcFontSet* set = FcFontSort(config, pattern, FcFalse, nullptr, &result)) {
+      for (int i = 0; i < set->nfont && japanese.path.empty(); ++i) {
+        FcChar8* file = nullptr;
+        FcBool scalable = FcFalse;
+        if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
+        if (FcPatternGetBool(set->fonts[i], FC_SCALABLE, 0, &scalable) == FcResultMatch && !scalable) continue;
+        int index = 0;
+        FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &index);
+        FcCharSet* chars = nullptr;
+        FcPatternGetCharSet(set->fonts[i], FC_CHARSET, 0, &chars);
+        const FontChoice choice{reinterpret_cast<const char*>(file), index, CoversJapanese(chars)};
+        if (fallback.path.empty()) fallback = choice;
+        if (!choice.japanese) continue;
+        // Latin text in a fixed-width face looks like a terminal: take a proportional one if any.
+        int spacing = FC_PROPORTIONAL;
+        FcPatternGetInteger(set->fonts[i], FC_SPACING, 0, &spacing);
+        if (spacing < FC_DUAL) japanese = choice;
+        else if (mono.path.empty()) mono = choice;
+      }
+      FcFontSetDestroy(set);
+    }
+    FcPatternDestroy(pattern);
+    FcConfigDestroy(config);
+  }
+  if (!japanese.path.empty()) return japanese;
+  if (!mono.path.empty()) return mono;
+  if (!fallback.path.empty()) {
+    Log::Error("no installed font has Japanese glyphs, so Japanese text shows as boxes; install "
+               "fonts-ipafont-gothic or set PLIMBO_FONT to a font file (using " + fallback.path + ")");
+    return fallback;
+  }
+  Log::Error("no font is installed, so no text is drawn; install fonts-ipafont-gothic or set PLIMBO_FONT "
+             "to a font file");
+  return {};
+}
+
+bool InitText() {
+  static const bool ok = [] {
+    if (TTF_Init() == 0) return true;
+    Log::Error(std::string("cannot start the text renderer: ") + TTF_GetError());
+    return false;
+  }();
+  return ok;
+}
+
 }  // namespace
+
+const FontChoice& ChosenFont() {
+  static const FontChoice choice = InitText() ? FindFont() : FontChoice{};
+  return choice;
+}
 
 SDL_Rect FitPortrait(int w, int h) {
   int vw = w, vh = w * 16 / 9;
@@ -53,6 +133,8 @@ SdlCanvas::~SdlCanvas() {
   for (auto& [path, tex] : pictures_) {
     if (tex) SDL_DestroyTexture(tex);
   }
+  for (auto& [key, t] : texts_) SDL_DestroyTexture(t.texture);
+  for (auto& [key, font] : fonts_) TTF_CloseFont(font);
 }
 
 SDL_Texture* SdlCanvas::CircleTexture() {
@@ -108,7 +190,7 @@ void SdlCanvas::FillPolygon(const Vec2* points, int count, Vec2 center, SDL_Colo
 }
 
 void SdlCanvas::DrawItem(const platform::DrawItem& item, float cx, float cy, float scale, float originX,
-                         float originY) {
+                         float originY, bool smooth) {
   // World (y up, units) to target pixels (y down).
   const float px = originX + (item.center.x - cx) * scale;
   const float py = originY - (item.center.y - cy) * scale;
@@ -133,14 +215,16 @@ void SdlCanvas::DrawItem(const platform::DrawItem& item, float cx, float cy, flo
     case Shape::Kind::Rect: {
       const Vec2 pts[4] = {toScreen({w * 0.5f, h * 0.5f}), toScreen({-w * 0.5f, h * 0.5f}),
                            toScreen({-w * 0.5f, -h * 0.5f}), toScreen({w * 0.5f, -h * 0.5f})};
-      FillPolygon(pts, 4, {px, py}, color);
+      if (smooth) FillPolygonSmooth(pts, 4, color);
+      else FillPolygon(pts, 4, {px, py}, color);
       return;
     }
     case Shape::Kind::RoundedRect: {
       static std::vector<Vec2> outline;
       RoundedOutline({w * 0.5f, h * 0.5f}, shape.cornerRadius * std::min(w, h), outline);
       for (Vec2& p : outline) p = toScreen(p);
-      FillPolygon(outline.data(), static_cast<int>(outline.size()), {px, py}, color);
+      if (smooth) FillPolygonSmooth(outline.data(), static_cast<int>(outline.size()), color);
+      else FillPolygon(outline.data(), static_cast<int>(outline.size()), {px, py}, color);
       return;
     }
     case Shape::Kind::Polygon: {
@@ -153,7 +237,8 @@ void SdlCanvas::DrawItem(const platform::DrawItem& item, float cx, float cy, flo
       }
       if (pts.empty()) return;
       c = c * (1.0f / static_cast<float>(pts.size()));
-      FillPolygon(pts.data(), static_cast<int>(pts.size()), c, color);
+      if (smooth) FillPolygonSmooth(pts.data(), static_cast<int>(pts.size()), color);
+      else FillPolygon(pts.data(), static_cast<int>(pts.size()), c, color);
       return;
     }
   }
@@ -188,20 +273,201 @@ void SdlCanvas::Draw(const DrawList& list, int outputW, int outputH) {
   }
   const float scale = outH / list.viewHeight;
   for (const platform::DrawItem& item : list.world) {
-    DrawItem(item, list.cameraCenter.x, list.cameraCenter.y, scale, ox + outW * 0.5f, oy + outH * 0.5f);
+    DrawItem(item, list.cameraCenter.x, list.cameraCenter.y, scale, ox + outW * 0.5f, oy + outH * 0.5f, false);
   }
   if (offscreen) {
     SDL_SetRenderTarget(renderer_, nullptr);
     SDL_RenderCopy(renderer_, target_, nullptr, &viewport_);
   }
 
-  // Screen layers: reference canvas (1080 x 1920, y up) onto the viewport at its real pixels.
+  // Screen layers: reference canvas (1080 x 1920, y up) onto the viewport at its real pixels, kept
+  // off the bars.
+  ++frame_;
   const float cs = static_cast<float>(viewport_.h) / kCanvasHeight;
   for (const DrawList::Layer& layer : list.screen) {
+    SDL_Rect clip = viewport_;
+    if (layer.clip) {
+      const int x0 = viewport_.x + static_cast<int>(std::floor(layer.clipX * cs));
+      const int x1 = viewport_.x + static_cast<int>(std::ceil((layer.clipX + layer.clipW) * cs));
+      const int y0 = viewport_.y + viewport_.h - static_cast<int>(std::ceil((layer.clipY + layer.clipH) * cs));
+      const int y1 = viewport_.y + viewport_.h - static_cast<int>(std::floor(layer.clipY * cs));
+      const SDL_Rect box{x0, y0, x1 - x0, y1 - y0};
+      if (!SDL_IntersectRect(&box, &viewport_, &clip)) continue;
+    }
+    SDL_RenderSetClipRect(renderer_, &clip);
     for (const platform::DrawItem& item : layer.shapes) {
-      DrawItem(item, 0, 0, cs, viewport_.x, viewport_.y + viewport_.h);
+      DrawItem(item, 0, 0, cs, static_cast<float>(viewport_.x), static_cast<float>(viewport_.y + viewport_.h), true);
+    }
+    for (const TextItem& text : layer.texts) DrawText(text, cs);
+  }
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  Trim();
+}
+
+void SdlCanvas::FillPolygonSmooth(const Vec2* points, int count, SDL_Color color) {
+  if (count < 3) return;
+  // A convex outline with a ring one pixel wide that fades to nothing outside it: the edge is
+  // as soft as the supersampled world's without drawing the screen twice.
+  float area = 0;
+  for (int i = 0; i < count; ++i) {
+    const Vec2 a = points[i], b = points[(i + 1) % count];
+    area += a.x * b.y - b.x * a.y;
+  }
+  const float outward = area > 0 ? -1.0f : 1.0f;
+  auto normal = [&](Vec2 a, Vec2 b) {
+    const Vec2 d = b - a;
+    const float len = d.Length();
+    if (len <= 1e-6f) return Vec2{0, 0};
+    return Vec2{d.y / len * outward, -d.x / len * outward};
+  };
+  static std::vector<SDL_Vertex> verts;
+  static std::vector<int> indices;
+  verts.clear();
+  indices.clear();
+  SDL_Color clear = color;
+  clear.a = 0;
+  for (int i = 0; i < count; ++i) {
+    const Vec2 p = points[i];
+    const Vec2 n0 = normal(points[(i + count - 1) % count], p), n1 = normal(p, points[(i + 1) % count]);
+    Vec2 m = n0 + n1;
+    const float ml = m.Length();
+    m = ml > 1e-6f ? m * (1.0f / ml) : n1;
+    const float d = 0.5f / std::max(0.35f, m.x * n1.x + m.y * n1.y);
+    const Vec2 inner = p - m * d, outer = p + m * d;
+    verts.push_back({{inner.x, inner.y}, color, {0, 0}});
+    verts.push_back({{outer.x, outer.y}, clear, {0, 0}});
+  }
+  for (int i = 1; i + 1 < count; ++i) {
+    indices.insert(indices.end(), {0, 2 * i, 2 * (i + 1)});
+  }
+  for (int i = 0; i < count; ++i) {
+    const int a = 2 * i, b = 2 * ((i + 1) % count);
+    indices.insert(indices.end(), {a, a + 1, b + 1, a, b + 1, b});
+  }
+  SDL_RenderGeometry(renderer_, nullptr, verts.data(), static_cast<int>(verts.size()), indices.data(),
+                     static_cast<int>(indices.size()));
+}
+
+TTF_Font* SdlCanvas::Font(int pixels, bool bold, int outline) {
+  const int key = (pixels << 8) | (std::min(outline, 127) << 1) | (bold ? 1 : 0);
+  if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+  const FontChoice& choice = ChosenFont();
+  if (choice.path.empty()) return nullptr;
+  if (fonts_.size() >= kFontCacheSize) {
+    for (auto& [k, f] : fonts_) TTF_CloseFont(f);
+    fonts_.clear();
+  }
+  TTF_Font* font = TTF_OpenFontIndex(choice.path.c_str(), pixels, choice.index);
+  if (!font) {
+    static bool told = false;
+    if (!told) Log::Error("cannot open the font " + choice.path + ": " + TTF_GetError());
+    told = true;
+    return nullptr;
+  }
+  TTF_SetFontHinting(font, TTF_HINTING_LIGHT);
+  if (bold) TTF_SetFontStyle(font, TTF_STYLE_BOLD);
+  if (outline > 0) TTF_SetFontOutline(font, std::min(outline, 127));
+  fonts_[key] = font;
+  return font;
+}
+
+const SdlCanvas::TextTexture* SdlCanvas::RenderText(const TextItem& item, float scale, int outline) {
+  int pixels = std::max(1, static_cast<int>(std::lround(item.size * scale)));
+  const int wrap = item.maxWidth > 0 ? std::max(1, static_cast<int>(item.maxWidth * scale)) : 0;
+  const int fit = item.fitWidth > 0 ? static_cast<int>(item.fitWidth * scale) : 0;
+  std::string key = item.text;
+  key += '\0';
+  key += std::to_string(pixels) + ',' + std::to_string(wrap) + ',' + std::to_string(fit) + ',' +
+         std::to_string(item.align) + (item.bold ? ",b" : ",r") + ',' + std::to_string(item.underlineBegin) + ',' +
+         std::to_string(item.underlineEnd) + ",o" + std::to_string(outline);
+  if (auto it = texts_.find(key); it != texts_.end()) {
+    it->second.used = frame_;
+    return &it->second;
+  }
+  TTF_Font* font = Font(pixels, item.bold, 0);
+  if (!font) return nullptr;
+  const bool lines = wrap > 0 || item.text.find('\n') != std::string::npos;
+  if (!lines && fit > 0) {
+    int w = 0, h = 0;
+    if (TTF_SizeUTF8(font, item.text.c_str(), &w, &h) == 0 && w > fit) {
+      pixels = std::max(1, pixels * fit / w);
     }
   }
+  font = Font(pixels, item.bold, outline);
+  if (!font) return nullptr;
+  // Rendered white and tinted when drawn, so a fade or a colour change needs no new texture.
+  const SDL_Color white{255, 255, 255, 255};
+  SDL_Surface* surface = nullptr;
+  if (lines) {
+    TTF_SetFontWrappedAlign(font, item.align == 0 ? TTF_WRAPPED_ALIGN_LEFT
+                                  : item.align == 2 ? TTF_WRAPPED_ALIGN_RIGHT
+                                                    : TTF_WRAPPED_ALIGN_CENTER);
+    surface = TTF_RenderUTF8_Blended_Wrapped(font, item.text.c_str(), white, static_cast<Uint32>(wrap));
+  } else {
+    surface = TTF_RenderUTF8_Blended(font, item.text.c_str(), white);
+  }
+  if (!surface) return nullptr;
+  TextTexture t;
+  t.texture = SDL_CreateTextureFromSurface(renderer_, surface);
+  t.w = surface->w;
+  t.h = surface->h;
+  SDL_FreeSurface(surface);
+  if (!t.texture) return nullptr;
+  SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(t.texture, SDL_ScaleModeNearest);
+  t.ascent = TTF_FontAscent(font);
+  t.pixels = pixels;
+  if (!lines && item.underlineBegin < item.underlineEnd && item.underlineEnd <= item.text.size()) {
+    TTF_SizeUTF8(font, item.text.substr(0, item.underlineBegin).c_str(), &t.underlineX0, nullptr);
+    TTF_SizeUTF8(font, item.text.substr(0, item.underlineEnd).c_str(), &t.underlineX1, nullptr);
+  }
+  t.used = frame_;
+  return &(texts_[std::move(key)] = t);
+}
+
+void SdlCanvas::DrawText(const TextItem& item, float scale) {
+  if (item.text.empty() || item.color.a <= 0) return;
+  const TextTexture* t = RenderText(item, scale, 0);
+  if (!t) return;
+  const float ax = static_cast<float>(viewport_.x) + item.anchor.x * scale;
+  const float ay = static_cast<float>(viewport_.y + viewport_.h) - item.anchor.y * scale;
+  // Whole pixels, one texel to one pixel: that is what keeps glyphs sharp.
+  const SDL_Rect dst{static_cast<int>(std::lround(ax - item.pivot.x * static_cast<float>(t->w))),
+                     static_cast<int>(std::lround(ay - (1.0f - item.pivot.y) * static_cast<float>(t->h))), t->w, t->h};
+  const int rim = item.outline > 0 ? std::max(1, static_cast<int>(std::lround(item.outline * scale))) : 0;
+  if (rim > 0 && item.outlineColor.a > 0) {
+    // Rendered at the size the text itself ended up with, so a shrunk text keeps a fitting rim.
+    TextItem rimItem = item;
+    rimItem.size = static_cast<float>(t->pixels) / scale;
+    rimItem.fitWidth = 0;
+    rimItem.underlineBegin = rimItem.underlineEnd = 0;
+    if (const TextTexture* o = RenderText(rimItem, scale, rim)) {
+      const SDL_Rect at{dst.x - rim, dst.y - rim, o->w, o->h};
+      const SDL_Color oc = ToSdl(item.outlineColor.WithAlpha(item.outlineColor.a * item.color.a));
+      SDL_SetTextureColorMod(o->texture, oc.r, oc.g, oc.b);
+      SDL_SetTextureAlphaMod(o->texture, oc.a);
+      SDL_RenderCopy(renderer_, o->texture, nullptr, &at);
+    }
+  }
+  const SDL_Color c = ToSdl(item.color);
+  SDL_SetTextureColorMod(t->texture, c.r, c.g, c.b);
+  SDL_SetTextureAlphaMod(t->texture, c.a);
+  SDL_RenderCopy(renderer_, t->texture, nullptr, &dst);
+  if (t->underlineX1 > t->underlineX0) {
+    const int thick = std::max(1, t->h / 18);
+    const SDL_Rect line{dst.x + t->underlineX0, dst.y + t->ascent + thick * 2, t->underlineX1 - t->underlineX0, thick};
+    SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
+    SDL_RenderFillRect(renderer_, &line);
+  }
+}
+
+void SdlCanvas::Trim() {
+  if (texts_.size() <= kTextCacheSize) return;
+  std::erase_if(texts_, [this](auto& entry) {
+    if (frame_ - entry.second.used <= kTextKeepFrames) return false;
+    SDL_DestroyTexture(entry.second.texture);
+    return true;
+  });
 }
 
 bool SdlCanvas::SavePng(const std::string& path) {

@@ -7,14 +7,28 @@
 
 #include "platform/render/DrawList.h"
 
+typedef struct _TTF_Font TTF_Font;
+
 namespace platform {
 
 // The largest 9:16 rectangle centred in an output of w x h pixels.
 SDL_Rect FitPortrait(int w, int h);
 
+// The font every text is drawn with, chosen once per process: the file named by the setting
+// PLIMBO_FONT when it opens, else the installed font fontconfig ranks first for Japanese sans-serif
+// text that really has kana and kanji, else any installed font (with one error line saying that
+// Japanese will not show), else none (one error line; text is not drawn).
+struct FontChoice {
+  std::string path;  // empty: no font
+  int index = 0;     // face in a collection file
+  bool japanese = false;
+};
+const FontChoice& ChosenFont();
+
 // Draws a frame's DrawList with an SDL renderer: the world supersampled into a target texture and
 // filtered down (smooth edges for every shape), then screen layers straight onto the output at
-// its real pixel size.
+// its real pixel size, shapes with a one-pixel soft edge and text rendered by SDL_ttf at the exact
+// pixel size it is shown at, so it stays crisp in any window.
 class SdlCanvas {
  public:
   SdlCanvas(SDL_Renderer* renderer, std::string assetsFolder);
@@ -28,8 +42,22 @@ class SdlCanvas {
   SDL_Rect viewport() const { return viewport_; }
 
  private:
-  void DrawItem(const platform::DrawItem& item, float cx, float cy, float scale, float originX, float originY);
+  struct TextTexture {
+    SDL_Texture* texture = nullptr;
+    int w = 0, h = 0;
+    int ascent = 0;
+    int underlineX0 = 0, underlineX1 = 0;
+    int pixels = 0;  // the size it was rendered at, after any shrinking to fit
+    long used = 0;
+  };
+  void DrawItem(const platform::DrawItem& item, float cx, float cy, float scale, float originX, float originY,
+                bool smooth);
   void FillPolygon(const Vec2* points, int count, Vec2 center, SDL_Color color);
+  void FillPolygonSmooth(const Vec2* points, int count, SDL_Color color);
+  void DrawText(const TextItem& item, float scale);
+  const TextTexture* RenderText(const TextItem& item, float scale, int outline);
+  TTF_Font* Font(int pixels, bool bold, int outline);
+  void Trim();
   SDL_Texture* Picture(const std::string& path);
   SDL_Texture* CircleTexture();
 
@@ -40,6 +68,10 @@ class SdlCanvas {
   int targetW_ = 0, targetH_ = 0;
   SDL_Rect viewport_{0, 0, 0, 0};
   std::unordered_map<std::string, SDL_Texture*> pictures_;
+  std::unordered_map<int, TTF_Font*> fonts_;
+  std::unordered_map<std::string, TextTexture> texts_;
+  long frame_ = 0;
+  bool textReady_ = false;
 };
 
 }  // namespace platform

@@ -1,10 +1,19 @@
 #include "platform/ui/Widget.h"
 
+#include <algorithm>
+
 #include "platform/core/Engine.h"
 #include "platform/render/DrawList.h"
+#include "platform/ui/Canvas.h"
 #include "platform/ui/EventSystem.h"
 
 namespace platform {
+
+CanvasRect CanvasRect::Intersect(const CanvasRect& o) const {
+  const float x0 = std::max(x, o.x), y0 = std::max(y, o.y);
+  const float x1 = std::min(x + w, o.x + o.w), y1 = std::min(y + h, o.y + o.h);
+  return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
 
 CanvasRect Widget::rect() const {
   CanvasRect parent{0, 0, kCanvasWidth, kCanvasHeight};
@@ -22,43 +31,28 @@ CanvasRect Widget::rect() const {
   return {px - pivot.x * w, py - pivot.y * h, w, h};
 }
 
-void Widget::OnEnable() { Engine::Current().events().Add(this); }
+bool Widget::Raycast(Vec2 canvas) const {
+  if (!raycastTarget || !rect().Contains(canvas)) return false;
+  for (GameObject* p = gameObject().parent(); p; p = p->parent()) {
+    const auto* w = p->GetComponent<Widget>();
+    if (w && w->ClipsChildren() && !w->rect().Contains(canvas)) return false;
+  }
+  return true;
+}
+
+int Widget::EffectiveLayer() const {
+  for (const GameObject* o = &gameObject(); o; o = o->parent()) {
+    if (const auto* c = o->GetComponent<Canvas>()) return layer + c->sortingOrder;
+  }
+  return layer;
+}
+
+void Widget::OnEnable() {
+  Engine& engine = Engine::Current();
+  engine.events().Attach(engine);
+  engine.events().Add(this);
+}
+
 void Widget::OnDisable() { Engine::Current().events().Remove(this); }
-
-Widget* EventSystem::HitTest(Vec2 canvas) const {
-  Widget* best = nullptr;
-  for (Widget* w : widgets_) {
-    if (!w->raycastTarget || w->gameObject().isRemoved() || !w->rect().Contains(canvas)) continue;
-    if (!best || w->layer > best->layer || (w->layer == best->layer && w->order() > best->order())) best = w;
-  }
-  return best;
-}
-
-GameObject* EventSystem::PointerDown(Vec2 viewport, int pointer) {
-  const PointerEvent event{viewport, {viewport.x * kCanvasWidth, viewport.y * kCanvasHeight}, pointer, false};
-  Widget* hit = HitTest(event.canvas);
-  if (!hit) return nullptr;
-  GameObject& target = hit->gameObject();
-  Send(target, event);
-  return &target;
-}
-
-void EventSystem::KeyTap() {
-  const PointerEvent event{{0.5f, 0.5f}, {kCanvasWidth * 0.5f, kCanvasHeight * 0.5f}, 0, true};
-  const std::vector<Widget*> snapshot = widgets_;
-  for (Widget* w : snapshot) {
-    if (w->receivesKeyTaps && !w->gameObject().isRemoved()) Send(w->gameObject(), event);
-  }
-}
-
-void EventSystem::Send(GameObject& target, const PointerEvent& event) {
-  std::vector<Component*> comps;
-  for (const auto& c : target.components()) comps.push_back(c.get());
-  for (Component* c : comps) {
-    auto* handler = dynamic_cast<PointerDownHandler*>(c);
-    if (!handler || !c->isActiveAndEnabled()) continue;
-    Scene::Guard(*c, "OnPointerDown", [&] { handler->OnPointerDown(event); });
-  }
-}
 
 }  // namespace platform

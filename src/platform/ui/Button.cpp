@@ -1,0 +1,55 @@
+#include "platform/ui/Button.h"
+
+#include "platform/core/Engine.h"
+#include "platform/core/GameObject.h"
+#include "platform/ui/Graphic.h"
+
+namespace platform {
+
+void Selectable::OnCreate() {
+  if (auto* w = GetComponent<Widget>()) w->raycastTarget = true;
+}
+
+void Selectable::OnEnable() {
+  OnCreate();
+  ApplyLook();
+}
+
+void Selectable::OnDisable() { SetPressed(false); }
+
+void Selectable::Update() {
+  if (!lookApplied_ || shownInteractable_ != interactable) ApplyLook();
+}
+
+void Selectable::SetPressed(bool pressed) {
+  if (pressed_ == pressed) return;
+  pressed_ = pressed;
+  ApplyLook();
+}
+
+void Selectable::ApplyLook() {
+  const Color tint = !interactable ? disabledTint : pressed_ ? pressedTint : Color{1, 1, 1, 1};
+  for (Graphic* g : gameObject().GetComponentsInChildren<Graphic>(true)) g->stateTint = tint;
+  shownInteractable_ = interactable;
+  lookApplied_ = true;
+}
+
+void Button::Click() {
+  if (!IsInteractable()) return;
+  onClick.Invoke();
+}
+
+void Button::OnPointerDown(const PointerEvent&) {
+  if (IsInteractable()) SetPressed(true);
+}
+
+void Button::OnPointerUp(const PointerEvent&, bool) { SetPressed(false); }
+
+void Button::OnPointerClick(const PointerEvent&) { Click(); }
+
+void Button::Update() {
+  Selectable::Update();
+  if (shortcut != Key::Other && Input::KeyDown(shortcut)) Click();
+}
+
+}  // namespace platform

@@ -1,0 +1,109 @@
+#include "platform/ui/Canvas.h"
+
+#include <algorithm>
+
+#include "platform/core/Engine.h"
+#include "platform/ui/Graphic.h"
+
+namespace platform {
+
+void UIBatch::StartLayer() {
+  DrawList::Layer layer;
+  layer.order = order_;
+  if (!clips_.empty()) {
+    const CanvasRect& c = clips_.back();
+    layer.clip = true;
+    layer.clipX = c.x;
+    layer.clipY = c.y;
+    layer.clipW = c.w;
+    layer.clipH = c.h;
+  }
+  layers_.push_back(std::move(layer));
+  fresh_ = false;
+}
+
+DrawList::Layer& UIBatch::Current() {
+  if (fresh_ || layers_.empty()) StartLayer();
+  return layers_.back();
+}
+
+void UIBatch::AddShape(const DrawItem& item) {
+  if (!fresh_ && !layers_.empty() && !layers_.back().texts.empty()) fresh_ = true;
+  Current().shapes.push_back(item);
+}
+
+void UIBatch::AddText(TextItem item) { Current().texts.push_back(std::move(item)); }
+
+void UIBatch::PushClip(const CanvasRect& r) {
+  clips_.push_back(clips_.empty() ? r : clips_.back().Intersect(r));
+  fresh_ = true;
+}
+
+void UIBatch::PopClip() {
+  if (!clips_.empty()) clips_.pop_back();
+  fresh_ = true;
+}
+
+void UIBatch::MoveInto(DrawList& list) {
+  auto at = std::find_if(list.screen.begin(), list.screen.end(), [this](const DrawList::Layer& l) { return l.order > order_; });
+  std::erase_if(layers_, [](const DrawList::Layer& l) { return l.shapes.empty() && l.texts.empty(); });
+  list.screen.insert(at, std::make_move_iterator(layers_.begin()), std::make_move_iterator(layers_.end()));
+  layers_.clear();
+}
+
+void Canvas::OnEnable() {
+  Widget::OnEnable();
+  drawer_ = Engine::Current().AddScreenDrawer([this](DrawList& list) { Draw(list); });
+}
+
+void Canvas::OnDisable() {
+  Engine::Current().RemoveScreenDrawer(drawer_);
+  drawer_ = 0;
+  Widget::OnDisable();
+}
+
+void Canvas::Draw(DrawList& list) {
+  UIBatch batch(sortingOrder);
+  DrawObject(gameObject(), batch, true);
+  batch.MoveInto(list);
+}
+
+void Canvas::DrawObject(GameObject& object, UIBatch& batch, bool root) {
+  if (!object.activeSelf() || object.isRemoved()) return;
+  if (!root && object.GetComponent<Canvas>()) return;
+  for (const auto& c : object.components()) {
+    if (auto* layout = dynamic_cast<VerticalLayout*>(c.get()); layout && layout->enabled()) layout->Apply();
+  }
+  for (const auto& c : object.components()) {
+    if (const auto* g = dynamic_cast<const Graphic*>(c.get()); g && g->enabled()) g->Emit(batch);
+  }
+  const auto* w = object.GetComponent<Widget>();
+  const bool clip = w && w->ClipsChildren();
+  if (clip) batch.PushClip(w->rect());
+  for (GameObject* child : object.children()) DrawObject(*child, batch, false);
+  if (clip) batch.PopClip();
+}
+
+float VerticalLayout::Apply() {
+  auto* self = GetComponent<Widget>();
+  float y = paddingTop;
+  bool first = true;
+  for (GameObject* child : gameObject().children()) {
+    if (!child->activeSelf() || child->isRemoved()) continue;
+    auto* w = child->GetComponent<Widget>();
+    if (!w) continue;
+    if (!first) y += spacing;
+    first = false;
+    w->anchorMin = {0, 1};
+    w->anchorMax = {1, 1};
+    w->pivot = {0.5f, 1};
+    w->sizeDelta.x = -(paddingLeft + paddingRight);
+    w->anchoredPosition = {(paddingLeft - paddingRight) * 0.5f, -y};
+    y += w->sizeDelta.y;
+  }
+  y += paddingBottom;
+  if (self) self->sizeDelta.y = y;
+  return y;
+}
+
+}  // namespace platform

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/render/DrawList.h"
+#include "platform/ui/Widget.h"
+
+namespace platform {
+
+// Collects one canvas's drawing into screen layers: a new layer starts whenever a shape follows a
+// text or the clip changes, so that the order of the hierarchy is the order on screen.
+class UIBatch {
+ public:
+  explicit UIBatch(int order) : order_(order) {}
+  void AddShape(const DrawItem& item);
+  void AddText(TextItem item);
+  void PushClip(const CanvasRect& r);
+  void PopClip();
+  // Moves the layers into `list`, after every layer of a lower or equal order already there.
+  void MoveInto(DrawList& list);
+
+ private:
+  DrawList::Layer& Current();
+  void StartLayer();
+  std::vector<DrawList::Layer> layers_;
+  std::vector<CanvasRect> clips_;
+  int order_;
+  bool fresh_ = true;
+};
+
+// The root of a tree of widgets drawn in screen space over the world, laid out on the 1080 x 1920
+// reference canvas. While enabled it draws every active graphic below it each frame; canvases with
+// a higher sortingOrder draw (and are pressed) above lower ones. A canvas nested in another draws
+// itself, not through its parent.
+class Canvas : public Widget {
+ public:
+  Canvas() {
+    raycastTarget = false;
+    Stretch();
+  }
+
+  int sortingOrder = 0;
+
+  void Draw(DrawList& list);
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  void DrawObject(GameObject& object, UIBatch& batch, bool root);
+  int drawer_ = 0;
+};
+
+// Lays out the children of its object from the top down, in child order (the order they were
+// added): each child's widget keeps its height, spans the width less the padding, and the object's
+// own height becomes the sum. The content of a scroll view carries one.
+class VerticalLayout : public Component {
+ public:
+  float spacing = 16;
+  float paddingTop = 0, paddingBottom = 0, paddingLeft = 0, paddingRight = 0;
+  // Skips inactive children. Returns the laid-out height.
+  float Apply();
+};
+
+}  // namespace platform

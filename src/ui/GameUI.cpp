@@ -1,0 +1,116 @@
+#include "ui/GameUI.h"
+
+#include <algorithm>
+
+#include "flow/GameManager.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Time.h"
+
+
+void GameUI::OnInactive() { gameObject().SetActive(false); }
+
+void FadeUI::Gather() {
+  images.clear();
+  texts.clear();
+  for (platform::Image* i : gameObject().GetComponentsInChildren<platform::Image>()) images.emplace_back(i);
+  for (platform::Text* t : gameObject().GetComponentsInChildren<platform::Text>()) texts.emplace_back(t);
+}
+
+void FadeUI::OnActive() {
+  Gather();
+  if (fadeOutSequence) {
+    *fadeOutSequence = true;
+    fadeOutSequence.reset();
+  }
+  // A fade-in still running goes on beside the new one: only the handle is replaced.
+  fadeInSequence = std::make_shared<bool>(false);
+  StartSequence(FadeInSequence(fadeInSequence));
+}
+
+void FadeUI::OnInactive() {
+  Gather();
+  if (fadeInSequence) {
+    *fadeInSequence = true;
+    fadeInSequence.reset();
+  }
+  fadeOutSequence = std::make_shared<bool>(false);
+  StartSequence(FadeOutSequence(fadeOutSequence));
+}
+
+void FadeUI::Step(float sign, float length) {
+  const float change = sign * platform::Time::deltaTime() / length;
+  for (const auto& ref : images) {
+    if (platform::Image* i = ref.Get()) i->color.a = std::clamp(i->color.a + change, 0.0f, 1.0f);
+  }
+  for (const auto& ref : texts) {
+    if (platform::Text* t = ref.Get()) t->color.a = std::clamp(t->color.a + change, 0.0f, 1.0f);
+  }
+}
+
+platform::Task FadeUI::FadeInSequence(std::shared_ptr<bool> stopped) {
+  float elapsedTime = 0;
+  while (!*stopped && elapsedTime < FadeInTime) {
+    Step(1, FadeInTime);
+    elapsedTime += platform::Time::deltaTime();
+    co_await platform::NextFrame{};
+  }
+}
+
+platform::Task FadeUI::FadeOutSequence(std::shared_ptr<bool> stopped) {
+  float elapsedTime = 0;
+  while (!*stopped && elapsedTime < FadeOutTime) {
+    Step(-1, FadeOutTime);
+    elapsedTime += platform::Time::deltaTime();
+    co_await platform::NextFrame{};
+  }
+  if (!*stopped) gameObject().SetActive(false);
+}
+
+GameState GameUICanvas::ReadState() const {
+  if (stateSource) return stateSource();
+  GameManager* gm = GameManager::Instance();
+  return gm ? gm->GetCurrentState() : currentState;
+}
+
+void GameUICanvas::SetAllGameUIsActive(bool value) {
+  for (const auto& ref : gameUIs) {
+    if (GameUI* ui = ref.Get()) ui->gameObject().SetActive(value);
+  }
+}
+
+void GameUICanvas::Start() {
+  gameUIs.clear();
+  for (GameUI* ui : gameObject().GetComponentsInChildren<GameUI>()) gameUIs.emplace_back(ui);
+  currentState = ReadState();
+  previousState = currentState;
+  SetAllGameUIsActive(std::ranges::find(ActivateStates, currentState) != ActivateStates.end());
+}
+
+void GameUICanvas::Update() {
+  previousState = currentState;
+  currentState = ReadState();
+  if (currentState == previousState) return;
+  if (std::ranges::find(ActivateStates, currentState) != ActivateStates.end()) OnActivate();
+  if (std::ranges::find(InactivateStates, currentState) != InactivateStates.end()) OnInactivate();
+}
+
+void GameUICanvas::OnActivate() {
+  // A snapshot: a panel's OnActive may change what is shown.
+  const auto panels = gameUIs;
+  for (const auto& ref : panels) {
+    GameUI* ui = ref.Get();
+    if (!ui) continue;
+    ui->gameObject().SetActive(true);
+    platform::Scene::Guard(*ui, "OnActive", [&] { ui->OnActive(); });
+  }
+}
+
+void GameUICanvas::OnInactivate() {
+  const auto panels = gameUIs;
+  for (const auto& ref : panels) {
+    GameUI* ui = ref.Get();
+    // Panels already hidden are left alone: no fade ever starts on a hidden panel.
+    if (!ui || !ui->isActiveAndEnabled()) continue;
+    platform::Scene::Guard(*ui, "OnInactive", [&] { ui->OnInactive(); });
+  }
+}

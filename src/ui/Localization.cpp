@@ -1,0 +1,25 @@
+#include "ui/Localization.h"
+
+#include "platform/core/Engine.h"
+#include "platform/render/Sprite.h"
+#include "platform/ui/Graphic.h"
+
+bool IsJapaneseDevice() { return platform::Engine::Current().services().language == "ja"; }
+
+void TextLocalizer::SetEnglishText(std::string text) {
+  EnglishText = std::move(text);
+  if (IsJapaneseDevice() || EnglishText.empty()) return;
+  if (auto* label = GetComponent<platform::Text>()) label->text = EnglishText;
+}
+
+void TextLocalizer::Start() { SetEnglishText(EnglishText); }
+
+void SpriteLocalizer::Start() {
+  if (IsJapaneseDevice() || englishSprite.empty()) return;
+  if (auto* sprite = GetComponent<platform::SpriteRenderer>()) sprite->shape = platform::Shape::Picture(englishSprite);
+}
+
+void ImageLocalizer::Start() {
+  if (IsJapaneseDevice() || englishImage.empty()) return;
+  if (auto* image = GetComponent<platform::Image>()) image->SetPicture(englishImage);
+}
