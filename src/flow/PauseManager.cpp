@@ -1,6 +1,7 @@
 #include "flow/PauseManager.h"
 
 #include "flow/GameManager.h"
+#include "online/RewardVideoManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
@@ -24,8 +25,8 @@ void PauseManager::Resume() {
 void ReviveManager::Revive() {
   if (isOnceRevive) return;
   platform::Log::Info("Revive");
-  // No rewarded video can be ready until the advertising service exists, and without a watched
-  // video there is no revive.
+  RewardVideoManager* video = RewardVideoManager::Instance();
+  if (video && video->CheckVideo()) video->ShowVideo([this] { OnRevive(); }, nullptr);
 }
 
 void ReviveManager::OnRevive() {

@@ -95,6 +95,14 @@ void Engine::RemoveScreenDrawer(int id) {
   std::erase_if(drawers_, [id](const auto& d) { return d.first == id; });
 }
 
+int Engine::AddFrameHook(FrameHook hook) {
+  frameHooks_.emplace_back(nextHookId_, std::move(hook));
+  return nextHookId_++;
+}
+void Engine::RemoveFrameHook(int id) {
+  std::erase_if(frameHooks_, [id](const auto& h) { return h.first == id; });
+}
+
 void Engine::HandleEvents() {
   Input::pressed_.clear();
   events_buffer_.clear();
@@ -179,6 +187,10 @@ void Engine::Iterate() {
 
   scene_->RunPendingStarts();
   HandleEvents();
+  if (!frameHooks_.empty()) {
+    const auto hooks = frameHooks_;  // a hook may add or remove hooks
+    for (const auto& [id, hook] : hooks) hook(real);
+  }
   StepPhysics();
   scene_->RunPendingStarts();
   scene_->RunUpdate();

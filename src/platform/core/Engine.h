@@ -14,6 +14,7 @@
 #include "platform/services/Analytics.h"
 #include "platform/services/AssetStore.h"
 #include "platform/services/KeyValueStore.h"
+#include "platform/services/RewardedVideo.h"
 #include "platform/ui/EventSystem.h"
 
 namespace platform {
@@ -27,6 +28,7 @@ struct Services {
   std::unique_ptr<Analytics> analytics = std::make_unique<NullAnalytics>();
   std::unique_ptr<KeyValueStore> store = std::make_unique<MemoryKeyValueStore>();
   std::unique_ptr<AssetStore> assets = std::make_unique<AssetStore>("assets");
+  std::unique_ptr<RewardedVideo> rewardedVideo = std::make_unique<RewardedVideo>();
 };
 
 // Keys pressed during the current frame, for components that poll the keyboard in Update.
@@ -96,6 +98,12 @@ class Engine {
   int AddScreenDrawer(ScreenDrawer drawer);
   void RemoveScreenDrawer(int id);
 
+  // Runs once per frame, after input and before the physics steps: services that deliver their
+  // events on the main thread (a simulated ad, network completions) advance here.
+  using FrameHook = std::function<void(float realSeconds)>;
+  int AddFrameHook(FrameHook hook);
+  void RemoveFrameHook(int id);
+
   // Window focus lost or the app sent to the background.
   std::function<void()> onFocusLost;
 
@@ -122,6 +130,7 @@ class Engine {
   std::vector<Capture> captures_;
   std::vector<std::pair<int, EventFilter>> filters_;
   std::vector<std::pair<int, ScreenDrawer>> drawers_;
+  std::vector<std::pair<int, FrameHook>> frameHooks_;
   int nextHookId_ = 1;
   DrawList drawList_;
   std::string pendingScene_;
