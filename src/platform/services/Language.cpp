@@ -5,20 +5,23 @@
 #include <cstdlib>
 
 namespace platform {
-namespace {
-bool IsJapanese(const char* tag) { return tag && tag[0] == 'j' && tag[1] == 'a' && (tag[2] == '\0' || tag[2] == '_' || tag[2] == '-' || tag[2] == '.'); }
-}  // namespace
+
+std::string LanguageFromLocale(std::string_view tag) {
+  const bool ja = tag.size() >= 2 && tag[0] == 'j' && tag[1] == 'a' &&
+                  (tag.size() == 2 || tag[2] == '_' || tag[2] == '-' || tag[2] == '.' || tag[2] == '@');
+  return ja ? "ja" : "en";
+}
 
 std::string DetectSystemLanguage() {
-  if (SDL_Locale* locales = SDL_GetPreferredLocales()) {
-    const bool ja = locales[0].language && IsJapanese(locales[0].language);
-    const bool any = locales[0].language != nullptr;
-    SDL_free(locales);
-    if (any) return ja ? "ja" : "en";
-  }
   for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     const char* value = std::getenv(var);
-    if (value && *value) return IsJapanese(value) ? "ja" : "en";
+    if (value && *value) return LanguageFromLocale(value);
+  }
+  if (SDL_Locale* locales = SDL_GetPreferredLocales()) {
+    const char* first = locales[0].language;
+    const std::string language = LanguageFromLocale(first ? first : "");
+    SDL_free(locales);
+    return language;
   }
   return "en";
 }

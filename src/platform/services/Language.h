@@ -1,11 +1,18 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace platform {
 
 // The device's language as the game sees it: "ja" when the system's preferred language is
-// Japanese, "en" for anything else. Reads SDL's preferred locales, then LC_ALL, LC_MESSAGES, LANG.
+// Japanese, "en" for anything else. The POSIX locale settings LC_ALL, LC_MESSAGES and LANG decide
+// where one is set (the first that is set wins, as for any program's messages); otherwise SDL's
+// preferred locales, which is how the language is found where the environment carries none.
 std::string DetectSystemLanguage();
+
+// "ja" for a locale or language tag that names Japanese ("ja", "ja_JP.UTF-8", "ja-JP"), "en" for
+// anything else, an empty or unnamed one included.
+std::string LanguageFromLocale(std::string_view tag);
 
 }  // namespace platform
