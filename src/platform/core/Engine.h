@@ -114,7 +114,6 @@ class Engine {
   void ApplySceneLoad();
 
   Backend& backend_;
-  Services services_;
   PhysicsWorld physics_;
   Renderer renderer_;
   EventSystem events_;
@@ -138,6 +137,8 @@ class Engine {
   bool inFrame_ = false;
   bool quit_ = false;
   double accumulator_ = 0;
+  // Last, so that it goes first: services hook themselves into the lists above.
+  Services services_;
 };
 
 }  // namespace platform
