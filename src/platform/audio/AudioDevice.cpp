@@ -1,0 +1,43 @@
+#include "platform/audio/AudioDevice.h"
+
+#include <SDL.h>
+
+#include <stdexcept>
+
+#include "platform/audio/HeadlessAudio.h"
+
+namespace platform {
+namespace {
+std::unique_ptr<AudioDevice>& Slot() {
+  static std::unique_ptr<AudioDevice> device = std::make_unique<HeadlessAudioDevice>();
+  return device;
+}
+}  // namespace
+
+AudioDevice& AudioDevice::Current() { return *Slot(); }
+
+std::unique_ptr<AudioDevice> AudioDevice::Install(std::unique_ptr<AudioDevice> device) {
+  if (!device) device = std::make_unique<HeadlessAudioDevice>();
+  std::swap(Slot(), device);
+  return device;
+}
+
+ScopedAudioDevice::ScopedAudioDevice(std::unique_ptr<AudioDevice> device)
+    : previous_(AudioDevice::Install(std::move(device))) {}
+
+ScopedAudioDevice::~ScopedAudioDevice() { AudioDevice::Install(std::move(previous_)); }
+
+double WavLength(const std::string& file) {
+  SDL_AudioSpec spec{};
+  Uint8* data = nullptr;
+  Uint32 bytes = 0;
+  if (!SDL_LoadWAV(file.c_str(), &spec, &data, &bytes)) {
+    throw std::runtime_error("cannot read the sound " + file + ": " + SDL_GetError());
+  }
+  SDL_FreeWAV(data);
+  const double frameBytes = static_cast<double>(SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels);
+  if (frameBytes <= 0 || spec.freq <= 0) throw std::runtime_error("cannot read the sound " + file + ": no samples");
+  return static_cast<double>(bytes) / frameBytes / spec.freq;
+}
+
+}  // namespace platform

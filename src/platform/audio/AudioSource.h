@@ -1,0 +1,37 @@
+#pragma once
+
+#include <memory>
+
+#include "platform/audio/AudioDevice.h"
+#include "platform/core/Component.h"
+
+namespace platform {
+
+// Plays one clip at a time on the current audio device. Sounds run in real time: a time scale of 0
+// does not hold them. Hiding or removing the object stops the sound.
+class AudioSource : public Component {
+ public:
+  std::shared_ptr<const AudioClip> clip;
+  bool loop = false;
+  // Starts the clip when the source is first enabled.
+  bool playOnAwake = false;
+
+  float volume() const { return volume_; }
+  void setVolume(float volume);
+
+  // Starts the clip from its beginning, cutting off what this source played. Without a clip it
+  // plays nothing.
+  void Play();
+  void Stop();
+  bool isPlaying() const;
+
+  void OnEnable() override;
+  void OnDisable() override;
+
+ private:
+  VoiceId voice_ = 0;
+  float volume_ = 1;
+  bool awoken_ = false;
+};
+
+}  // namespace platform
