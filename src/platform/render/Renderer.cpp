@@ -4,11 +4,22 @@
 
 #include "platform/core/GameObject.h"
 #include "platform/render/Camera.h"
+#include "platform/render/Particles.h"
 #include "platform/render/Sprite.h"
 
 namespace platform {
 
+namespace {
+// Lower sorting order first; ties in creation order. Sprites and particle systems share one order.
+template <class A, class B>
+bool DrawsBefore(const A* a, const B* b) {
+  if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
+  return a->order() < b->order();
+}
+}  // namespace
+
 void Renderer::Remove(SpriteRenderer* sprite) { std::erase(sprites_, sprite); }
+void Renderer::Remove(ParticleSystem* particles) { std::erase(particles_, particles); }
 
 void Renderer::BuildWorld(const Camera& camera, DrawList& out) {
   const Vec3 cam = camera.transform().position();
@@ -16,12 +27,18 @@ void Renderer::BuildWorld(const Camera& camera, DrawList& out) {
   out.cameraCenter = cam.xy();
   out.viewHeight = camera.viewHeight();
   sorted_ = sprites_;
-  std::stable_sort(sorted_.begin(), sorted_.end(), [](const SpriteRenderer* a, const SpriteRenderer* b) {
-    if (a->sortingOrder != b->sortingOrder) return a->sortingOrder < b->sortingOrder;
-    return a->order() < b->order();
-  });
+  std::stable_sort(sorted_.begin(), sorted_.end(), DrawsBefore<SpriteRenderer, SpriteRenderer>);
+  sortedParticles_ = particles_;
+  std::stable_sort(sortedParticles_.begin(), sortedParticles_.end(), DrawsBefore<ParticleSystem, ParticleSystem>);
   const float halfW = camera.viewWidth() * 0.5f + 1, halfH = camera.viewHeight() * 0.5f + 1;
+  auto nextParticles = sortedParticles_.begin();
+  auto particlesUpTo = [&](const SpriteRenderer* sprite) {
+    for (; nextParticles != sortedParticles_.end() && (!sprite || DrawsBefore(*nextParticles, sprite)); ++nextParticles) {
+      (*nextParticles)->AppendDrawItems(out.world, cam.xy(), {halfW, halfH});
+    }
+  };
   for (const SpriteRenderer* s : sorted_) {
+    particlesUpTo(s);
     if (s->color.a <= 0) continue;
     const Transform& t = s->transform();
     const Vec3 p = t.position();
@@ -30,6 +47,7 @@ void Renderer::BuildWorld(const Camera& camera, DrawList& out) {
     if (std::abs(p.x - cam.x) > halfW + reach || std::abs(p.y - cam.y) > halfH + reach) continue;
     out.world.push_back({&s->shape, p.xy(), size, t.rotation(), s->color});
   }
+  particlesUpTo(nullptr);
 }
 
 }  // namespace platform

@@ -7,6 +7,7 @@
 namespace platform {
 
 class Camera;
+class ParticleSystem;
 class SpriteRenderer;
 
 // Everything that draws into the world registers here while it is active.
@@ -14,13 +15,18 @@ class Renderer {
  public:
   void Add(SpriteRenderer* sprite) { sprites_.push_back(sprite); }
   void Remove(SpriteRenderer* sprite);
+  void Add(ParticleSystem* particles) { particles_.push_back(particles); }
+  void Remove(ParticleSystem* particles);
   // Fills the world part of the list, seen through `camera`.
   void BuildWorld(const Camera& camera, DrawList& out);
   std::size_t spriteCount() const { return sprites_.size(); }
+  std::size_t particleSystemCount() const { return particles_.size(); }
 
  private:
   std::vector<SpriteRenderer*> sprites_;
   std::vector<SpriteRenderer*> sorted_;
+  std::vector<ParticleSystem*> particles_;
+  std::vector<ParticleSystem*> sortedParticles_;
 };
 
 }  // namespace platform
