@@ -97,9 +97,9 @@ void BuildPausePanel(Scene& scene, ColorManager& colors) {
   panel.AddComponent<UIPause>();
   colors.UIImagesAntiColor.emplace_back(&veil);
 
-  Text& title = Label(scene, panel, "PauseTitle", "ポーズ中", "Paused", 130, {0.5f, 0.58f}, {1000, 200});
+  Text& title = Label(scene, panel, "PauseTitle", "ポーズ中", "Paused", 130, {0.5f, 0.7f}, {1000, 200});
   title.bold = true;
-  Text& resume = Label(scene, panel, "TapToResume", "タップで再開", "Tap to resume", 72, {0.5f, 0.47f}, {1000, 130});
+  Text& resume = Label(scene, panel, "TapToResume", "タップで再開", "Tap to resume", 72, {0.5f, 0.615f}, {1000, 130});
   resume.bold = true;
   resume.gameObject().AddComponent<Blink>().minimum = 0.5f;
   colors.UITexts.emplace_back(&title);
