@@ -44,6 +44,9 @@ Template SpinBarBarTemplate() {
 
 void BuildSpinBar(GameObject& root) {
   root.setTag("Gimmick");
+  // A hub on the root itself: the spin bar counts its children as bars.
+  root.AddComponent<SpriteRenderer>(Shape::Circle(), Vec2{0.4f, 0.4f}, kObstacle, kObstacleOrder);
+  root.AddComponent<CircleCollider2D>();
   auto& spin = root.AddComponent<SpinBar>();
   spin.barTemplate = SpinBarBarTemplate();
   spin.isClockRotate = true;
@@ -94,7 +97,7 @@ void BuildMoveWall(GameObject& root) {
 
 // Outlines in body diameters from the enemy's centre, heading up.
 std::vector<Vec2> Ellipse(Vec2 centre, float a, float b, float degrees) {
-  constexpr int kPoints = 20;
+  constexpr int kPoints = 24;
   std::vector<Vec2> out;
   out.reserve(kPoints);
   for (int k = 0; k < kPoints; ++k) {
@@ -128,8 +131,9 @@ void BuildFlyingEnemy(GameObject& root) {
   enemy.speed = 1.5f;
   enemy.waitSeconds = 0.5f;
 
-  EnemyPart(root, "Wing_L", Ellipse({-0.62f, 0.04f}, 0.32f, 0.15f, -20), kEnemyWing, kObstacleOrder, size);
-  EnemyPart(root, "Wing_R", Ellipse({0.62f, 0.04f}, 0.32f, 0.15f, 20), kEnemyWing, kObstacleOrder, size);
+  // Wings swept back from the heading.
+  EnemyPart(root, "Wing_L", Ellipse({-0.6f, -0.04f}, 0.34f, 0.15f, 22), kEnemyWing, kObstacleOrder, size);
+  EnemyPart(root, "Wing_R", Ellipse({0.6f, -0.04f}, 0.34f, 0.15f, -22), kEnemyWing, kObstacleOrder, size);
   EnemyPart(root, "Horn", {{-0.13f, 0.42f}, {0.13f, 0.42f}, {0, 0.66f}}, kEnemy, kObstacleOrder, size);
   EnemyPart(root, "Eye", Ellipse({0, 0.1f}, 0.22f, 0.22f, 0), kEyeWhite, kObstacleOrder + 2, size);
   EnemyPart(root, "Pupil", Ellipse({0, 0.17f}, 0.1f, 0.1f, 0), kInk, kObstacleOrder + 3, size);
