@@ -39,16 +39,16 @@ class StageGimmick : public platform::Component {
   // Sets the size of every sprite on this object and its active descendants; their object scales
   // stay, so parts keep their proportions.
   void SetSpriteSizes(platform::Vec2 size);
-  // The sprite of a part the template must provide; throws naming `kind` and `part` when missing.
   // One physics step of a slider: moves along its own axes, then turns at the bounds, which are
   // the view's edges scaled by `percent`. The right bound is tested last and wins a tie.
   void Slide(bool& isRightMove, platform::Vec2 normalVec, float speed, float percent, float viewportLeft,
              float viewportRight);
+  // The sprite of a part the template must provide; throws naming `kind` and `part` when missing.
   static platform::SpriteRenderer& RequireSprite(const platform::Ref<platform::GameObject>& object,
                                                  std::string_view kind, std::string_view part);
 };
 
-// The text forms of parameter entries. Readers give nothing for text that is not of the type.
+// The text forms of parameter entries. The parsers give nothing for text not of their type.
 namespace gimmick_params {
 
 // "True" or "False" in any letter case, with blanks around allowed. Digits are no booleans.
