@@ -1,6 +1,14 @@
 #include "flow/GameOverManager.h"
 
+#include <cstdio>
+
+#include "flow/GameManager.h"
+#include "flow/SaveDataManager.h"
+#include "online/CaptureScreen.h"
+#include "online/RewardVideoManager.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
+#include "score/ScoreManager.h"
 #include "player/Player.h"
 
 void GameOverManager::Start() {
@@ -29,3 +37,38 @@ void GameOverManager::ExecuteGameOver() {
 }
 
 void GameOverDebugProcessor::OnGameOver() { platform::Engine::Current().ReloadScene(); }
+
+void GameOverPlayProcessor::Start() {
+  platform::GameObject* p = scene().FindWithTag("Player");
+  stagePlayer = p ? p->GetComponent<Player>() : nullptr;
+}
+
+void GameOverPlayProcessor::OnGameOver() {
+  if (RewardVideoManager* video = RewardVideoManager::Instance()) video->loadVideo();
+  platform::Log::Info("Game Over");
+  stagePlayer->OnGameOver();
+  if (platform::GameObject* text = GameOverText.Get()) text->SetActive(true);
+  if (platform::GameObject* button = ReloadButton.Get()) button->SetActive(true);
+  ScoreManager* score = ScoreManager::Instance();
+  SaveDataManager::PreviousScore(score->score());
+  CaptureScreen::Capture();
+  char line[64];
+  std::snprintf(line, sizeof line, "Score is %.2fm", static_cast<double>(score->maxHeight()));
+  platform::Log::Info(line);
+  if (score->score() > SaveDataManager::HighScore()) {
+    platform::Log::Info("HighScore! ");
+    SaveDataManager::HighScore(score->score());
+  }
+}
+
+void GameOverPlayProcessor::Update() {
+  // The keyboard's restart, offered while the result screen is up.
+  if (platform::Input::KeyDown(platform::Key::R) && GameManager::Instance() &&
+      GameManager::Instance()->GetCurrentState() == GameState::GameOver) {
+    OnRestart();
+  }
+}
+
+void GameOverPlayProcessor::OnRestart() { platform::Engine::Current().ReloadScene(); }
+
+void GameOverPlayProcessor::ReloadScene() { platform::Engine::Current().ReloadScene(); }
