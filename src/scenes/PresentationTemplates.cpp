@@ -96,8 +96,8 @@ void BuildPlayerStar(GameObject& root) {
   halo.startSpeed = 0;
   halo.startLifetime = 0.4f;
   halo.startSize = 0.5f;
-  halo.startColor = kGold.WithAlpha(0.35f);
-  halo.startColorAlt = kEmber.WithAlpha(0.35f);
+  halo.startColor = kPaleGold.WithAlpha(0.55f);
+  halo.startColorAlt = kGold.WithAlpha(0.45f);
   halo.sizeOverLifetime = FloatCurve::Linear(1, 0.2f);
   halo.colorOverLifetime = ColorGradient::FadeOut();
   halo.sortingOrder = kUnderPlayer;
