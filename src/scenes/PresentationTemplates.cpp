@@ -68,13 +68,14 @@ void BuildPlayerCollision(GameObject& root) {
   flash.sortingOrder = kOverPlayer;
 }
 
-// The burning trail of a combo: sparkles and a soft glow left behind as the ball climbs. The
-// emission over distance is what the caller turns up with each break and stops at the end.
+// The burning trail of a combo: sparkles and a soft glow left behind as the ball climbs. The caller
+// sets the emission over distance to the points of each later break (1 to 99), so the authored rate
+// is that of the first break, and the trail thickens with the combo.
 void BuildPlayerStar(GameObject& root) {
   auto& sparkles = root.AddComponent<ParticleSystem>();
   sparkles.simulationSpace = ParticleSystem::Space::World;
   sparkles.rateOverTime = 0;
-  sparkles.rateOverDistance = 6;
+  sparkles.rateOverDistance = 2;
   sparkles.radius = 0.2f;
   sparkles.startSpeed = {0.2f, 0.8f};
   sparkles.startLifetime = {0.5f, 0.9f};
@@ -92,7 +93,7 @@ void BuildPlayerStar(GameObject& root) {
   auto& halo = glow.AddComponent<ParticleSystem>();
   halo.simulationSpace = ParticleSystem::Space::World;
   halo.rateOverTime = 0;
-  halo.rateOverDistance = 3;
+  halo.rateOverDistance = 1;
   halo.startSpeed = 0;
   halo.startLifetime = 0.4f;
   halo.startSize = 0.5f;
@@ -150,18 +151,20 @@ void BuildAddScore(GameObject& root) {
 }
 
 void BuildSoundPlayers(Scene& scene) {
+  const bool needSE = !SEPlayer::Instance(), needBGM = !BGMPlayer::Instance();
+  if (!needSE && !needBGM) return;  // a reload: the living players carry on
   SoundList sounds;
   try {
     sounds = SoundList::Load(kSoundList);
   } catch (const std::exception& e) {
     Log::Error(std::string("sound players: ") + e.what());
   }
-  if (!SEPlayer::Instance()) {
+  if (needSE) {
     GameObject& o = scene.CreateObject("SEPlayer");
     o.setTag(SEPlayer::kTag);
     o.AddComponent<SEPlayer>().SetSoundList(sounds);
   }
-  if (!BGMPlayer::Instance()) {
+  if (needBGM) {
     GameObject& o = scene.CreateObject("BGMPlayer");
     o.setTag(BGMPlayer::kTag);
     auto& music = o.AddComponent<AudioSource>();
