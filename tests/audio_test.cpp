@@ -247,6 +247,20 @@ TEST_F(SoundTest, TheFirstPlayerOutlivesReloadsAndEveryLaterCopyRemovesItself) {
   EXPECT_TRUE(first->SEList.empty());
 }
 
+TEST_F(SoundTest, WithoutTheirListsTheObjectsAreStillBuiltAndEachSaysWhyOnce) {
+  h.engine.services().assets = std::make_unique<AssetStore>(clips.path());
+  RegisterPresentationTemplates(h.engine);
+  LoadScene(BuildPresentationObjects);
+  h.Frames(2);
+  ASSERT_EQ(h.log.lines.size(), 2u);
+  EXPECT_EQ(h.log.lines[0].rfind("error: sound players: ", 0), 0u) << h.log.lines[0];
+  EXPECT_EQ(h.log.lines[1].rfind("error: effect player: ", 0), 0u) << h.log.lines[1];
+  ASSERT_NE(SEPlayer::Instance(), nullptr);
+  ASSERT_NE(BGMPlayer::Instance(), nullptr);
+  EXPECT_TRUE(device().Playing().empty());
+  EXPECT_THROW(SEPlayer::Instance()->Play("jump"), std::runtime_error);
+}
+
 TEST_F(SoundTest, InstanceIsFoundByTagAndIsNullWithoutOne) {
   LoadScene([](Scene&) {});
   EXPECT_EQ(SEPlayer::Instance(), nullptr);
