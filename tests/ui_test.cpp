@@ -452,6 +452,20 @@ TEST(GameScreen, ThePauseButtonIsOfferedOnlyInPlayAndItsPressIsNoTap) {
   EXPECT_TRUE(Shown(h, "PlayCanvas", "PauseButton"));
 }
 
+TEST(GameScreen, TheLiveScoreBandIsClearOfThePauseButton) {
+  GameHarness h;
+  h.Tap();
+  GameObject& o = h.scene().CreateObject("Score");
+  Widget& band = o.AddComponent<Widget>();
+  PlaceLiveScore(band);
+  const CanvasRect r = band.rect();
+  EXPECT_FLOAT_EQ(r.x, 220);
+  EXPECT_FLOAT_EQ(r.y + r.h, 1860);
+  const CanvasRect pause = h.scene().Find("PlayCanvas/PauseButton")->GetComponent<Widget>()->rect();
+  EXPECT_LT(r.x + r.w, pause.x);
+  EXPECT_LE(pause.y + pause.h, kCanvasHeight);
+}
+
 TEST(GameScreen, PausingOutsidePlayDoesNothing) {
   GameHarness h;
   PauseButton::PauseIfPlaying();

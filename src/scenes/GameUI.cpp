@@ -58,7 +58,7 @@ void BuildTitle(Scene& scene, ColorManager& colors) {
   name.outline = 12;
   Text& caption = Label(scene, panel, "TapToStart", "タップしてスタート", "Tap to start", 78, {0.5f, 0.47f}, {1000, 140});
   caption.bold = true;
-  caption.gameObject().AddComponent<Blink>().minimum = 0.5f;
+  caption.gameObject().AddComponent<Blink>().minimum = 0.6f;
   colors.UITexts.emplace_back(&name);
   colors.UITexts.emplace_back(&caption);
 }
@@ -101,7 +101,7 @@ void BuildPausePanel(Scene& scene, ColorManager& colors) {
   title.bold = true;
   Text& resume = Label(scene, panel, "TapToResume", "タップで再開", "Tap to resume", 72, {0.5f, 0.615f}, {1000, 130});
   resume.bold = true;
-  resume.gameObject().AddComponent<Blink>().minimum = 0.5f;
+  resume.gameObject().AddComponent<Blink>().minimum = 0.6f;
   colors.UITexts.emplace_back(&title);
   colors.UITexts.emplace_back(&resume);
 }

@@ -7,6 +7,8 @@
 #include "platform/core/Time.h"
 
 
+void PlaceLiveScore(platform::Widget& label) { label.Place({0.5f, 1}, {640, 200}, {0, -60}); }
+
 void GameUI::OnInactive() { gameObject().SetActive(false); }
 
 void FadeUI::Gather() {

@@ -9,6 +9,11 @@
 #include "platform/core/GameObject.h"
 #include "platform/ui/Graphic.h"
 
+// The band across the top centre kept for the live score label: 640 x 200 reference units whose
+// top edge is 60 below the top of the view (x 220..860, y 1660..1860 on the 1080 x 1920 canvas),
+// clear of the pause button in the top-right corner.
+void PlaceLiveScore(platform::Widget& label);
+
 // The base of every panel of the interface. A panel is up while its object is shown.
 class GameUI : public platform::Component {
  public:
