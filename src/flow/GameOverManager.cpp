@@ -8,6 +8,8 @@
 #include "online/RewardVideoManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "presentation/SEPlayer.h"
+#include "presentation/VibrationPlayer.h"
 #include "score/ScoreManager.h"
 #include "player/Player.h"
 
@@ -51,7 +53,9 @@ void GameOverPlayProcessor::OnGameOver() {
   if (platform::GameObject* button = ReloadButton.Get()) button->SetActive(true);
   ScoreManager* score = ScoreManager::Instance();
   SaveDataManager::PreviousScore(score->score());
+  VibrationPlayer::Vibrate(VibrationType::Normal);
   CaptureScreen::Capture();
+  if (SEPlayer* se = SEPlayer::Instance()) se->Play("gameover");
   char line[64];
   std::snprintf(line, sizeof line, "Score is %.2fm", static_cast<double>(score->maxHeight()));
   platform::Log::Info(line);

@@ -8,6 +8,8 @@
 #include "platform/render/Animator.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Sprite.h"
+#include "presentation/EffectPlayer.h"
+#include "presentation/SEPlayer.h"
 
 namespace {
 platform::Ref<platform::Animator> AnimatorOf(platform::Scene& scene, const char* name) {
@@ -54,6 +56,7 @@ void Player::JudgeScreenOut() {
 
 void Player::Jump() {
   ForEachAnimator([](platform::Animator& a) { a.SetTrigger("pata"); });
+  if (SEPlayer* se = SEPlayer::Instance()) se->Play("jump");
   if (!rigidBody->simulated()) rigidBody->setSimulated(true);
   rigidBody->setVelocity({0, maxSpeed});
 }
@@ -66,6 +69,9 @@ void Player::OnGameOver() {
   ForEachAnimator([](platform::Animator& a) { a.SetBool("gameover", true); });
   canMove = false;
   deathPosition = transform().position();
+  if (EffectPlayer* effects = EffectPlayer::Instance()) {
+    scene().Remove(effects->Create(gameObject(), "PlayerCollision"), 1);
+  }
   input->inputAction.Remove(this, "Jump");
 }
 

@@ -8,7 +8,9 @@
 #include "player/CameraController.h"
 #include "player/Player.h"
 #include "scenes/GimmickTemplates.h"
+#include "scenes/PresentationTemplates.h"
 #include "scenes/Scenes.h"
+#include "score/BreakLine.h"
 #include "score/ScoreManager.h"
 #include "platform/core/Log.h"
 #include "stage/StageManager.h"
@@ -72,6 +74,13 @@ void BuildGameScene(Scene& scene) {
   GameObject& player = BuildPlayer(scene);
   player.GetComponent<Player>()->input = Ref<InputController>(&input);
 
+  BuildPresentationObjects(scene);
+
+  GameObject& lines = scene.CreateObject("BreakLineGenerator");
+  auto& generator = lines.AddComponent<BreakLineGenerator>();
+  generator.BreakLineTemplate = Engine::Current().FindTemplate("BreakLine");
+  generator.BreakTargetTemplate = Engine::Current().FindTemplate("BreakTarget");
+
   BuildScenery(scene);
   BuildGameUI(scene);
 }
@@ -79,5 +88,7 @@ void BuildGameScene(Scene& scene) {
 void RegisterGameContent(Engine& engine) {
   RegisterStageTemplates(engine);
   RegisterGimmickTemplates(engine);
+  RegisterBreakLineTemplates(engine);
+  RegisterPresentationTemplates(engine);
   engine.RegisterScene("Game", BuildGameScene);
 }

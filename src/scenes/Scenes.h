@@ -9,6 +9,9 @@ class Scene;
 // The authored scene data of the game, as code: every scene and object template by name.
 void RegisterGameContent(platform::Engine& engine);
 
+// Break lines, break targets and the burst where a line breaks.
+void RegisterBreakLineTemplates(platform::Engine& engine);
+
 // The background copied into every stage group.
 void RegisterStageTemplates(platform::Engine& engine);
 
