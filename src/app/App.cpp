@@ -11,6 +11,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
+#include "platform/audio/SdlAudio.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/sdl/SdlBackend.h"
 #include "platform/services/DataFolder.h"
@@ -85,6 +86,8 @@ int RunGame(const Options& options) {
     }
   }
 
+  // Before the engine, so that every sound has stopped when the device closes.
+  ScopedAudioDevice audio(options.headless ? nullptr : OpenSdlAudio());
   Engine engine(*backend);
   Services& services = engine.services();
   services.dataFolder = dataFolder;

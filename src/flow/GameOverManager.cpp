@@ -55,7 +55,6 @@ void GameOverPlayProcessor::OnGameOver() {
   SaveDataManager::PreviousScore(score->score());
   VibrationPlayer::Vibrate(VibrationType::Normal);
   CaptureScreen::Capture();
-  if (SEPlayer* se = SEPlayer::Instance()) se->Play("gameover");
   char line[64];
   std::snprintf(line, sizeof line, "Score is %.2fm", static_cast<double>(score->maxHeight()));
   platform::Log::Info(line);
@@ -63,6 +62,8 @@ void GameOverPlayProcessor::OnGameOver() {
     platform::Log::Info("HighScore! ");
     SaveDataManager::HighScore(score->score());
   }
+  // Last, so that a broken sound list cannot cost the saved best score.
+  if (SEPlayer* se = SEPlayer::Instance()) se->Play("gameover");
 }
 
 void GameOverPlayProcessor::Update() {

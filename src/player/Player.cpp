@@ -56,9 +56,10 @@ void Player::JudgeScreenOut() {
 
 void Player::Jump() {
   ForEachAnimator([](platform::Animator& a) { a.SetTrigger("pata"); });
-  if (SEPlayer* se = SEPlayer::Instance()) se->Play("jump");
   if (!rigidBody->simulated()) rigidBody->setSimulated(true);
   rigidBody->setVelocity({0, maxSpeed});
+  // Last, so that a broken sound list cannot cost the flap.
+  if (SEPlayer* se = SEPlayer::Instance()) se->Play("jump");
 }
 
 void Player::OnContactBegin(platform::GameObject& other) {
@@ -69,10 +70,11 @@ void Player::OnGameOver() {
   ForEachAnimator([](platform::Animator& a) { a.SetBool("gameover", true); });
   canMove = false;
   deathPosition = transform().position();
+  input->inputAction.Remove(this, "Jump");
+  // After the unsubscribe: a broken effect list must not leave a dead player flapping.
   if (EffectPlayer* effects = EffectPlayer::Instance()) {
     scene().Remove(effects->Create(gameObject(), "PlayerCollision"), 1);
   }
-  input->inputAction.Remove(this, "Jump");
 }
 
 void Player::OnRevive() {
