@@ -32,13 +32,16 @@ TEST(GameFlow, EveryStateChangeWritesOneLineWithItsName) {
   h.gm().Pause();
   h.Tap();
   h.LiftCameraAway();
-  h.Frames(4);  // out of view, flag, game over and reload, then the new scene's start
-  EXPECT_EQ(h.log.Count("Start"), 2) << "the debug processor reloads the scene, which starts again";
+  h.Frames(3);  // out of view, the flag, then the game over
+  EXPECT_EQ(h.log.Count("Start"), 1);
   EXPECT_EQ(h.log.Count("Play"), 2);
   EXPECT_EQ(h.log.Count("Pause"), 1);
   EXPECT_EQ(h.log.Count("GameOver"), 1);
-  EXPECT_EQ(h.log.Count("Previos Score : 0.00m"), 2);
-  EXPECT_EQ(h.log.Count("High Score : 0.00m"), 2);
+  EXPECT_EQ(h.log.Count("Previos Score : 0.00m"), 1);
+  EXPECT_EQ(h.log.Count("High Score : 0.00m"), 1);
+  h.engine.ReloadScene();
+  h.Frames(1);
+  EXPECT_EQ(h.log.Count("Start"), 2) << "a reload starts a new driver";
 }
 
 TEST(GameFlow, TheGameOverFlagIsTakenOnlyInPlay) {

@@ -2,6 +2,10 @@
 #include "flow/GameOverManager.h"
 #include "flow/InputController.h"
 #include "flow/PauseManager.h"
+#include "flow/SaveDataManager.h"
+#include "flow/Tutorial.h"
+#include "online/RewardVideoManager.h"
+#include "presentation/ColorManager.h"
 #include "platform/core/Engine.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Sprite.h"
@@ -36,6 +40,10 @@ void BuildScenery(Scene& scene) {
 }  // namespace
 
 void BuildGameScene(Scene& scene) {
+  // First: a first play's wipe must come before anything reads the store.
+  scene.CreateObject("SaveDataInitializer").AddComponent<SaveDataInitializer>();
+  scene.CreateObject("RewardVideoManager").AddComponent<RewardVideoManager>();
+
   GameObject& inputSurface = scene.CreateObject("UserController");
   auto& surface = inputSurface.AddComponent<Widget>();
   surface.Stretch();
@@ -58,7 +66,7 @@ void BuildGameScene(Scene& scene) {
   auto& driver = controller.AddComponent<GameManager>();
   driver.input = Ref<InputController>(&input);
   controller.AddComponent<GameOverManager>();
-  controller.AddComponent<GameOverDebugProcessor>();
+  controller.AddComponent<GameOverPlayProcessor>();
   controller.AddComponent<PauseManager>();
   controller.AddComponent<ReviveManager>();
   controller.AddComponent<ScoreManager>();
@@ -83,6 +91,13 @@ void BuildGameScene(Scene& scene) {
 
   BuildScenery(scene);
   BuildGameUI(scene);
+
+  // After the colour manager, so that a first play's tutorial scheme is the one that shows.
+  GameObject& tutorial = scene.CreateObject("TutorialManager");
+  auto& tutor = tutorial.AddComponent<TutorialManager>();
+  if (GameObject* colors = scene.Find("ColorManager")) tutor.colorManager = Ref<ColorManager>(colors->GetComponent<ColorManager>());
+  tutor.TutorialCanvas = Engine::Current().FindTemplate("TutorialCanvas");
+  tutorial.AddComponent<SceneChanger>();
 }
 
 void RegisterGameContent(Engine& engine) {
@@ -90,5 +105,6 @@ void RegisterGameContent(Engine& engine) {
   RegisterGimmickTemplates(engine);
   RegisterBreakLineTemplates(engine);
   RegisterPresentationTemplates(engine);
+  RegisterUITemplates(engine);
   engine.RegisterScene("Game", BuildGameScene);
 }

@@ -12,15 +12,24 @@
 #include "scenes/Scenes.h"
 #include "ui/Localization.h"
 #include "ui/PauseButton.h"
+#include "ui/ResultPanels.h"
+#include "ui/ScoreLabels.h"
+#include "flow/GameOverManager.h"
+#include "flow/PauseManager.h"
+#include "platform/core/Engine.h"
 
 using namespace platform;
 
 namespace {
 
-// Canvas order, lowest first: title, play controls, pause panel.
+// Canvas order, lowest first: title, live score, play controls, pause panel, result screen,
+// tutorial.
 constexpr int kTitleOrder = 0;
+constexpr int kScoreOrder = 5;
 constexpr int kPlayOrder = 10;
 constexpr int kPauseOrder = 20;
+constexpr int kResultOrder = 30;
+constexpr int kTutorialOrder = 40;
 
 GameObject& MakeCanvas(Scene& scene, const char* name, int order, std::initializer_list<GameState> activate,
                        std::initializer_list<GameState> inactivate) {
@@ -106,12 +115,170 @@ void BuildPausePanel(Scene& scene, ColorManager& colors) {
   colors.UITexts.emplace_back(&resume);
 }
 
+void BuildLiveScore(Scene& scene, ColorManager& colors) {
+  GameObject& canvas = MakeCanvas(scene, "ScoreCanvas", kScoreOrder, {GameState::Play},
+                                  {GameState::Start, GameState::GameOver});
+  GameObject& o = scene.CreateObject("UIScore", &canvas);
+  auto& text = o.AddComponent<Text>("0", 150);
+  PlaceLiveScore(text);
+  text.bold = true;
+  text.outline = 10;
+  text.outlineColor = {0, 0, 0, 0.45f};
+  o.AddComponent<GameUI>();
+  o.AddComponent<UIScore>();
+  colors.UITexts.emplace_back(&text);
+}
+
+// A wide rounded button with a caption; its press is bound by the caller.
+Button& MakeButton(Scene& scene, GameObject& parent, const char* name, Vec2 anchor, Vec2 size, Color color) {
+  GameObject& o = scene.CreateObject(name, &parent);
+  auto& image = o.AddComponent<Image>(color, Shape::Rounded(0.5f));
+  image.Place(anchor, size);
+  return o.AddComponent<Button>();
+}
+
+// The result screen: what the run scored, and the two ways on.
+GameObject* BuildResult(Scene& scene, ColorManager& colors, GameOverPlayProcessor* processor, ReviveManager* revive) {
+  GameObject& canvas = MakeCanvas(scene, "ResultCanvas", kResultOrder, {GameState::GameOver},
+                                  {GameState::Start, GameState::Play, GameState::Revive});
+
+  GameObject& veil = scene.CreateObject("ResultVeil", &canvas);
+  auto& dim = veil.AddComponent<Image>(Color{0, 0, 0, 1});
+  dim.Stretch();
+  dim.tint.a = 0.35f;
+  veil.AddComponent<GameUI>();
+  colors.UIImagesAntiColor.emplace_back(&dim);
+
+  GameObject& caption = scene.CreateObject("GameOverText", &canvas);
+  caption.AddComponent<Widget>().Stretch();
+  caption.GetComponent<Widget>()->raycastTarget = false;
+  caption.AddComponent<GameUI>();
+  Text& title = Label(scene, caption, "Title", "ゲームオーバー", "Game Over", 140, {0.5f, 0.84f}, {1000, 200});
+  title.bold = true;
+  Text& scoreCaption = Label(scene, caption, "ScoreCaption", "スコア", "Score", 60, {0.5f, 0.745f}, {800, 90});
+  GameObject& scoreObject = scene.CreateObject("Score", &caption);
+  auto& score = scoreObject.AddComponent<Text>("0", 260);
+  score.Place({0.5f, 0.66f}, {900, 300});
+  score.bold = true;
+  score.outline = 14;
+  score.outlineColor = {0, 0, 0, 0.45f};
+  scoreObject.AddComponent<UIScore>();
+  Text& bestCaption = Label(scene, caption, "BestCaption", "ベスト", "Best", 56, {0.32f, 0.565f}, {400, 80});
+  GameObject& bestObject = scene.CreateObject("HighScore", &caption);
+  auto& best = bestObject.AddComponent<Text>("0", 96);
+  best.Place({0.32f, 0.52f}, {420, 120});
+  best.bold = true;
+  best.outline = 8;
+  best.outlineColor = {0, 0, 0, 0.45f};
+  bestObject.AddComponent<UIHighScore>();
+  GameObject& lastObject = scene.CreateObject("PreviousScore", &caption);
+  auto& last = lastObject.AddComponent<Text>("", 64);
+  last.Place({0.68f, 0.535f}, {460, 110});
+  last.outline = 6;
+  last.outlineColor = {0, 0, 0, 0.45f};
+  lastObject.AddComponent<UIPreviousScore>();
+  for (Text* t : {&title, &scoreCaption, &score, &bestCaption, &best, &last}) colors.UITexts.emplace_back(t);
+
+  // The revive offer: a video for a second chance, counting down.
+  Button& reviveButton = MakeButton(scene, canvas, "ReviveButton", {0.5f, 0.39f}, {860, 190}, {1.0f, 0.78f, 0.22f, 1});
+  auto& reviveUI = reviveButton.gameObject().AddComponent<UIReviveButton>();
+  reviveUI.FadeInTime = 0.4f;
+  reviveUI.FadeOutTime = 1;
+  reviveUI.reviveManager = Ref<ReviveManager>(revive);
+  Text& reviveText = Label(scene, reviveButton.gameObject(), "ReviveText", "動画を見て復活", "Revive with a video", 64,
+                           {0.43f, 0.5f}, {600, 150});
+  reviveText.bold = true;
+  GameObject& badge = scene.CreateObject("CountDownBadge", &reviveButton.gameObject());
+  badge.AddComponent<Image>(Color{1, 1, 1, 0.9f}, Shape::Circle()).Place({0.89f, 0.5f}, {130, 130});
+  GameObject& countObject = scene.CreateObject("CountDown", &badge);
+  auto& count = countObject.AddComponent<Text>("5", 84, Color{0.55f, 0.32f, 0.02f, 1});
+  count.Place({0.5f, 0.5f}, {130, 130});
+  count.bold = true;
+  reviveUI.countDownText = Ref<Text>(&count);
+  reviveButton.onClick.Add(revive, "Revive", [revive] { revive->Revive(); });
+
+  // Play again: pressable a second after the screen comes up.
+  Button& restart = MakeButton(scene, canvas, "ReloadButton", {0.5f, 0.24f}, {760, 190}, {1, 1, 1, 1});
+  restart.shortcut = Key::Return;
+  auto& restartUI = restart.gameObject().AddComponent<UIReStart>();
+  Text& restartText = Label(scene, restart.gameObject(), "RestartText", "もう一度あそぶ", "Play again", 72, {0.5f, 0.5f},
+                            {700, 150});
+  restartText.bold = true;
+  restartText.color = {0.2f, 0.2f, 0.25f, 1};
+  restartText.outline = 0;
+  restartUI.RestartText = Ref<GameObject>(&restartText.gameObject());
+  restart.onClick.Add(processor, "OnRestart", [processor] { processor->OnRestart(); });
+
+  processor->GameOverText = Ref<GameObject>(&caption);
+  processor->ReloadButton = Ref<GameObject>(&restart.gameObject());
+  return &canvas;
+}
+
+// How to play, on a first play: shown while waiting for the first tap, gone with it.
+void BuildTutorialCanvas(GameObject& root) {
+  Scene& scene = root.scene();
+  root.AddComponent<Canvas>().sortingOrder = kTutorialOrder;
+  auto& canvas = root.AddComponent<GameUICanvas>();
+  canvas.ActivateStates = {GameState::Start};
+  canvas.InactivateStates = {GameState::Play};
+
+  GameObject& card = scene.CreateObject("TutorialCard", &root);
+  auto& back = card.AddComponent<Image>(Color{0.08f, 0.12f, 0.25f, 1}, Shape::Rounded(0.08f));
+  back.Place({0.5f, 0.6f}, {960, 1080});
+  back.tint.a = 0.95f;
+  auto& fade = card.AddComponent<FadeUI>();
+  fade.FadeInTime = 0.3f;
+  fade.FadeOutTime = 0.3f;
+
+  Text& title = Label(scene, card, "HowToPlay", "あそびかた", "How to play", 110, {0.5f, 0.9f}, {900, 160});
+  title.bold = true;
+  struct Row {
+    const char* name;
+    const char* ja;
+    const char* en;
+    float y;
+  };
+  const Row rows[] = {
+      {"Flap", "タップで上へ羽ばたく", "Tap to flap upward", 0.72f},
+      {"Line", "ラインを通ると +1", "Fly through a line: +1", 0.52f},
+      {"Target", "的を通るとコンボボーナス", "Through the target: combo bonus", 0.34f},
+      {"Danger", "障害物と画面の下に注意", "Avoid obstacles and the bottom edge", 0.16f},
+  };
+  for (const Row& r : rows) {
+    Text& t = Label(scene, card, r.name, r.ja, r.en, 58, {0.66f, r.y}, {640, 120});
+    t.alignment = TextAnchor::MiddleLeft;
+  }
+  // Pictograms beside the rows: a ball with an arrow, a dashed line, a bullseye, a block.
+  auto icon = [&](const char* name, Shape shape, Color color, Vec2 anchor, Vec2 size) {
+    GameObject& o = scene.CreateObject(name, &card);
+    o.AddComponent<Image>(color, std::move(shape)).Place(anchor, size);
+  };
+  icon("BallIcon", Shape::Circle(), {1.0f, 0.8f, 0.22f, 1}, {0.09f, 0.7f}, {90, 90});
+  icon("ArrowIcon", Shape::Polygon({{-0.5f, -0.5f}, {0.5f, -0.5f}, {0, 0.5f}}), {1, 1, 1, 1}, {0.09f, 0.78f}, {50, 40});
+  icon("LineIcon", Shape::Rounded(0.5f), {1, 1, 1, 0.9f}, {0.09f, 0.52f}, {100, 14});
+  icon("TargetIcon", Shape::Circle(), {1, 1, 1, 1}, {0.09f, 0.34f}, {90, 90});
+  icon("TargetCore", Shape::Circle(), {1.0f, 0.36f, 0.32f, 1}, {0.09f, 0.34f}, {50, 50});
+  icon("DangerIcon", Shape::Rounded(0.3f), {0.93f, 0.36f, 0.42f, 1}, {0.09f, 0.16f}, {110, 44});
+  Text& go = Label(scene, card, "TapToStart", "タップしてスタート", "Tap to start", 72, {0.5f, 0.045f}, {900, 110});
+  go.bold = true;
+  go.color = {1.0f, 0.85f, 0.35f, 1};
+  go.gameObject().AddComponent<Blink>().minimum = 0.6f;
+}
+
 }  // namespace
+
+void RegisterUITemplates(Engine& engine) { engine.RegisterTemplate({"TutorialCanvas", BuildTutorialCanvas}); }
 
 void BuildGameUI(Scene& scene) {
   GameObject& colorObject = scene.CreateObject("ColorManager");
   auto& colors = colorObject.AddComponent<ColorManager>();
   BuildTitle(scene, colors);
+  BuildLiveScore(scene, colors);
   BuildPauseButton(scene, colors);
   BuildPausePanel(scene, colors);
+  if (GameObject* controller = scene.FindWithTag("GameController")) {
+    auto* processor = controller->GetComponent<GameOverPlayProcessor>();
+    auto* revive = controller->GetComponent<ReviveManager>();
+    if (processor && revive) BuildResult(scene, colors, processor, revive);
+  }
 }

@@ -17,6 +17,9 @@ void RegisterStageTemplates(platform::Engine& engine);
 
 // The scene "Game": the climb itself.
 void BuildGameScene(platform::Scene& scene);
+// The interface's templates: the tutorial screen.
+void RegisterUITemplates(platform::Engine& engine);
+
 // The Game scene's interface: panels by game state, labels, buttons, pause.
 void BuildGameUI(platform::Scene& scene);
 // The player object tagged "Player", with its body, face and wings.

@@ -1,0 +1,14 @@
+#include "flow/Tutorial.h"
+
+#include "flow/SaveDataManager.h"
+#include "platform/core/Engine.h"
+#include "presentation/ColorManager.h"
+
+void SceneChanger::ChangeScene(const std::string& sceneName) { platform::Engine::Current().LoadScene(sceneName); }
+
+void TutorialManager::Start() {
+  if (!SaveDataManager::IsFirstPlay()) return;
+  if (ColorManager* colors = colorManager.Get()) colors->AdjustColorByBackColor({0.3f, 0.5f, 0.8f, 1});
+  if (TutorialCanvas) scene().Spawn(*TutorialCanvas);
+  SaveDataManager::IsFirstPlay(false);
+}

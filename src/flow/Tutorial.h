@@ -1,0 +1,27 @@
+#pragma once
+
+#include <string>
+
+#include "platform/core/Component.h"
+#include "platform/core/Handle.h"
+
+namespace platform {
+struct Template;
+}
+class ColorManager;
+
+// Loads a scene by name; buttons in the scenes are bound to it.
+class SceneChanger : public platform::Component {
+ public:
+  void ChangeScene(const std::string& sceneName);
+};
+
+// On the very first play of an installation: the tutorial's blue scheme and its screen, and the
+// record that the first play has happened.
+class TutorialManager : public platform::Component {
+ public:
+  platform::Ref<ColorManager> colorManager;               // set in the scene
+  const platform::Template* TutorialCanvas = nullptr;     // set in the scene
+
+  void Start() override;
+};

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <string>
+
+#include "platform/core/Component.h"
+
+namespace platform {
+class Text;
+}
+
+// Writes a score as a whole number, rounded to the nearest ("F0").
+std::string FormatScore(float score);
+
+// The live score, every frame.
+class UIScore : public platform::Component {
+ public:
+  void Start() override;
+  void Update() override;
+  platform::Text* myTextComponent = nullptr;
+};
+
+// The stored best score, at every activation of its object.
+class UIHighScore : public platform::Component {
+ public:
+  void OnEnable() override;
+  platform::Text* myTextComponent = nullptr;
+};
+
+// "前回: " or "Last: " and the stored previous score, once, when it starts.
+class UIPreviousScore : public platform::Component {
+ public:
+  void Start() override;
+  platform::Text* myTextComponent = nullptr;
+};
