@@ -24,6 +24,7 @@ expect_usage_error "--taps" --headless --taps 1,x
 expect_usage_error "--lang" --lang fr
 expect_usage_error "--seed" --seed
 expect_usage_error "--backend" --backend ftp://x
+expect_usage_error "--ad-seconds" --ad-seconds -3
 
 "$plimbo" --help | grep -q -- '--until-game-over' || fail "--help does not list the options"
 
@@ -45,6 +46,13 @@ echo "$out" | grep -q '"frames":100' || fail "--frames 100 ran another count: $o
 # The autoplayer climbs.
 out=$("$plimbo" --headless --autoplay --frames 600 --data-dir "$work/d3" 2>/dev/null)
 echo "$out" | grep -q '"state":"Play"' || fail "the autoplayer did not play: $out"
+
+# One run through a game over, a watched video, the revive and the second game over.
+out=$("$plimbo" --headless --autoplay --frames 4000 --seed 4 --ad-seconds 1 --data-dir "$work/d5" 2>"$work/err5")
+echo "$out" | grep -q '"revives":1' || fail "the autoplayer did not revive: $out"
+grep -q '^Finished Playing : ' "$work/err5" || fail "no watched video in the log"
+[ "$(grep -c '^Game Over$' "$work/err5")" -ge 2 ] || fail "no second game over after the revive"
+[ -s "$work/d5/store.sqlite" ] || fail "no saved data"
 
 # A headless capture is a real picture.
 "$plimbo" --headless --autoplay --frames 60 --data-dir "$work/d4" --screenshot "$work/shot.png" >/dev/null 2>&1

@@ -45,8 +45,9 @@ nlohmann::json RunFigures() {
 }
 
 // The one line a headless run ends with.
-void PrintSummary(long frames, GameState state, int gameOvers, nlohmann::json figures) {
+void PrintSummary(long frames, GameState state, int gameOvers, int revives, nlohmann::json figures) {
   figures["frames"] = frames;
+  figures["revives"] = revives;
   figures["state"] = ToString(state);
   figures["gameOvers"] = gameOvers;
   std::printf("%s\n", figures.dump().c_str());
@@ -95,15 +96,23 @@ int RunGame(const Options& options) {
   services.assets = std::make_unique<AssetStore>(assets);
   services.language = options.lang.empty() ? DetectSystemLanguage() : options.lang;
   services.analytics = std::make_unique<JsonLinesAnalytics>(dataFolder + "/analytics.jsonl");
+  RewardedVideo::Settings& ad = services.rewardedVideo->settings();
+  ad.videoSeconds = options.adSeconds;
+  ad.finishAtOnce = options.adInstant;
+  ad.failLoad = options.adFailLoad;
+  ad.failPlay = options.adFailPlay;
+  ad.language = services.language;
   // Without a store file the game still plays; its saved data then lasts this session only.
   if (auto store = SqliteStore::Open(dataFolder + "/store.sqlite")) services.store = std::move(store);
 
   GameState lastState = GameState::Start;
   int gameOvers = 0;
+  int revives = 0;
   bool endNow = false;
   nlohmann::json figuresAtEnd;
   GameManager::stateObserver = [&](GameState s) {
     lastState = s;
+    if (s == GameState::Revive) ++revives;
     if (s == GameState::GameOver) {
       ++gameOvers;
       // The game-over handling may reload the scene in this same frame: keep the run's numbers.
@@ -145,7 +154,7 @@ int RunGame(const Options& options) {
     engine.Iterate();
     ++frames;
   }
-  if (options.headless) PrintSummary(frames, lastState, gameOvers, endNow ? figuresAtEnd : RunFigures());
+  if (options.headless) PrintSummary(frames, lastState, gameOvers, revives, endNow ? figuresAtEnd : RunFigures());
   GameManager::stateObserver = nullptr;
   Log::SetFile("");
   return 0;

@@ -4,6 +4,8 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Time.h"
 #include "platform/physics/Physics.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/EventSystem.h"
 
 using namespace platform;
 
@@ -24,6 +26,19 @@ void AutoPlayer::Step(Engine& engine) {
       tap = body && body->velocity().y < -0.5f && now - lastTap_ > 0.15;
       break;
     }
+    case GameState::GameOver:
+      // A second chance first, through the revive button like a player; else play again.
+      if (now - lastTap_ > 0.8) {
+        for (const char* name : {"ResultCanvas/ReviveButton", "ResultCanvas/ReloadButton"}) {
+          GameObject* o = engine.scene().Find(name);
+          const auto* button = o ? o->GetComponent<Button>() : nullptr;
+          if (button && button->IsInteractable() && QueueClick(engine, name)) {
+            lastTap_ = now;
+            break;
+          }
+        }
+      }
+      return;
     default:
       break;
   }

@@ -35,6 +35,10 @@ const char* UsageText() {
          "  --backend local|URL   online ranking backend\n"
          "  --screenshot FILE     write the last frame as a PNG\n"
          "  --no-vsync            do not wait for the display between frames\n"
+         "  --ad-seconds S        length of the sample rewarded video (default 5)\n"
+         "  --ad-instant          the sample video ends at once, watched to the end\n"
+         "  --ad-fail-load        the sample video never loads\n"
+         "  --ad-fail-play        the sample video fails as it starts\n"
          "  --help                show this help\n"
          "Tap with the left mouse button, a finger or Space. Escape quits.\n";
 }
@@ -62,6 +66,20 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
       o.autoplay = true;
     } else if (arg == "--no-vsync") {
       o.vsync = false;
+    } else if (arg == "--ad-instant") {
+      o.adInstant = true;
+    } else if (arg == "--ad-fail-load") {
+      o.adFailLoad = true;
+    } else if (arg == "--ad-fail-play") {
+      o.adFailPlay = true;
+    } else if (arg == "--ad-seconds") {
+      if (!value(v)) return std::nullopt;
+      double seconds = 0;
+      if (!ParseSeconds(v, seconds) || seconds > 600) {
+        error = "bad value for --ad-seconds: \"" + v + "\" (seconds, from 0 to 600)";
+        return std::nullopt;
+      }
+      o.adSeconds = static_cast<float>(seconds);
     } else if (arg == "--frames") {
       if (!value(v)) return std::nullopt;
       if (!ParseNumber(v, o.frames) || o.frames <= 0) {

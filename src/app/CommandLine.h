@@ -22,6 +22,11 @@ struct Options {
   std::string backend = "local";
   std::string screenshot;
   bool vsync = true;
+  // The stand-in rewarded video.
+  bool adFailLoad = false;
+  bool adFailPlay = false;
+  bool adInstant = false;
+  float adSeconds = 5;
 
   static constexpr long kDefaultHeadlessFrames = 600;
   static constexpr long kUntilGameOverLimit = 60L * 60 * 30;  // half an hour at 60 Hz

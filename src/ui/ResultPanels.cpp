@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "flow/GameManager.h"
 #include "flow/PauseManager.h"
 #include "platform/core/Engine.h"
 #include "platform/ui/Button.h"
@@ -29,8 +30,17 @@ void UIReviveButton::OnActive() {
     gameObject().SetActive(false);
     return;
   }
+  if (auto* button = GetComponent<platform::Button>()) button->interactable = true;
   FadeUI::OnActive();
   StartSequence(CountDownSequence());
+}
+
+void UIReviveButton::OnInactive() {
+  GameManager* gm = GameManager::Instance();
+  if (gm && gm->GetCurrentState() != GameState::GameOver) {
+    if (auto* button = GetComponent<platform::Button>()) button->interactable = false;
+  }
+  FadeUI::OnInactive();
 }
 
 platform::Task UIReviveButton::CountDownSequence() {

@@ -33,6 +33,9 @@ class UIReviveButton : public FadeUI {
   int CountDownTime = 5;
 
   void OnActive() override;
+  // Fades out; when the screen is being taken down (a revive), the fading button no longer takes
+  // presses, so that the player's next tap reaches the game.
+  void OnInactive() override;
 
  private:
   platform::Task CountDownSequence();

@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include "GameHarness.h"
+#include "flow/PauseManager.h"
+#include "flow/SaveDataManager.h"
+#include "flow/Tutorial.h"
+#include "online/RewardVideoManager.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/Graphic.h"
+#include "score/ScoreManager.h"
+#include "ui/ResultPanels.h"
+#include "ui/ScoreLabels.h"
+
+using namespace platform;
+
+namespace {
+
+// The Game scene on a short sample video.
+struct ResultHarness : GameHarness {
+  ResultHarness() {
+    auto& ad = engine.services().rewardedVideo->settings();
+    ad.loadSeconds = 0.5f;
+    ad.videoSeconds = 1;
+  }
+
+  // Ends the run with a hit at height y.
+  void DieAt(float y) {
+    if (state() == GameState::Start || state() == GameState::Revive) Tap();
+    playerObject().transform().setPosition({0, y, 0});
+    GameObject& hit = scene().CreateObject("Hit");
+    hit.setTag("Gimmick");
+    player().OnContactBegin(hit);
+    Frames(2);
+    ASSERT_EQ(state(), GameState::GameOver);
+  }
+  // A part of the result screen, shown or not.
+  GameObject* Result(const char* name) {
+    GameObject* canvas = scene().Find("ResultCanvas");
+    return canvas ? canvas->FindChild(name) : nullptr;
+  }
+  bool Shown(const char* name) {
+    GameObject* o = Result(name);
+    return o && o->activeInHierarchy();
+  }
+  Button* ButtonOf(const char* name) {
+    GameObject* o = Result(name);
+    return o ? o->GetComponent<Button>() : nullptr;
+  }
+  ReviveManager& revive() { return *gm().reviveManager; }
+};
+
+}  // namespace
+
+TEST(ResultFlow, AnEqualScoreKeepsTheBestAndABetterOneReplacesIt) {
+  struct Case {
+    float score, best, newBest;
+    bool line;
+  };
+  for (const Case c : {Case{15, 15, 15, false}, Case{16, 15, 16, true}}) {
+    ResultHarness h;
+    SaveDataManager::IsFirstPlay(false);
+    SaveDataManager::HighScore(c.best);
+    h.Tap();
+    ScoreManager::Instance()->AddScore(c.score);
+    h.DieAt(3);
+    EXPECT_EQ(SaveDataManager::PreviousScore(), c.score);
+    EXPECT_EQ(SaveDataManager::HighScore(), c.newBest);
+    EXPECT_EQ(h.log.Count("HighScore! "), c.line ? 1 : 0);
+    EXPECT_EQ(h.log.Count("Game Over"), 1);
+    EXPECT_TRUE(h.log.Contains("Score is "));
+  }
+}
+
+TEST(ResultFlow, TheRestartButtonWaitsASecondThenReloadsAtOnce) {
+  ResultHarness h;
+  h.DieAt(3);
+  Button* restart = h.ButtonOf("ReloadButton");
+  ASSERT_NE(restart, nullptr);
+  EXPECT_FALSE(restart->interactable);
+  EXPECT_FALSE(h.Shown("ReloadButton/RestartText"));
+  h.Frames(30);
+  Time::setTimeScale(0);
+  h.Frames(60);
+  EXPECT_FALSE(restart->interactable) << "the delay stands still at time scale 0";
+  Time::setTimeScale(1);
+  h.Frames(31);
+  EXPECT_TRUE(restart->interactable);
+  EXPECT_TRUE(h.Shown("ReloadButton/RestartText"));
+  Ref<GameManager> before(&h.gm());
+  ASSERT_TRUE(QueueClick(h.engine, "ResultCanvas/ReloadButton"));
+  h.Frames(1);
+  EXPECT_FALSE(before) << "reloaded at the end of the frame of the press";
+  h.Frames(1);
+  EXPECT_EQ(h.state(), GameState::Start);
+}
+
+TEST(ResultFlow, ARestartPanelShownAgainWithinItsFirstSecondStartsANewDelay) {
+  ResultHarness h;
+  h.DieAt(3);
+  GameObject* panel = h.Result("ReloadButton");
+  auto* restart = panel->GetComponent<UIReStart>();
+  h.Frames(40);
+  panel->SetActive(false);
+  panel->SetActive(true);
+  restart->OnActive();
+  h.Frames(40);
+  EXPECT_FALSE(restart->button->interactable) << "the first delay ended with the hiding";
+  h.Frames(25);
+  EXPECT_TRUE(restart->button->interactable);
+}
+
+TEST(ResultFlow, TheReviveButtonCountsDownThenFadesOut) {
+  ResultHarness h;
+  h.DieAt(3);
+  GameObject* button = h.Result("ReviveButton");
+  ASSERT_NE(button, nullptr);
+  auto* label = h.Result("ReviveButton/CountDownBadge/CountDown")->GetComponent<Text>();
+  std::vector<std::string> shown{label->text};
+  for (int i = 0; i < 60 * 5 + 5; ++i) {
+    h.Frames(1);
+    if (label->text != shown.back()) shown.push_back(label->text);
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"5", "4", "3", "2", "1", "0"}));
+  EXPECT_TRUE(button->activeSelf()) << "fading out";
+  h.Frames(70);
+  EXPECT_FALSE(button->activeSelf()) << "hidden once faded";
+}
+
+TEST(ResultFlow, ACountdownOfZeroOrLessShowsItAndFadesAtOnce) {
+  for (int time : {0, -2}) {
+    ResultHarness h;
+    h.Result("ReviveButton")->GetComponent<UIReviveButton>()->CountDownTime = time;
+    h.DieAt(3);
+    auto* label = h.Result("ReviveButton/CountDownBadge/CountDown")->GetComponent<Text>();
+    EXPECT_EQ(label->text, std::to_string(time));
+    h.Frames(70);
+    EXPECT_FALSE(h.Shown("ReviveButton")) << time;
+  }
+}
+
+TEST(ResultFlow, AWatchedVideoRevivesBelowTheDeathAndClearsTheWayThenTheNextTapPlays) {
+  ResultHarness h;
+  // Group 2 holds the player at death; a gimmick just above the revived player goes, one higher stays.
+  h.Tap();
+  h.playerObject().transform().setPosition({0, 20.5f, 0});
+  h.Frames(1);
+  GameObject* current = h.scene().Find("StageGroup2");
+  ASSERT_NE(current, nullptr);
+  GameObject& low = h.scene().CreateObject("Low", current);
+  low.setTag("Gimmick");
+  low.transform().setLocalPosition({1.5f, 3, 0});
+  GameObject& high = h.scene().CreateObject("High", current);
+  high.setTag("Gimmick");
+  high.transform().setLocalPosition({1.5f, 8, 0});
+  Ref<GameObject> lowRef(&low), highRef(&high);
+  h.DieAt(26);
+
+  h.Frames(40);  // the video loads
+  ASSERT_TRUE(RewardVideoManager::Instance()->CheckVideo());
+  ASSERT_TRUE(QueueClick(h.engine, "ResultCanvas/ReviveButton"));
+  h.Frames(1);
+  EXPECT_EQ(h.engine.services().rewardedVideo->state(), RewardedVideo::State::Playing);
+  h.Frames(65);
+  EXPECT_EQ(h.state(), GameState::Revive);
+  EXPECT_TRUE(h.revive().IsRevived());
+  const float revivedY = h.player().deathPosition.y - 3;
+  EXPECT_GT(revivedY, 20);
+  EXPECT_FLOAT_EQ(h.playerObject().transform().position().y, revivedY);
+  EXPECT_FLOAT_EQ(h.cameraObject().transform().position().y, revivedY + 1.7f);
+  EXPECT_FALSE(lowRef) << "below the line 0.7 above the camera";
+  EXPECT_TRUE(highRef);
+  ASSERT_NE(h.scene().Find("StageGroup1"), nullptr);
+  EXPECT_TRUE(h.scene().Find("StageGroup1")->children().empty());
+  EXPECT_FALSE(h.Result("ReviveButton")->GetComponent<Button>()->IsInteractable()) << "going down, it takes no tap";
+  h.Frames(70);
+  EXPECT_FALSE(h.Shown("ReviveButton")) << "the result screen is down";
+
+  h.Tap();
+  EXPECT_EQ(h.state(), GameState::Play);
+  EXPECT_GT(h.body().velocity().y, 0);
+
+  // A second end in the same run: no second chance on offer.
+  h.DieAt(h.playerObject().transform().position().y);
+  EXPECT_FALSE(h.Shown("ReviveButton"));
+  h.revive().Revive();
+  EXPECT_EQ(h.log.Count("Pushed show"), 1) << "a used revive asks for no video";
+
+  // A restart gives the new run its revive back.
+  h.engine.ReloadScene();
+  h.Frames(1);
+  EXPECT_FALSE(h.revive().IsRevived());
+}
+
+TEST(ResultFlow, APressWithNoVideoReadyLeavesTheReviveUnusedAndMayBeRepeated) {
+  ResultHarness h;
+  h.engine.services().rewardedVideo->settings().failLoad = true;
+  h.DieAt(3);
+  h.Frames(40);
+  ASSERT_TRUE(QueueClick(h.engine, "ResultCanvas/ReviveButton"));
+  h.Frames(1);
+  ASSERT_TRUE(QueueClick(h.engine, "ResultCanvas/ReviveButton"));
+  h.Frames(1);
+  EXPECT_FALSE(h.revive().IsRevived());
+  EXPECT_EQ(h.log.Count("Revive"), 2);
+  EXPECT_EQ(h.state(), GameState::GameOver);
+}
+
+TEST(ScoreLabels, PrintWholeNumbersAndTheLanguagesPrefix) {
+  EXPECT_EQ(FormatScore(12.7f), "13");
+  EXPECT_EQ(FormatScore(12.2f), "12");
+  EXPECT_EQ(FormatScore(0), "0");
+  for (const char* lang : {"en", "ja"}) {
+    EngineHarness h;
+    h.engine.services().language = lang;
+    SaveDataManager::PreviousScore(12.7f);
+    GameObject& o = h.scene().CreateObject("Last");
+    auto& text = o.AddComponent<Text>();
+    o.AddComponent<UIPreviousScore>();
+    h.Frames(1);
+    EXPECT_EQ(text.text, std::string(lang) == "ja" ? "前回: 13" : "Last: 13");
+  }
+}
+
+TEST(Tutorial, AFirstPlayShowsItOnceOnTheBlueScheme) {
+  GameHarness h;  // a fresh store: a first play
+  EXPECT_FALSE(SaveDataManager::IsFirstPlay());
+  ASSERT_NE(h.scene().Find("TutorialCanvas"), nullptr);
+  const Color bg = platform::Camera::main()->backgroundColor;
+  EXPECT_NEAR(bg.r, 0.3f, 1e-5);
+  EXPECT_NEAR(bg.g, 0.5f, 1e-5);
+  EXPECT_NEAR(bg.b, 0.8f, 1e-5);
+  h.engine.ReloadScene();
+  h.Frames(1);
+  EXPECT_EQ(h.scene().Find("TutorialCanvas"), nullptr);
+  // Entries cleared from outside count as a first play again.
+  h.engine.services().store->DeleteAll();
+  h.engine.ReloadScene();
+  h.Frames(1);
+  EXPECT_NE(h.scene().Find("TutorialCanvas"), nullptr);
+}
