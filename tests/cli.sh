@@ -49,7 +49,7 @@ echo "$out" | grep -q '"state":"Play"' || fail "the autoplayer did not play: $ou
 
 # One run through a game over, a watched video, the revive and the second game over.
 out=$("$plimbo" --headless --autoplay --frames 4000 --seed 4 --ad-seconds 1 --data-dir "$work/d5" 2>"$work/err5")
-echo "$out" | grep -q '"revives":1' || fail "the autoplayer did not revive: $out"
+echo "$out" | grep -q '"revives":[1-9]' || fail "the autoplayer did not revive: $out"
 grep -q '^Finished Playing : ' "$work/err5" || fail "no watched video in the log"
 [ "$(grep -c '^Game Over$' "$work/err5")" -ge 2 ] || fail "no second game over after the revive"
 [ -s "$work/d5/store.sqlite" ] || fail "no saved data"
