@@ -116,7 +116,7 @@ void BuildPausePanel(Scene& scene, ColorManager& colors) {
 }
 
 void BuildLiveScore(Scene& scene, ColorManager& colors) {
-  GameObject& canvas = MakeCanvas(scene, "ScoreCanvas", kScoreOrder, {GameState::Play},
+  GameObject& canvas = MakeCanvas(scene, "ScoreCanvas", kScoreOrder, {GameState::Play, GameState::Revive},
                                   {GameState::Start, GameState::GameOver});
   GameObject& o = scene.CreateObject("UIScore", &canvas);
   auto& text = o.AddComponent<Text>("0", 150);
@@ -127,6 +127,23 @@ void BuildLiveScore(Scene& scene, ColorManager& colors) {
   o.AddComponent<GameUI>();
   o.AddComponent<UIScore>();
   colors.UITexts.emplace_back(&text);
+}
+
+// While a revived player hangs in the air: the next tap plays on.
+void BuildReviveCaption(Scene& scene, ColorManager& colors) {
+  GameObject& canvas = MakeCanvas(scene, "ReviveCanvas", kPlayOrder, {GameState::Revive},
+                                  {GameState::Start, GameState::Play, GameState::GameOver, GameState::Pause});
+  GameObject& panel = scene.CreateObject("RevivePanel", &canvas);
+  panel.AddComponent<Widget>().Stretch();
+  panel.GetComponent<Widget>()->raycastTarget = false;
+  panel.AddComponent<GameUI>();
+  Text& title = Label(scene, panel, "Revived", "復活!", "Revived!", 120, {0.5f, 0.68f}, {1000, 180});
+  title.bold = true;
+  Text& tap = Label(scene, panel, "TapToContinue", "タップで再開", "Tap to continue", 72, {0.5f, 0.6f}, {1000, 130});
+  tap.bold = true;
+  tap.gameObject().AddComponent<Blink>().minimum = 0.6f;
+  colors.UITexts.emplace_back(&title);
+  colors.UITexts.emplace_back(&tap);
 }
 
 // A wide rounded button with a caption; its press is bound by the caller.
@@ -149,29 +166,36 @@ GameObject* BuildResult(Scene& scene, ColorManager& colors, GameOverPlayProcesso
   veil.AddComponent<GameUI>();
   colors.UIImagesAntiColor.emplace_back(&dim);
 
+  // The caption the game-over handling shows at once.
   GameObject& caption = scene.CreateObject("GameOverText", &canvas);
   caption.AddComponent<Widget>().Stretch();
   caption.GetComponent<Widget>()->raycastTarget = false;
   caption.AddComponent<GameUI>();
   Text& title = Label(scene, caption, "Title", "ゲームオーバー", "Game Over", 140, {0.5f, 0.84f}, {1000, 200});
   title.bold = true;
-  Text& scoreCaption = Label(scene, caption, "ScoreCaption", "スコア", "Score", 60, {0.5f, 0.745f}, {800, 90});
-  GameObject& scoreObject = scene.CreateObject("Score", &caption);
+
+  // The scores, on a panel of their own that the canvas brings up after the best score is stored.
+  GameObject& scores = scene.CreateObject("ResultScores", &canvas);
+  scores.AddComponent<Widget>().Stretch();
+  scores.GetComponent<Widget>()->raycastTarget = false;
+  scores.AddComponent<GameUI>();
+  Text& scoreCaption = Label(scene, scores, "ScoreCaption", "スコア", "Score", 60, {0.5f, 0.745f}, {800, 90});
+  GameObject& scoreObject = scene.CreateObject("Score", &scores);
   auto& score = scoreObject.AddComponent<Text>("0", 260);
   score.Place({0.5f, 0.66f}, {900, 300});
   score.bold = true;
   score.outline = 14;
   score.outlineColor = {0, 0, 0, 0.45f};
   scoreObject.AddComponent<UIScore>();
-  Text& bestCaption = Label(scene, caption, "BestCaption", "ベスト", "Best", 56, {0.32f, 0.565f}, {400, 80});
-  GameObject& bestObject = scene.CreateObject("HighScore", &caption);
+  Text& bestCaption = Label(scene, scores, "BestCaption", "ベスト", "Best", 56, {0.32f, 0.565f}, {400, 80});
+  GameObject& bestObject = scene.CreateObject("HighScore", &scores);
   auto& best = bestObject.AddComponent<Text>("0", 96);
   best.Place({0.32f, 0.52f}, {420, 120});
   best.bold = true;
   best.outline = 8;
   best.outlineColor = {0, 0, 0, 0.45f};
   bestObject.AddComponent<UIHighScore>();
-  GameObject& lastObject = scene.CreateObject("PreviousScore", &caption);
+  GameObject& lastObject = scene.CreateObject("PreviousScore", &scores);
   auto& last = lastObject.AddComponent<Text>("", 64);
   last.Place({0.68f, 0.535f}, {460, 110});
   last.outline = 6;
@@ -185,14 +209,14 @@ GameObject* BuildResult(Scene& scene, ColorManager& colors, GameOverPlayProcesso
   reviveUI.FadeInTime = 0.4f;
   reviveUI.FadeOutTime = 1;
   reviveUI.reviveManager = Ref<ReviveManager>(revive);
-  Text& reviveText = Label(scene, reviveButton.gameObject(), "ReviveText", "動画を見て復活", "Revive with a video", 64,
-                           {0.43f, 0.5f}, {600, 150});
+  Text& reviveText = Label(scene, reviveButton.gameObject(), "ReviveText", "動画を見て復活", "Revive with a video", 58,
+                           {0.42f, 0.5f}, {560, 150});
   reviveText.bold = true;
   GameObject& badge = scene.CreateObject("CountDownBadge", &reviveButton.gameObject());
-  badge.AddComponent<Image>(Color{1, 1, 1, 0.9f}, Shape::Circle()).Place({0.89f, 0.5f}, {130, 130});
+  badge.AddComponent<Image>(Color{1, 1, 1, 0.9f}, Shape::Circle()).Place({0.9f, 0.5f}, {120, 120});
   GameObject& countObject = scene.CreateObject("CountDown", &badge);
   auto& count = countObject.AddComponent<Text>("5", 84, Color{0.55f, 0.32f, 0.02f, 1});
-  count.Place({0.5f, 0.5f}, {130, 130});
+  count.Place({0.5f, 0.5f}, {120, 120});
   count.bold = true;
   reviveUI.countDownText = Ref<Text>(&count);
   reviveButton.onClick.Add(revive, "Revive", [revive] { revive->Revive(); });
@@ -276,6 +300,7 @@ void BuildGameUI(Scene& scene) {
   BuildLiveScore(scene, colors);
   BuildPauseButton(scene, colors);
   BuildPausePanel(scene, colors);
+  BuildReviveCaption(scene, colors);
   if (GameObject* controller = scene.FindWithTag("GameController")) {
     auto* processor = controller->GetComponent<GameOverPlayProcessor>();
     auto* revive = controller->GetComponent<ReviveManager>();
