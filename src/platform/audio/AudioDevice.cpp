@@ -28,16 +28,16 @@ ScopedAudioDevice::ScopedAudioDevice(std::unique_ptr<AudioDevice> device)
 ScopedAudioDevice::~ScopedAudioDevice() { AudioDevice::Install(std::move(previous_)); }
 
 double WavLength(const std::string& file) {
-  SDL_AudioSpec spec{};
+  SDL_AudioSpec wav{};
   Uint8* data = nullptr;
   Uint32 bytes = 0;
-  if (!SDL_LoadWAV(file.c_str(), &spec, &data, &bytes)) {
+  if (!SDL_LoadWAV(file.c_str(), &wav, &data, &bytes)) {
     throw std::runtime_error("cannot read the sound " + file + ": " + SDL_GetError());
   }
   SDL_FreeWAV(data);
-  const double frameBytes = static_cast<double>(SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels);
-  if (frameBytes <= 0 || spec.freq <= 0) throw std::runtime_error("cannot read the sound " + file + ": no samples");
-  return static_cast<double>(bytes) / frameBytes / spec.freq;
+  const double frameBytes = static_cast<double>(SDL_AUDIO_BITSIZE(wav.format) / 8 * wav.channels);
+  if (frameBytes <= 0 || wav.freq <= 0) throw std::runtime_error("cannot read the sound " + file + ": no samples");
+  return static_cast<double>(bytes) / frameBytes / wav.freq;
 }
 
 }  // namespace platform
