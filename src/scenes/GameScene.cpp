@@ -5,6 +5,7 @@
 #include "flow/SaveDataManager.h"
 #include "flow/Tutorial.h"
 #include "online/RewardVideoManager.h"
+#include "presentation/BackdropTint.h"
 #include "presentation/ColorManager.h"
 #include "platform/core/Engine.h"
 #include "platform/render/Camera.h"
@@ -28,13 +29,14 @@ const Color kSky{0.40f, 0.66f, 0.90f};
 // Soft hills under the start; the stage groups bring their own background further up.
 void BuildScenery(Scene& scene) {
   GameObject& scenery = scene.CreateObject("Scenery");
-  auto add = [&](const char* name, Shape shape, Vec2 size, Color color, int order, Vec3 at) {
+  auto hill = [&](const char* name, Vec2 size, Vec3 at, int order, float valueScale) {
     GameObject& o = scene.CreateObject(name, &scenery);
     o.transform().setLocalPosition(at);
-    o.AddComponent<SpriteRenderer>(std::move(shape), size, color, order);
+    o.AddComponent<SpriteRenderer>(Shape::Circle(), size, Color{}, order);
+    o.AddComponent<BackdropTint>().valueScale = valueScale;
   };
-  add("HillBack", Shape::Circle(), {9, 4}, {0.55f, 0.80f, 0.55f}, -20, {-2.2f, -3.6f, 0});
-  add("HillFront", Shape::Circle(), {10, 3.4f}, {0.42f, 0.72f, 0.45f}, -19, {2.4f, -3.9f, 0});
+  hill("HillBack", {9, 4}, {-2.2f, -3.6f, 0}, -20, 0.86f);
+  hill("HillFront", {10, 3.4f}, {2.4f, -3.9f, 0}, -19, 0.74f);
 }
 
 }  // namespace
