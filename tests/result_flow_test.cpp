@@ -239,3 +239,41 @@ TEST(Tutorial, AFirstPlayShowsItOnceOnTheBlueScheme) {
   h.Frames(1);
   EXPECT_NE(h.scene().Find("TutorialCanvas"), nullptr);
 }
+
+TEST(ResultFlow, LosingTheWindowsFocusPausesPlayOnlyAndTheNextTapResumes) {
+  ResultHarness h;
+  InputEvent focus;
+  focus.kind = InputEvent::Kind::FocusLost;
+  h.engine.QueueInput(focus);
+  h.Frames(1);
+  EXPECT_EQ(h.state(), GameState::Start) << "nothing to pause before the first tap";
+  h.Tap();
+  h.engine.QueueInput(focus);
+  h.Frames(1);
+  EXPECT_EQ(h.state(), GameState::Pause);
+  EXPECT_EQ(Time::timeScale(), 0);
+  h.Tap();
+  EXPECT_EQ(h.state(), GameState::Play);
+  EXPECT_EQ(Time::timeScale(), 1);
+  h.DieAt(3);
+  h.engine.QueueInput(focus);
+  h.Frames(1);
+  EXPECT_EQ(h.state(), GameState::GameOver) << "a finished run is never paused, so no frozen time leaks into a restart";
+  EXPECT_EQ(Time::timeScale(), 1);
+}
+
+TEST(ResultFlow, TheRKeyPlaysAgainOnlyOnceTheRunIsOver) {
+  ResultHarness h;
+  InputEvent r;
+  r.kind = InputEvent::Kind::KeyDown;
+  r.key = Key::R;
+  h.Tap();
+  h.engine.QueueInput(r);
+  Ref<GameManager> first(&h.gm());
+  h.Frames(1);
+  EXPECT_TRUE(first) << "no restart during play";
+  h.DieAt(3);
+  h.engine.QueueInput(r);
+  h.Frames(1);
+  EXPECT_FALSE(first);
+}
