@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Harness.h"
+#include "app/AutoPlayer.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Sprite.h"
@@ -30,23 +31,7 @@ constexpr int kFallSteps = 2;                 // falling: up to twice the climbi
 constexpr float kLowest = -1.0f, kHighest = 21.5f;
 constexpr int kFrames = 60 * 45;
 
-// True when a ball at (0, y) overlaps the touchable part.
-bool Overlaps(const GameObject& part, float y) {
-  const auto* sprite = part.GetComponent<SpriteRenderer>();
-  if (!sprite) return false;
-  const Vec3 p = part.transform().position();
-  const Vec2 size = sprite->drawnSize();
-  if (part.GetComponent<CircleCollider2D>()) {
-    const float r = 0.5f * std::min(size.x, size.y) + kBallRadius;
-    return p.x * p.x + (y - p.y) * (y - p.y) < r * r;
-  }
-  if (!part.GetComponent<BoxCollider2D>()) return false;
-  // The ball's centre in the part's own frame, against the box grown by the ball's radius.
-  const Vec2 local = Rotate({0 - p.x, y - p.y}, -part.transform().rotation());
-  const float dx = std::max(std::abs(local.x) - size.x * 0.5f, 0.0f);
-  const float dy = std::max(std::abs(local.y) - size.y * 0.5f, 0.0f);
-  return dx * dx + dy * dy < kBallRadius * kBallRadius;
-}
+bool Overlaps(const GameObject& part, float y) { return BallOverlapsPart(part, 0, y, kBallRadius); }
 
 bool Passable(EngineHarness& h, const StageData& stage, GameObject& camera) {
   GameObject& group = h.scene().CreateObject("StageGroup");

@@ -1,13 +1,50 @@
 #include "app/AutoPlayer.h"
 
+#include <algorithm>
+#include <cmath>
+
+
 #include "flow/GameManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Time.h"
 #include "platform/physics/Physics.h"
+#include "platform/render/Camera.h"
+#include "platform/render/Sprite.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EventSystem.h"
 
 using namespace platform;
+
+bool BallOverlapsPart(const GameObject& part, float x, float y, float radius) {
+  const auto* sprite = part.GetComponent<SpriteRenderer>();
+  if (!sprite) return false;
+  const Vec3 p = part.transform().position();
+  const Vec2 size = sprite->drawnSize();
+  if (part.GetComponent<CircleCollider2D>()) {
+    const float r = 0.5f * std::min(size.x, size.y) + radius;
+    return (x - p.x) * (x - p.x) + (y - p.y) * (y - p.y) < r * r;
+  }
+  if (!part.GetComponent<BoxCollider2D>()) return false;
+  // The ball's centre in the part's own frame, against the box grown by the ball's radius.
+  const Vec2 local = Rotate({x - p.x, y - p.y}, -part.transform().rotation());
+  const float dx = std::max(std::abs(local.x) - size.x * 0.5f, 0.0f);
+  const float dy = std::max(std::abs(local.y) - size.y * 0.5f, 0.0f);
+  return dx * dx + dy * dy < radius * radius;
+}
+
+namespace {
+
+// Whether a hop from y would run into an obstacle where it stands now.
+bool HopBlocked(Scene& scene, float y) {
+  constexpr float kHop = 1.4f, kRadius = 0.42f;
+  bool blocked = false;
+  scene.ForEachWithTag("Gimmick", [&](GameObject& part) {
+    for (float dy = 0; dy <= kHop && !blocked; dy += 0.2f) blocked = BallOverlapsPart(part, 0, y + dy, kRadius);
+  });
+  return blocked;
+}
+
+}  // namespace
 
 void AutoPlayer::Step(Engine& engine) {
   GameManager* gm = GameManager::Instance();
@@ -21,9 +58,12 @@ void AutoPlayer::Step(Engine& engine) {
       tap = now - lastTap_ > 0.5;
       break;
     case GameState::Play: {
-      // Flap once the climb has turned into a fall: a steady, gentle ascent.
       const auto* body = player->GetComponent<Rigidbody2D>();
-      tap = body && body->velocity().y < -0.5f && now - lastTap_ > 0.15;
+      const Camera* cam = Camera::main();
+      if (!body || !cam || now - lastTap_ <= 0.15 || body->velocity().y >= -0.5f) break;
+      const float y = player->transform().position().y;
+      const float bottom = cam->ViewportToWorldPoint({0, 0, 0}).y;
+      tap = y < bottom + 1.6f || !HopBlocked(engine.scene(), y);
       break;
     }
     case GameState::GameOver:
