@@ -173,6 +173,10 @@ void SdlBackend::Draw(const DrawList& list) {
 
 bool SdlBackend::SaveLastFrame(const std::string& path) { return impl_->canvas->SavePng(path); }
 
-void SdlBackend::Present() { SDL_RenderPresent(impl_->renderer); }
+void SdlBackend::Present() {
+  SDL_RenderPresent(impl_->renderer);
+  // A hidden window is not synced to the display; without a rest the loop would spin a core.
+  if (SDL_GetWindowFlags(impl_->window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) SDL_Delay(30);
+}
 
 }  // namespace platform
