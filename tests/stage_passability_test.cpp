@@ -103,6 +103,7 @@ TEST(StagePassability, EveryShippedStageHasAWayThrough) {
 // The search itself must reject a stage that no timing can pass.
 TEST(StagePassability, AWallAcrossTheWholeCourseIsRejected) {
   EngineHarness h(kDt);
+  h.engine.services().assets = std::make_unique<AssetStore>(PLIMBO_ASSETS_DIR);
   RegisterGameContent(h.engine);
   GameObject& camera = h.scene().CreateObject("Main Camera");
   camera.setTag("MainCamera");
