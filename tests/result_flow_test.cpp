@@ -277,3 +277,17 @@ TEST(ResultFlow, TheRKeyPlaysAgainOnlyOnceTheRunIsOver) {
   h.Frames(1);
   EXPECT_FALSE(first);
 }
+
+TEST(ResultFlow, TheCountdownStandsStillWhileTimeIsFrozen) {
+  ResultHarness h;
+  h.DieAt(3);
+  auto* label = h.Result("ReviveButton/CountDownBadge/CountDown")->GetComponent<Text>();
+  h.Frames(70);
+  ASSERT_EQ(label->text, "4");
+  Time::setTimeScale(0);
+  h.Frames(300);
+  EXPECT_EQ(label->text, "4");
+  Time::setTimeScale(1);
+  h.Frames(60);
+  EXPECT_EQ(label->text, "3");
+}
