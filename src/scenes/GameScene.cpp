@@ -8,6 +8,7 @@
 #include "presentation/BackdropTint.h"
 #include "presentation/ColorManager.h"
 #include "platform/core/Engine.h"
+#include "platform/core/Log.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Sprite.h"
 #include "player/CameraController.h"
@@ -17,13 +18,13 @@
 #include "scenes/Scenes.h"
 #include "score/BreakLine.h"
 #include "score/ScoreManager.h"
-#include "platform/core/Log.h"
 #include "stage/StageManager.h"
 
 using namespace platform;
 
 namespace {
 
+// The sky until the colour manager draws the scene's own scheme at its start.
 const Color kSky{0.40f, 0.66f, 0.90f};
 
 // Soft hills under the start; the stage groups bring their own background further up.
