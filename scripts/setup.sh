@@ -9,8 +9,18 @@ packages=(
   libbox2d-dev nlohmann-json3-dev libsqlite3-dev libfontconfig-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont-gothic fonts-dejavu-core
-  xvfb xauth
+  xvfb xauth locales
 )
+
+sudo=()
+[ "$(id -u)" -ne 0 ] && sudo=(sudo)
+
+# A locale with a decimal comma, so that the tests can show the data formats do not follow it.
+ensure_test_locale() {
+  locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$' && return 0
+  command -v localedef >/dev/null || return 0
+  "${sudo[@]}" localedef -i de_DE -c -f UTF-8 de_DE.UTF-8 >/dev/null 2>&1 || true
+}
 
 missing=()
 for p in "${packages[@]}"; do
@@ -18,11 +28,13 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+  ensure_test_locale
+  exit 0
+fi
 
-sudo=()
-[ "$(id -u)" -ne 0 ] && sudo=(sudo)
 echo "setup: installing ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 "${sudo[@]}" apt-get update -qq
 "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+ensure_test_locale
