@@ -69,15 +69,22 @@ bool Passable(EngineHarness& h, const StageData& stage, GameObject& camera) {
   return through;
 }
 
+// The game's templates on the shipped assets, under a main camera that the search moves.
+struct PassabilityHarness : EngineHarness {
+  PassabilityHarness() : EngineHarness(kDt), camera(scene().CreateObject("Main Camera")) {
+    engine.services().assets = std::make_unique<AssetStore>(PLIMBO_ASSETS_DIR);
+    RegisterGameContent(engine);
+    camera.setTag("MainCamera");
+    camera.AddComponent<Camera>().orthographicSize = 5;
+  }
+  GameObject& camera;
+};
+
 }  // namespace
 
 TEST(StagePassability, EveryShippedStageHasAWayThrough) {
-  EngineHarness h(kDt);
-  h.engine.services().assets = std::make_unique<AssetStore>(PLIMBO_ASSETS_DIR);
-  RegisterGameContent(h.engine);
-  GameObject& camera = h.scene().CreateObject("Main Camera");
-  camera.setTag("MainCamera");
-  camera.AddComponent<Camera>().orthographicSize = 5;
+  PassabilityHarness h;
+  GameObject& camera = h.camera;
   auto all = AllStageData::Load(StageRandomizer::allStageDataPath);
   ASSERT_TRUE(all);
   int stages = 0;
@@ -102,15 +109,10 @@ TEST(StagePassability, EveryShippedStageHasAWayThrough) {
 
 // The search itself must reject a stage that no timing can pass.
 TEST(StagePassability, AWallAcrossTheWholeCourseIsRejected) {
-  EngineHarness h(kDt);
-  h.engine.services().assets = std::make_unique<AssetStore>(PLIMBO_ASSETS_DIR);
-  RegisterGameContent(h.engine);
-  GameObject& camera = h.scene().CreateObject("Main Camera");
-  camera.setTag("MainCamera");
-  camera.AddComponent<Camera>().orthographicSize = 5;
+  PassabilityHarness h;
   StageData closed;
-  // A moving hole whose gap stays far off the centre line: the barrier always covers x = 0.
+  // A still block wider than the view: it always covers x = 0.
   closed.gimmickDataArray.emplace_back("MoveWall", Vec3{0, 8, 0},
                                        std::vector<std::string>{"True", "6", "0.5", "0", "0"});
-  EXPECT_FALSE(Passable(h, closed, camera));
+  EXPECT_FALSE(Passable(h, closed, h.camera));
 }

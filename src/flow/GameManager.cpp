@@ -35,10 +35,7 @@ std::string Meters(float value) {
 }  // namespace
 
 GameManager* GameManager::Instance() {
-  if (GameManager* cached = instance.Get()) return cached;
-  platform::GameObject* o = platform::Engine::Current().scene().FindWithTag("GameController");
-  instance = platform::Ref<GameManager>(o ? o->GetComponent<GameManager>() : nullptr);
-  return instance.Get();
+  return platform::CachedWithTag(instance, "GameController");
 }
 
 void GameManager::m_state(GameState state) {

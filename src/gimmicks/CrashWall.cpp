@@ -1,11 +1,7 @@
 #include "gimmicks/CrashWall.h"
 
-#include <stdexcept>
-
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
-#include "platform/render/Camera.h"
-#include "platform/render/Sprite.h"
 
 using namespace gimmick_params;
 
@@ -25,17 +21,8 @@ std::vector<std::string> CrashWall::GetInitData() const {
 }
 
 void CrashWall::InitLooks() {
-  if (!cameraComponent) cameraComponent = platform::Ref<platform::Camera>(&RequireMainCamera("CrashWall"));
-  const float view = ViewRight(*cameraComponent) - ViewLeft(*cameraComponent);
-  platform::SpriteRenderer& left = RequireSprite(wall_left, "CrashWall", "wall_left");
-  platform::SpriteRenderer& right = RequireSprite(wall_right, "CrashWall", "wall_right");
-  // The authored width fixes the factor; a second call (EditorInit, then Start) must not read back
-  // the width the first one set, which would shrink the walls to one unit.
-  if (authoredWallWidth_ <= 0) authoredWallWidth_ = left.size.x;
-  if (authoredWallWidth_ <= 0) throw std::runtime_error("CrashWall: wall_left is drawn 0 wide");
-  SetSpriteSizes({view / authoredWallWidth_, sizeY});
-  left_half_width = left.bounds().Size().x * 0.5f;
-  right_half_width = right.bounds().Size().x * 0.5f;
+  StretchWallsToView("CrashWall", cameraComponent,
+                     {wall_left, wall_right, left_half_width, right_half_width, authoredWallWidth_}, sizeY);
   const float open = maxRange * initOpenPercent / 100.0f;
   wall_left->transform().setLocalPosition({-open - left_half_width, 0, 0});
   wall_right->transform().setLocalPosition({right_half_width + open, 0, 0});

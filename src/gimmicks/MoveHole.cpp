@@ -1,10 +1,6 @@
 #include "gimmicks/MoveHole.h"
 
-#include <stdexcept>
-
 #include "platform/core/GameObject.h"
-#include "platform/render/Camera.h"
-#include "platform/render/Sprite.h"
 
 using namespace gimmick_params;
 
@@ -24,29 +20,10 @@ std::vector<std::string> MoveHole::GetInitData() const {
 }
 
 void MoveHole::InitLooks() {
-  if (!cameraComponent) cameraComponent = platform::Ref<platform::Camera>(&RequireMainCamera("MoveHole"));
-  const float view = ViewRight(*cameraComponent) - ViewLeft(*cameraComponent);
-  platform::SpriteRenderer& left = RequireSprite(wall_left, "MoveHole", "wall_left");
-  platform::SpriteRenderer& right = RequireSprite(wall_right, "MoveHole", "wall_right");
-  // Each wall one view wide covers the view beside the gap wherever it goes. The authored width
-  // fixes the factor, so that a second call does not read back the width the first one set.
-  if (authoredWallWidth_ <= 0) authoredWallWidth_ = left.size.x;
-  if (authoredWallWidth_ <= 0) throw std::runtime_error("MoveHole: wall_left is drawn 0 wide");
-  SetSpriteSizes({view / authoredWallWidth_, sizeY});
-  left_half_width = left.bounds().Size().x * 0.5f;
-  right_half_width = right.bounds().Size().x * 0.5f;
+  // Each wall one view wide covers the view beside the gap wherever it goes.
+  StretchWallsToView("MoveHole", cameraComponent,
+                     {wall_left, wall_right, left_half_width, right_half_width, authoredWallWidth_}, sizeY);
   // wall_left stands right of the gap and wall_right left of it; only the names are crossed.
   wall_left->transform().setLocalPosition({width * 0.5f + left_half_width, 0, 0});
   wall_right->transform().setLocalPosition({-width * 0.5f - right_half_width, 0, 0});
-}
-
-void MoveHole::Start() {
-  InitLooks();
-  cameraComponent = platform::Ref<platform::Camera>(&RequireMainCamera("MoveHole"));
-  viewportLeft = ViewLeft(*cameraComponent);
-  viewportRight = ViewRight(*cameraComponent);
-}
-
-void MoveHole::FixedUpdate() {
-  Slide(isRightMove, normalVec, speed, moveWidthPercent, viewportLeft, viewportRight);
 }

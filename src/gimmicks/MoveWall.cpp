@@ -1,7 +1,5 @@
 #include "gimmicks/MoveWall.h"
 
-#include "platform/render/Camera.h"
-
 using namespace gimmick_params;
 
 void MoveWall::Init(const std::vector<std::string>& paramList) {
@@ -19,14 +17,3 @@ std::vector<std::string> MoveWall::GetInitData() const {
 }
 
 void MoveWall::InitLooks() { SetSpriteSizes({sizeX, sizeY}); }
-
-void MoveWall::Start() {
-  InitLooks();
-  cameraComponent = platform::Ref<platform::Camera>(&RequireMainCamera("MoveWall"));
-  viewportLeft = ViewLeft(*cameraComponent);
-  viewportRight = ViewRight(*cameraComponent);
-}
-
-void MoveWall::FixedUpdate() {
-  Slide(isRightMove, normalVec, speed, moveWidthPercent, viewportLeft, viewportRight);
-}

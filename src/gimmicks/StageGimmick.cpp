@@ -31,15 +31,34 @@ void StageGimmick::SetSpriteSizes(platform::Vec2 size) {
   }
 }
 
-void StageGimmick::Slide(bool& isRightMove, platform::Vec2 normalVec, float speed, float percent,
-                         float viewportLeft, float viewportRight) {
+void StageGimmick::StretchWallsToView(std::string_view kind, platform::Ref<platform::Camera>& camera, WallPair walls,
+                                      float sizeY) {
+  if (!camera) camera = platform::Ref<platform::Camera>(&RequireMainCamera(kind));
+  const float view = ViewRight(*camera) - ViewLeft(*camera);
+  platform::SpriteRenderer& left = RequireSprite(walls.wall_left, kind, "wall_left");
+  platform::SpriteRenderer& right = RequireSprite(walls.wall_right, kind, "wall_right");
+  if (walls.authoredWidth <= 0) walls.authoredWidth = left.size.x;
+  if (walls.authoredWidth <= 0) throw std::runtime_error(std::string(kind) + ": wall_left is drawn 0 wide");
+  SetSpriteSizes({view / walls.authoredWidth, sizeY});
+  walls.left_half_width = left.bounds().Size().x * 0.5f;
+  walls.right_half_width = right.bounds().Size().x * 0.5f;
+}
+
+void SlidingGimmick::Start() {
+  InitLooks();
+  cameraComponent = platform::Ref<platform::Camera>(&RequireMainCamera(kindName()));
+  viewportLeft = ViewLeft(*cameraComponent);
+  viewportRight = ViewRight(*cameraComponent);
+}
+
+void SlidingGimmick::FixedUpdate() {
   const platform::Vec2 direction = isRightMove ? normalVec : normalVec * -1.0f;
   const platform::Vec2 step = platform::Rotate(direction * (speed * platform::Time::fixedDeltaTime()),
                                                transform().rotation());
   transform().Translate({step.x, step.y, 0});
   const float x = transform().position().x;
-  if (x <= viewportLeft * percent / 100.0f) isRightMove = true;
-  if (x >= viewportRight * percent / 100.0f) isRightMove = false;
+  if (x <= viewportLeft * moveWidthPercent / 100.0f) isRightMove = true;
+  if (x >= viewportRight * moveWidthPercent / 100.0f) isRightMove = false;
 }
 
 platform::SpriteRenderer& StageGimmick::RequireSprite(const platform::Ref<platform::GameObject>& object,

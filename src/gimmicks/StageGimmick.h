@@ -39,13 +39,43 @@ class StageGimmick : public platform::Component {
   // Sets the size of every sprite on this object and its active descendants; their object scales
   // stay, so parts keep their proportions.
   void SetSpriteSizes(platform::Vec2 size);
-  // One physics step of a slider: moves along its own axes, then turns at the bounds, which are
-  // the view's edges scaled by `percent`. The right bound is tested last and wins a tie.
-  void Slide(bool& isRightMove, platform::Vec2 normalVec, float speed, float percent, float viewportLeft,
-             float viewportRight);
+  // Makes a pair of walls each one view wide per authored unit of the left wall's width (read once:
+  // a second call must not read back the width the first set, which would shrink the walls), all
+  // sprites `sizeY` tall, and measures the walls' drawn half widths. Throws naming `kind`.
+  struct WallPair {
+    platform::Ref<platform::GameObject>& wall_left;
+    platform::Ref<platform::GameObject>& wall_right;
+    float& left_half_width;
+    float& right_half_width;
+    float& authoredWidth;
+  };
+  void StretchWallsToView(std::string_view kind, platform::Ref<platform::Camera>& camera, WallPair walls, float sizeY);
   // The sprite of a part the template must provide; throws naming `kind` and `part` when missing.
   static platform::SpriteRenderer& RequireSprite(const platform::Ref<platform::GameObject>& object,
                                                  std::string_view kind, std::string_view part);
+};
+
+// A gimmick that slides left and right across the view, turning at bounds set in percent of the
+// view's edges; the bounds are measured once, at start, and tested against its origin.
+class SlidingGimmick : public StageGimmick {
+ public:
+  bool isRightMove = false;    // the current direction; the parameter gives it at the start
+  float speed = 0;             // units per second
+  float moveWidthPercent = 0;  // where it turns, in percent of the view edges' x
+  platform::Ref<platform::Camera> cameraComponent;
+  float viewportRight = 0;
+  float viewportLeft = 0;
+  platform::Vec2 normalVec{1, 0};
+
+  // Builds the looks, then measures the view's edges.
+  void Start() override;
+  // Moves along its own axes, then turns at the bounds; the right bound is tested last and wins a
+  // tie.
+  void FixedUpdate() override;
+
+ protected:
+  // The kind's name, for error lines.
+  virtual std::string_view kindName() const = 0;
 };
 
 // The text forms of parameter entries. The parsers give nothing for text not of their type.

@@ -4,10 +4,7 @@
 #include "platform/core/GameObject.h"
 
 EffectPlayer* EffectPlayer::Instance() {
-  if (EffectPlayer* held = instance.Get()) return held;
-  platform::GameObject* o = platform::Engine::Current().scene().FindWithTag("EffectPlayer");
-  instance = platform::Ref<EffectPlayer>(o ? o->GetComponent<EffectPlayer>() : nullptr);
-  return instance.Get();
+  return platform::CachedWithTag(instance, "EffectPlayer");
 }
 
 void EffectPlayer::OnCreate() {

@@ -35,10 +35,7 @@ class SoundPlayer : public platform::Component {
 
 template <class T>
 T* SoundPlayer<T>::Instance() {
-  if (T* held = instance.Get()) return held;
-  platform::GameObject* o = platform::Engine::Current().scene().FindWithTag(T::kTag);
-  instance = platform::Ref<T>(o ? o->GetComponent<T>() : nullptr);
-  return instance.Get();
+  return platform::CachedWithTag(instance, T::kTag);
 }
 
 template <class T>

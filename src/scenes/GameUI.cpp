@@ -53,11 +53,28 @@ Text& Label(Scene& scene, GameObject& parent, const char* name, const char* japa
   return text;
 }
 
-void BuildTitle(Scene& scene, ColorManager& colors) {
-  GameObject& canvas = MakeCanvas(scene, "TitleCanvas", kTitleOrder, {GameState::Start}, {GameState::Play});
-  GameObject& panel = scene.CreateObject("TitlePanel", &canvas);
+// A label that shows a number, the same in every language, with a rim that keeps it readable.
+Text& NumberLabel(Scene& scene, GameObject& parent, const char* name, const char* initial, float size, Vec2 anchor,
+                  Vec2 box, float outline) {
+  GameObject& o = scene.CreateObject(name, &parent);
+  auto& text = o.AddComponent<Text>(initial, size);
+  text.Place(anchor, box);
+  text.outline = outline;
+  text.outlineColor = {0, 0, 0, 0.45f};
+  return text;
+}
+
+// A panel object over the whole canvas that lets presses through to what lies below.
+GameObject& Panel(Scene& scene, GameObject& canvas, const char* name) {
+  GameObject& panel = scene.CreateObject(name, &canvas);
   panel.AddComponent<Widget>().Stretch();
   panel.GetComponent<Widget>()->raycastTarget = false;
+  return panel;
+}
+
+void BuildTitle(Scene& scene, ColorManager& colors) {
+  GameObject& canvas = MakeCanvas(scene, "TitleCanvas", kTitleOrder, {GameState::Start}, {GameState::Play});
+  GameObject& panel = Panel(scene, canvas, "TitlePanel");
   auto& fade = panel.AddComponent<FadeUI>();
   fade.FadeInTime = 0.3f;
   fade.FadeOutTime = 0.35f;
@@ -118,14 +135,11 @@ void BuildPausePanel(Scene& scene, ColorManager& colors) {
 void BuildLiveScore(Scene& scene, ColorManager& colors) {
   GameObject& canvas = MakeCanvas(scene, "ScoreCanvas", kScoreOrder, {GameState::Play, GameState::Revive},
                                   {GameState::Start, GameState::GameOver});
-  GameObject& o = scene.CreateObject("UIScore", &canvas);
-  auto& text = o.AddComponent<Text>("0", 150);
+  Text& text = NumberLabel(scene, canvas, "UIScore", "0", 150, {}, {}, 10);
   PlaceLiveScore(text);
   text.bold = true;
-  text.outline = 10;
-  text.outlineColor = {0, 0, 0, 0.45f};
-  o.AddComponent<GameUI>();
-  o.AddComponent<UIScore>();
+  text.gameObject().AddComponent<GameUI>();
+  text.gameObject().AddComponent<UIScore>();
   colors.UITexts.emplace_back(&text);
 }
 
@@ -133,9 +147,7 @@ void BuildLiveScore(Scene& scene, ColorManager& colors) {
 void BuildReviveCaption(Scene& scene, ColorManager& colors) {
   GameObject& canvas = MakeCanvas(scene, "ReviveCanvas", kPlayOrder, {GameState::Revive},
                                   {GameState::Start, GameState::Play, GameState::GameOver, GameState::Pause});
-  GameObject& panel = scene.CreateObject("RevivePanel", &canvas);
-  panel.AddComponent<Widget>().Stretch();
-  panel.GetComponent<Widget>()->raycastTarget = false;
+  GameObject& panel = Panel(scene, canvas, "RevivePanel");
   panel.AddComponent<GameUI>();
   Text& title = Label(scene, panel, "Revived", "復活!", "Revived!", 120, {0.5f, 0.68f}, {1000, 180});
   title.bold = true;
@@ -167,40 +179,24 @@ GameObject* BuildResult(Scene& scene, ColorManager& colors, GameOverPlayProcesso
   colors.UIImagesAntiColor.emplace_back(&dim);
 
   // The caption the game-over handling shows at once.
-  GameObject& caption = scene.CreateObject("GameOverText", &canvas);
-  caption.AddComponent<Widget>().Stretch();
-  caption.GetComponent<Widget>()->raycastTarget = false;
+  GameObject& caption = Panel(scene, canvas, "GameOverText");
   caption.AddComponent<GameUI>();
   Text& title = Label(scene, caption, "Title", "ゲームオーバー", "Game Over", 140, {0.5f, 0.84f}, {1000, 200});
   title.bold = true;
 
   // The scores, on a panel of their own that the canvas brings up after the best score is stored.
-  GameObject& scores = scene.CreateObject("ResultScores", &canvas);
-  scores.AddComponent<Widget>().Stretch();
-  scores.GetComponent<Widget>()->raycastTarget = false;
+  GameObject& scores = Panel(scene, canvas, "ResultScores");
   scores.AddComponent<GameUI>();
   Text& scoreCaption = Label(scene, scores, "ScoreCaption", "スコア", "Score", 60, {0.5f, 0.745f}, {800, 90});
-  GameObject& scoreObject = scene.CreateObject("Score", &scores);
-  auto& score = scoreObject.AddComponent<Text>("0", 260);
-  score.Place({0.5f, 0.66f}, {900, 300});
+  Text& score = NumberLabel(scene, scores, "Score", "0", 260, {0.5f, 0.66f}, {900, 300}, 14);
   score.bold = true;
-  score.outline = 14;
-  score.outlineColor = {0, 0, 0, 0.45f};
-  scoreObject.AddComponent<UIScore>();
+  score.gameObject().AddComponent<UIScore>();
   Text& bestCaption = Label(scene, scores, "BestCaption", "ベスト", "Best", 56, {0.32f, 0.565f}, {400, 80});
-  GameObject& bestObject = scene.CreateObject("HighScore", &scores);
-  auto& best = bestObject.AddComponent<Text>("0", 96);
-  best.Place({0.32f, 0.52f}, {420, 120});
+  Text& best = NumberLabel(scene, scores, "HighScore", "0", 96, {0.32f, 0.52f}, {420, 120}, 8);
   best.bold = true;
-  best.outline = 8;
-  best.outlineColor = {0, 0, 0, 0.45f};
-  bestObject.AddComponent<UIHighScore>();
-  GameObject& lastObject = scene.CreateObject("PreviousScore", &scores);
-  auto& last = lastObject.AddComponent<Text>("", 64);
-  last.Place({0.68f, 0.535f}, {460, 110});
-  last.outline = 6;
-  last.outlineColor = {0, 0, 0, 0.45f};
-  lastObject.AddComponent<UIPreviousScore>();
+  best.gameObject().AddComponent<UIHighScore>();
+  Text& last = NumberLabel(scene, scores, "PreviousScore", "", 64, {0.68f, 0.535f}, {460, 110}, 6);
+  last.gameObject().AddComponent<UIPreviousScore>();
   for (Text* t : {&title, &scoreCaption, &score, &bestCaption, &best, &last}) colors.UITexts.emplace_back(t);
 
   // The revive offer: a video for a second chance, counting down.

@@ -3,10 +3,7 @@
 #include "platform/core/Engine.h"
 
 ScoreManager* ScoreManager::Instance() {
-  if (ScoreManager* cached = instance.Get()) return cached;
-  platform::GameObject* o = platform::Engine::Current().scene().FindWithTag("GameController");
-  instance = platform::Ref<ScoreManager>(o ? o->GetComponent<ScoreManager>() : nullptr);
-  return instance.Get();
+  return platform::CachedWithTag(instance, "GameController");
 }
 
 void ScoreManager::Start() {

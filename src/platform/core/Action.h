@@ -37,7 +37,6 @@ class Action {
     for (const Listener& l : listeners_) n += (l.target == target && l.op == op);
     return n;
   }
-  void Clear() { listeners_.clear(); }
 
  private:
   struct Listener {

@@ -109,9 +109,10 @@ void Engine::HandleEvents() {
   backend_.PollEvents(events_buffer_);
   for (InputEvent& e : queued_) events_buffer_.push_back(std::move(e));
   queued_.clear();
+  if (events_buffer_.empty()) return;
+  const auto filters = filters_;  // a filter may add or remove filters
   for (const InputEvent& e : events_buffer_) {
     bool consumed = false;
-    const auto filters = filters_;
     for (const auto& [id, filter] : filters) {
       if (filter(e)) {
         consumed = true;
@@ -200,10 +201,6 @@ void Engine::Iterate() {
   scene_->FlushRemovals();
   inFrame_ = false;
   ApplySceneLoad();
-}
-
-void Engine::Run(long maxFrames) {
-  for (long n = 0; !quit_ && (maxFrames <= 0 || n < maxFrames); ++n) Iterate();
 }
 
 }  // namespace platform

@@ -69,7 +69,6 @@ class Engine {
   // Throws std::runtime_error naming the template when there is none of that name.
   const Template& GetTemplate(std::string_view name) const;
   const Template* FindTemplate(std::string_view name) const;
-  bool HasScene(std::string_view name) const { return scenes_.contains(std::string(name)); }
 
   // Loads a scene by name at the end of this frame (at once when called outside a frame). Objects
   // kept across loads stay; everything else is removed first.
@@ -77,8 +76,6 @@ class Engine {
   void ReloadScene() { LoadScene(scene_->name()); }
 
   void Iterate();
-  // Runs frames until Quit() or `maxFrames` (0: no limit).
-  void Run(long maxFrames = 0);
   void Quit() { quit_ = true; }
   bool quitRequested() const { return quit_; }
 
@@ -140,5 +137,15 @@ class Engine {
   // Last, so that it goes first: services hook themselves into the lists above.
   Services services_;
 };
+
+// For class-wide single-instance accessors: the cached component while it lives, else the T on
+// the first active object tagged `tag` in the running engine's scene, cached anew (null when none).
+template <class T>
+T* CachedWithTag(Ref<T>& cache, std::string_view tag) {
+  if (T* held = cache.Get()) return held;
+  GameObject* o = Engine::Current().scene().FindWithTag(tag);
+  cache = Ref<T>(o ? o->GetComponent<T>() : nullptr);
+  return cache.Get();
+}
 
 }  // namespace platform

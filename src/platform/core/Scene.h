@@ -87,7 +87,6 @@ class Scene {
   void OnActiveChanged(GameObject& object, bool wasActive);
   void EnableComponent(Component& c);
   void DisableComponent(Component& c);
-  std::size_t objectCount() const { return objects_.size(); }
 
  private:
   friend class GameObject;

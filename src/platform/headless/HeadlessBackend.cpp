@@ -38,7 +38,6 @@ void HeadlessBackend::Draw(const DrawList& list) {
     offscreen_ = std::move(off);
   }
   offscreen_->canvas->Draw(list, kWidth, kHeight);
-  ++drawn_;
 }
 
 bool HeadlessBackend::SaveLastFrame(const std::string& path) {

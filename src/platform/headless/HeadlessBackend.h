@@ -18,19 +18,16 @@ class HeadlessBackend : public Backend {
 
   const char* name() const override { return "headless"; }
   float FrameSeconds() override { return frameSeconds_; }
-  void setFrameSeconds(float dt) { frameSeconds_ = dt; }
   void PollEvents(std::vector<InputEvent>&) override {}
   bool WantsDraw(bool captureWaiting) const override { return captureWaiting; }
   void Draw(const DrawList& list) override;
   bool SaveLastFrame(const std::string& path) override;
-  int drawnFrames() const { return drawn_; }
 
  private:
   struct Offscreen;
   float frameSeconds_;
   std::string assets_;
   std::unique_ptr<Offscreen> offscreen_;
-  int drawn_ = 0;
 };
 
 }  // namespace platform

@@ -57,7 +57,6 @@ Vec2 PhysicsWorld::gravity() const {
   return {g.x, g.y};
 }
 void PhysicsWorld::setGravity(Vec2 g) { impl_->world.SetGravity(b2Vec2(g.x, g.y)); }
-std::size_t PhysicsWorld::bodyCount() const { return static_cast<std::size_t>(impl_->world.GetBodyCount()); }
 
 void PhysicsWorld::Step(float dt) {
   Impl& w = *impl_;

@@ -112,7 +112,6 @@ class PhysicsWorld {
   Vec2 gravity() const;
   void setGravity(Vec2 g);
   void Step(float dt);
-  std::size_t bodyCount() const;
 
   struct Impl;  // Box2D's world and the registries; known only to Physics.cpp
 

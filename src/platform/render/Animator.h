@@ -18,22 +18,13 @@ class Animator : public Component {
   using Controller = std::function<void(Animator&, float deltaTime)>;
   explicit Animator(Controller controller = {}) : controller_(std::move(controller)) {}
 
-  void SetTrigger(std::string_view name) {
-    triggers_.emplace(name);
-    ++counts_[std::string(name)];
-  }
-  void ResetTrigger(std::string_view name) { triggers_.erase(std::string(name)); }
+  void SetTrigger(std::string_view name) { triggers_.emplace(name); }
   // True once per SetTrigger: the controller's way of reacting to a trigger.
   bool ConsumeTrigger(std::string_view name) { return triggers_.erase(std::string(name)) > 0; }
   void SetBool(std::string_view name, bool value) { bools_[std::string(name)] = value; }
   bool GetBool(std::string_view name) const {
     auto it = bools_.find(std::string(name));
     return it != bools_.end() && it->second;
-  }
-  // How many times each trigger has been set, for looks that count flaps.
-  int triggerCount(std::string_view name) const {
-    auto it = counts_.find(std::string(name));
-    return it == counts_.end() ? 0 : it->second;
   }
 
   void Update() override;
@@ -42,7 +33,6 @@ class Animator : public Component {
   Controller controller_;
   std::unordered_set<std::string> triggers_;
   std::unordered_map<std::string, bool> bools_;
-  std::unordered_map<std::string, int> counts_;
 };
 
 }  // namespace platform

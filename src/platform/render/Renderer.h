@@ -19,8 +19,6 @@ class Renderer {
   void Remove(ParticleSystem* particles);
   // Fills the world part of the list, seen through `camera`.
   void BuildWorld(const Camera& camera, DrawList& out);
-  std::size_t spriteCount() const { return sprites_.size(); }
-  std::size_t particleSystemCount() const { return particles_.size(); }
 
  private:
   std::vector<SpriteRenderer*> sprites_;
