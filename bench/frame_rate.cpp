@@ -28,5 +28,3 @@ static void BM_GameSceneFrame(benchmark::State& state) {
                                                  benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK(BM_GameSceneFrame)->MinTime(2.0);
-
-BENCHMARK_MAIN();

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "Harness.h"
 #include "flow/SaveDataManager.h"
@@ -75,6 +78,52 @@ TEST(SqliteStore, NoStoreWhereNoFileCanBeMade) {
   LogCapture log;
   EXPECT_EQ(SqliteStore::Open(dir.File("no-such-folder/store.sqlite")), nullptr);
   EXPECT_EQ(log.lines.size(), 1u);
+}
+
+// A writer killed outright, mid-stream: every write it had returned from must be there when the
+// store is opened again, and the file must open as it is rather than being moved aside.
+TEST(SqliteStore, AWriterKilledMidWritesKeepsEveryCompletedWrite) {
+  TempFolder dir;
+  const std::string file = dir.File("store.sqlite");
+  int progress[2];
+  ASSERT_EQ(pipe(progress), 0);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    close(progress[0]);
+    Log::SetEcho(false);
+    auto store = SqliteStore::Open(file);
+    if (!store) _exit(3);
+    for (int i = 0; i < 1'000'000; ++i) {
+      store->SetInt("k" + std::to_string(i), i);
+      store->SetString("s" + std::to_string(i), std::string(static_cast<size_t>(i % 97), 'x'));
+      if (write(progress[1], &i, sizeof i) != sizeof i) _exit(4);
+    }
+    _exit(0);
+  }
+  close(progress[1]);
+  // Each number arrives after both of its writes returned; a 4-byte pipe write is atomic.
+  const auto readCompleted = [&](int& last) { return read(progress[0], &last, sizeof last) == sizeof last; };
+  int last = -1;
+  while (last < 300 && readCompleted(last)) {
+  }
+  ASSERT_GE(last, 300) << "the writer stopped early";
+  kill(child, SIGKILL);
+  while (readCompleted(last)) {
+  }
+  close(progress[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the writer ended before the kill";
+
+  LogCapture log;
+  auto store = SqliteStore::Open(file);
+  ASSERT_TRUE(store);
+  EXPECT_TRUE(log.lines.empty()) << log.lines.front();
+  for (int i = 0; i <= last; ++i) {
+    ASSERT_EQ(store->GetInt("k" + std::to_string(i)), i) << "write " << i << " of " << last;
+    ASSERT_EQ(store->GetString("s" + std::to_string(i)), std::string(static_cast<size_t>(i % 97), 'x'));
+  }
 }
 
 TEST(SaveData, DefaultsFirstPlayAndTheWipe) {
