@@ -205,11 +205,11 @@ GameObject* BuildResult(Scene& scene, ColorManager& colors, GameOverPlayProcesso
   reviveUI.FadeInTime = 0.4f;
   reviveUI.FadeOutTime = 1;
   reviveUI.reviveManager = Ref<ReviveManager>(revive);
-  Text& reviveText = Label(scene, reviveButton.gameObject(), "ReviveText", "動画を見て復活", "Revive with a video", 58,
-                           {0.42f, 0.5f}, {560, 150});
+  Text& reviveText = Label(scene, reviveButton.gameObject(), "ReviveText", "動画を見て復活", "Revive with a video", 54,
+                           {0.4f, 0.5f}, {560, 150});
   reviveText.bold = true;
   GameObject& badge = scene.CreateObject("CountDownBadge", &reviveButton.gameObject());
-  badge.AddComponent<Image>(Color{1, 1, 1, 0.9f}, Shape::Circle()).Place({0.9f, 0.5f}, {120, 120});
+  badge.AddComponent<Image>(Color{1, 1, 1, 0.9f}, Shape::Circle()).Place({0.92f, 0.5f}, {120, 120});
   GameObject& countObject = scene.CreateObject("CountDown", &badge);
   auto& count = countObject.AddComponent<Text>("5", 84, Color{0.55f, 0.32f, 0.02f, 1});
   count.Place({0.5f, 0.5f}, {120, 120});
