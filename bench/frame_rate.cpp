@@ -2,20 +2,14 @@
 // Goal: at least 20,000 frames/s on one core, well under 1% of a 60 Hz frame.
 #include <benchmark/benchmark.h>
 
+#include "BenchSupport.h"
 #include "app/AutoPlayer.h"
-#include "platform/core/Engine.h"
-#include "platform/core/Log.h"
 #include "platform/core/Random.h"
-#include "platform/headless/HeadlessBackend.h"
-#include "scenes/Scenes.h"
 
 static void BM_GameSceneFrame(benchmark::State& state) {
-  platform::Log::SetEcho(false);
   platform::Random::Seed(7);
-  platform::HeadlessBackend backend(1.0f / 60.0f);
-  platform::Engine engine(backend);
-  engine.services().assets = std::make_unique<platform::AssetStore>(PLIMBO_ASSETS_DIR);
-  RegisterGameContent(engine);
+  BenchEngine bench;
+  platform::Engine& engine = bench.engine;
   engine.LoadScene("Game");
   AutoPlayer autoplayer;
   for (auto _ : state) {

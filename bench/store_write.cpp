@@ -7,13 +7,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "Samples.h"
+#include "BenchSupport.h"
 #include "flow/GameManager.h"
-#include "platform/core/Engine.h"
-#include "platform/core/Log.h"
-#include "platform/headless/HeadlessBackend.h"
 #include "platform/services/SqliteStore.h"
-#include "scenes/Scenes.h"
 
 namespace {
 // A store file of its own in the temporary folder, removed with the folder afterwards.
@@ -42,9 +38,7 @@ static void BM_StoreWrite(benchmark::State& state) {
   for (auto _ : state) {
     const auto began = Samples::Clock::now();
     store->SetFloat("HighScore", value += 1);
-    const auto done = Samples::Clock::now();
-    writes.Add(done - began);
-    state.SetIterationTime(std::chrono::duration<double>(done - began).count());
+    writes.Record(state, Samples::Clock::now() - began);
   }
   state.counters["median_write_us"] = writes.MedianMicros();
   state.counters["max_write_us"] = writes.MaxMicros();
@@ -54,11 +48,9 @@ BENCHMARK(BM_StoreWrite)->UseManualTime()->MinTime(1.0);
 // One run per iteration: start, one tap, then a fall out of the view; only the frame in which
 // the state turns to GameOver is timed.
 static void BM_GameOverFrame(benchmark::State& state) {
-  platform::Log::SetEcho(false);
+  BenchEngine bench;
+  platform::Engine& engine = bench.engine;
   BenchFolder folder("game-over");
-  platform::HeadlessBackend backend(1.0f / 60.0f);
-  platform::Engine engine(backend);
-  engine.services().assets = std::make_unique<platform::AssetStore>(PLIMBO_ASSETS_DIR);
   auto store = platform::SqliteStore::Open(folder.Store());
   if (!store) {
     state.SkipWithError("no store could be opened");
@@ -66,7 +58,6 @@ static void BM_GameOverFrame(benchmark::State& state) {
   }
   platform::KeyValueStore& saved = *store;
   engine.services().store = std::move(store);
-  RegisterGameContent(engine);
 
   Samples frames;
   for (auto _ : state) {
@@ -86,10 +77,7 @@ static void BM_GameOverFrame(benchmark::State& state) {
       const auto done = Samples::Clock::now();
       const GameManager* game = GameManager::Instance();
       ended = game && game->GetCurrentState() == GameState::GameOver;
-      if (ended) {
-        frames.Add(done - began);
-        state.SetIterationTime(std::chrono::duration<double>(done - began).count());
-      }
+      if (ended) frames.Record(state, done - began);
     }
     if (!ended) {
       state.SkipWithError("the run never ended");

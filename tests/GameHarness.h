@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -30,15 +31,27 @@ class RecordingAnalytics : public platform::Analytics {
   std::vector<Event>& sink_;
 };
 
-// The real Game scene on the headless backend, loaded and through its first frame.
-struct GameHarness : EngineHarness {
-  explicit GameHarness(float dt = 1.0f / 60.0f) : EngineHarness(dt) {
+// The game's templates and scenes on the shipped assets, with analytics recorded; nothing loaded.
+struct ContentHarness : EngineHarness {
+  explicit ContentHarness(float dt = 1.0f / 60.0f) : EngineHarness(dt) {
     engine.services().analytics = std::make_unique<RecordingAnalytics>(events);
-    engine.services().assets = std::make_unique<platform::AssetStore>(PLIMBO_ASSETS_DIR);
+    UseAssets();
     RegisterGameContent(engine);
+  }
+
+  std::vector<RecordingAnalytics::Event> events;
+};
+
+// The real Game scene on the headless backend, loaded and through its first frame. `setup` gets
+// the services first, for what the scene reads as it is built or starts (the language, say).
+struct GameHarness : ContentHarness {
+  using Setup = std::function<void(platform::Services&)>;
+  explicit GameHarness(float dt = 1.0f / 60.0f, const Setup& setup = {}) : ContentHarness(dt) {
+    if (setup) setup(engine.services());
     engine.LoadScene("Game");
     Frames(1);
   }
+  explicit GameHarness(const Setup& setup) : GameHarness(1.0f / 60.0f, setup) {}
 
   GameManager& gm() { return *GameManager::Instance(); }
   Player& player() { return *scene().FindWithTag("Player")->GetComponent<Player>(); }
@@ -54,5 +67,15 @@ struct GameHarness : EngineHarness {
     cameraObject().transform().setPosition({c.x, c.y + 50, c.z});
   }
 
-  std::vector<RecordingAnalytics::Event> events;
+  // A part of a shown canvas by its path under it, shown or not; Scene::Find sees only shown
+  // objects, so a hidden canvas gives none.
+  platform::GameObject* Part(const char* canvas, const char* path) {
+    platform::GameObject* c = scene().Find(canvas);
+    return c ? c->FindChild(path) : nullptr;
+  }
+  // Whether that part is up on screen.
+  bool Shown(const char* canvas, const char* path) {
+    platform::GameObject* p = Part(canvas, path);
+    return p && p->activeInHierarchy();
+  }
 };

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -22,22 +21,15 @@ using namespace platform;
 namespace {
 
 // A folder of small WAV files, gone with the test.
-class ClipFolder {
+class ClipFolder : public TempFolder {
  public:
-  ClipFolder() {
-    path_ = std::filesystem::temp_directory_path() /
-            ("plimbo-audio-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + "-" + std::to_string(counter_++));
-    std::filesystem::create_directories(path_);
-  }
-  ~ClipFolder() { std::filesystem::remove_all(path_); }
-  const std::string path() const { return path_.string(); }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
+  ClipFolder() : TempFolder("plimbo-audio") {}
 
   // 8 kHz mono 16-bit silence of this many seconds.
   void Wav(const std::string& name, double seconds) const {
     const auto frames = static_cast<std::uint32_t>(seconds * 8000 + 0.5);
     const std::uint32_t bytes = frames * 2;
-    std::ofstream out(file(name), std::ios::binary);
+    std::ofstream out(File(name), std::ios::binary);
     auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
     auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
     out.write("RIFF", 4);
@@ -54,11 +46,7 @@ class ClipFolder {
     u32(bytes);
     out.write(std::string(bytes, '\0').data(), bytes);
   }
-  void Garbage(const std::string& name) const { std::ofstream(file(name), std::ios::binary) << "not a sound at all"; }
-
- private:
-  std::filesystem::path path_;
-  static inline int counter_ = 0;
+  void Garbage(const std::string& name) const { Write(name, "not a sound at all"); }
 };
 
 // Frames of 0.05 s on a fresh silent device, with clips of 0.2 s ("short") and 1 s ("long").
@@ -98,9 +86,9 @@ struct SoundTest : ::testing::Test {
 }  // namespace
 
 TEST_F(SoundTest, SilentVoicesLastTheirClipLengthOfRealTimeUnlessLoopedOrStopped) {
-  auto clip = device().LoadClip(clips.file("short.wav"));
+  auto clip = device().LoadClip(clips.File("short.wav"));
   EXPECT_NEAR(clip->length(), 0.2, 1e-9);
-  EXPECT_EQ(device().LoadClip(clips.file("short.wav")), clip) << "clips are cached by file";
+  EXPECT_EQ(device().LoadClip(clips.File("short.wav")), clip) << "clips are cached by file";
   h.Frames(1);
   const VoiceId once = device().Play(*clip, 0.5f, false);
   const VoiceId looped = device().Play(*clip, 0.5f, true);
@@ -125,7 +113,7 @@ TEST_F(SoundTest, AClipThatCannotBeReadThrowsNamingItsFile) {
   clips.Garbage("broken.wav");
   for (const char* name : {"broken.wav", "missing.wav"}) {
     try {
-      device().LoadClip(clips.file(name));
+      device().LoadClip(clips.File(name));
       ADD_FAILURE() << name << " loaded";
     } catch (const std::runtime_error& e) {
       EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
@@ -248,7 +236,7 @@ TEST_F(SoundTest, TheFirstPlayerOutlivesReloadsAndEveryLaterCopyRemovesItself) {
 }
 
 TEST_F(SoundTest, WithoutTheirListsTheObjectsAreStillBuiltAndEachSaysWhyOnce) {
-  h.engine.services().assets = std::make_unique<AssetStore>(clips.path());
+  h.UseAssets(clips.path());
   RegisterPresentationTemplates(h.engine);
   LoadScene(BuildPresentationObjects);
   h.Frames(2);
@@ -281,7 +269,7 @@ TEST_F(SoundTest, TheMusicPlayerReplacesWhatItsSourcePlays) {
   bgm.Play("gameover");
   bgm.Play("jump");
   ASSERT_EQ(device().Playing().size(), 1u);
-  EXPECT_EQ(device().Playing()[0].clip->file(), clips.file("short.wav"));
+  EXPECT_EQ(device().Playing()[0].clip->file(), clips.File("short.wav"));
   EXPECT_FLOAT_EQ(device().Playing()[0].volume, 0.5f);
   EXPECT_TRUE(device().Playing()[0].loop) << "the source's own setting";
   bgm.Pause();
@@ -294,7 +282,7 @@ TEST_F(SoundTest, TheMusicPlayerReplacesWhatItsSourcePlays) {
 // The authored sound list and the presentation objects of a real scene.
 struct AuthoredSoundTest : SoundTest {
   AuthoredSoundTest() {
-    h.engine.services().assets = std::make_unique<AssetStore>(PLIMBO_ASSETS_DIR);
+    h.UseAssets();
     RegisterPresentationTemplates(h.engine);
     LoadScene(BuildPresentationObjects);
   }
@@ -331,7 +319,7 @@ TEST_F(AuthoredSoundTest, MusicStartsWithTheSceneLoopsAndIsNotRestartedByAReload
 // The mixer itself, on SDL's dummy driver (no sound card needed), and a driver that cannot open.
 struct MixerTest : ::testing::Test {
   void Driver(const char* name) { setenv("SDL_AUDIODRIVER", name, 1); }
-  ~MixerTest() override { unsetenv("SDL_AUDIODRIVER"); }
+  ScopedEnv env{"SDL_AUDIODRIVER"};
   ClipFolder clips;
   LogCapture log;
 };
@@ -341,7 +329,7 @@ TEST_F(MixerTest, AVoiceIsPlayingOnlyWhileItsChannelIsStillItsOwn) {
   clips.Wav("long.wav", 2.0);
   auto device = OpenSdlAudio();
   ASSERT_STREQ(device->name(), "sdl") << (log.lines.empty() ? "" : log.lines.front());
-  auto clip = device->LoadClip(clips.file("long.wav"));
+  auto clip = device->LoadClip(clips.File("long.wav"));
   EXPECT_NEAR(clip->length(), 2.0, 1e-3);
 
   const VoiceId a = device->Play(*clip, 1, false);
@@ -356,7 +344,7 @@ TEST_F(MixerTest, AVoiceIsPlayingOnlyWhileItsChannelIsStillItsOwn) {
   std::vector<VoiceId> many;
   for (int i = 0; i < 40; ++i) many.push_back(device->Play(*clip, 0.2f, false));
   for (VoiceId v : many) EXPECT_TRUE(device->IsPlaying(v)) << "no cap on sounds at once";
-  EXPECT_THROW(device->LoadClip(clips.file("missing.wav")), std::runtime_error);
+  EXPECT_THROW(device->LoadClip(clips.File("missing.wav")), std::runtime_error);
 }
 
 TEST_F(MixerTest, WithoutAnAudioDeviceItWarnsOnceAndPlaysSilentlyWithTheSameTiming) {
@@ -366,7 +354,7 @@ TEST_F(MixerTest, WithoutAnAudioDeviceItWarnsOnceAndPlaysSilentlyWithTheSameTimi
   ASSERT_EQ(log.lines.size(), 1u);
   EXPECT_EQ(log.lines[0].rfind("warning: ", 0), 0u) << log.lines[0];
   EngineHarness h(0.05f);
-  auto clip = audio.device().LoadClip(clips.file("short.wav"));
+  auto clip = audio.device().LoadClip(clips.File("short.wav"));
   const VoiceId v = audio.device().Play(*clip, 1, false);
   h.Frames(3);
   EXPECT_TRUE(audio.device().IsPlaying(v));

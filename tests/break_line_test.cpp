@@ -21,8 +21,7 @@ struct LineHarness : GameHarness {
   LineHarness() {
     Tap();
     body().setSimulated(false);
-    playerObject().transform().setPosition({0, 9.5f, 0});
-    Frames(1);
+    ParkBelow(10);
   }
   // The line or target standing at height y (the next one up by default).
   GameObject* Find(const char* name, float y = 10) {
@@ -37,8 +36,14 @@ struct LineHarness : GameHarness {
     t->GetComponent<BreakTarget>()->speed = 0;
     t->transform().setPosition({x, t->transform().position().y, 0});
   }
-  void PassLine() {
-    playerObject().transform().setPosition({0, 10.5f, 0});
+  // Just under the line at height y, for a frame: reaching the one below brings it.
+  void ParkBelow(float y) {
+    playerObject().transform().setPosition({0, y - 0.5f, 0});
+    Frames(1);
+  }
+  // Just over the line at height y, for the frame that breaks it.
+  void PassLine(float y = 10) {
+    playerObject().transform().setPosition({0, y + 0.5f, 0});
     Frames(1);
   }
   float score() { return ScoreManager::Instance()->score(); }
@@ -114,22 +119,18 @@ TEST(BreakLines, AComboChainGrowsAndAMissedTargetEndsItAndTheTrail) {
   float before = 0;
   for (int i = 0; i < 3; ++i) {
     const float y = 10.0f * static_cast<float>(i + 1);
-    h.playerObject().transform().setPosition({0, y - 0.5f, 0});
-    h.Frames(1);
+    h.ParkBelow(y);
     h.HoldTargetAt(0, y);
-    h.playerObject().transform().setPosition({0, y + 0.5f, 0});
-    h.Frames(1);
+    h.PassLine(y);
     EXPECT_EQ(h.score() - before, expected[i]) << "target " << i + 1;
     before = h.score();
   }
   EXPECT_EQ(BreakTarget::combo, 3);
   Ref<GameObject> trail = BreakTarget::playerBurningEffect;
   ASSERT_TRUE(trail);
-  h.playerObject().transform().setPosition({0, 39.5f, 0});
-  h.Frames(1);
+  h.ParkBelow(40);
   h.HoldTargetAt(2, 40);
-  h.playerObject().transform().setPosition({0, 40.5f, 0});
-  h.Frames(1);
+  h.PassLine(40);
   EXPECT_EQ(BreakTarget::combo, 0);
   EXPECT_FALSE(BreakTarget::playerBurningEffect);
   EXPECT_TRUE(trail) << "the trail lingers while its sparks fade";

@@ -53,17 +53,16 @@ struct SchemeFixture : EngineHarness {
     camera = &cam.AddComponent<Camera>();
     GameObject& o = scene().CreateObject("Colors");
     colors = &o.AddComponent<ColorManager>();
-    auto graphic = [&](auto& list, auto* dummy, Color c) {
-      using T = std::remove_pointer_t<decltype(dummy)>;
+    auto graphic = [&]<class T>(std::vector<Ref<T>>& list, Color c) {
       T& g = scene().CreateObject("G").AddComponent<T>();
       g.color = c;
       list.emplace_back(&g);
       return &g;
     };
-    uiText = graphic(colors->UITexts, static_cast<Text*>(nullptr), {0.2f, 0.3f, 0.4f, 0});
-    uiImage = graphic(colors->UIImages, static_cast<Image*>(nullptr), {0.2f, 0.3f, 0.4f, 0.25f});
-    antiText = graphic(colors->UITextsAntiColor, static_cast<Text*>(nullptr), {0.2f, 0.3f, 0.4f, 0.5f});
-    antiImage = graphic(colors->UIImagesAntiColor, static_cast<Image*>(nullptr), {0.2f, 0.3f, 0.4f, 0.75f});
+    uiText = graphic(colors->UITexts, {0.2f, 0.3f, 0.4f, 0});
+    uiImage = graphic(colors->UIImages, {0.2f, 0.3f, 0.4f, 0.25f});
+    antiText = graphic(colors->UITextsAntiColor, {0.2f, 0.3f, 0.4f, 0.5f});
+    antiImage = graphic(colors->UIImagesAntiColor, {0.2f, 0.3f, 0.4f, 0.75f});
     result = &scene().CreateObject("Result").AddComponent<Image>();
     result->color = {0.2f, 0.3f, 0.4f, 0.6f};
     colors->scoreResultImage = Ref<Image>(result);

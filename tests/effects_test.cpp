@@ -18,7 +18,7 @@ namespace {
 // A scene "Effects" with the authored effect player, a player-like target and a main camera.
 struct EffectTest : ::testing::Test {
   EffectTest() {
-    h.engine.services().assets = std::make_unique<AssetStore>(PLIMBO_ASSETS_DIR);
+    h.UseAssets();
     RegisterPresentationTemplates(h.engine);
     h.engine.RegisterScene("Effects", [](Scene& scene) {
       GameObject& cam = scene.CreateObject("Main Camera");
@@ -40,16 +40,25 @@ struct EffectTest : ::testing::Test {
   EngineHarness h{0.05f};
 };
 
-const char* const kKeys[] = {"PlayerCollision", "PlayerStar", "SpreadStars", "SpreadLines", "AddScore"};
+// Every authored effect, the target it is made on, and whether it removes itself once played.
+struct Authored {
+  const char* key;
+  bool onCamera;
+  bool endsByItself;
+};
+const Authored kEffects[] = {
+    {"PlayerCollision", false, false}, {"PlayerStar", false, false}, {"SpreadStars", false, true},
+    {"SpreadLines", false, true},      {"AddScore", true, false},
+};
 
 }  // namespace
 
 TEST_F(EffectTest, TheAuthoredListHasEveryEffectOnceWithItsTemplate) {
   EXPECT_TRUE(h.log.lines.empty()) << h.log.lines.front();
-  for (const char* key : kKeys) {
-    const EffectObject& e = effects().effectList.GetEffect(key);
-    ASSERT_NE(e.effect_template, nullptr) << key;
-    EXPECT_EQ(e.effect_template->name, key);
+  for (const Authored& a : kEffects) {
+    const EffectObject& e = effects().effectList.GetEffect(a.key);
+    ASSERT_NE(e.effect_template, nullptr) << a.key;
+    EXPECT_EQ(e.effect_template->name, a.key);
   }
 }
 
@@ -83,10 +92,9 @@ TEST_F(EffectTest, ACopyIsAChildOfItsTargetAndFollowsIt) {
 
 TEST_F(EffectTest, OnlyTheEffectsNobodyRemovesEndByThemselves) {
   std::vector<Ref<GameObject>> copies;
-  for (const char* key : kKeys) copies.emplace_back(&effects().Create(key == std::string("AddScore") ? camera() : player(), key));
+  for (const Authored& a : kEffects) copies.emplace_back(&effects().Create(a.onCamera ? camera() : player(), a.key));
   h.Frames(60);  // 3 s
-  const bool expectGone[] = {false, false, true, true, false};
-  for (std::size_t i = 0; i < copies.size(); ++i) EXPECT_EQ(!copies[i], expectGone[i]) << kKeys[i];
+  for (std::size_t i = 0; i < copies.size(); ++i) EXPECT_EQ(!copies[i], kEffects[i].endsByItself) << kEffects[i].key;
 }
 
 TEST_F(EffectTest, TheStarTrailIsLeftBehindAsThePlayerClimbsAndStopsWhenTold) {

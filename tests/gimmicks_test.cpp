@@ -201,22 +201,17 @@ TEST_P(GimmickKinds, TheRootIsOneGimmickAndEveryTouchablePartIsTaggedAndSized) {
   h.Frames(1);  // a spin bar builds its bars when it starts
   EXPECT_EQ(root.tag(), "Gimmick");
   EXPECT_EQ(root.GetComponents<StageGimmick>().size(), 1u);
+  // Hidden parts count too: they may be shown later in the run.
+  for (const StageGimmick* g : root.GetComponentsInChildren<StageGimmick>(true)) {
+    EXPECT_EQ(&g->gameObject(), &root) << g->gameObject().name();
+  }
   int touchable = 0;
-  std::vector<GameObject*> todo(root.children().begin(), root.children().end());
-  todo.push_back(&root);
-  while (!todo.empty()) {
-    GameObject* o = todo.back();
-    todo.pop_back();
-    todo.insert(todo.end(), o->children().begin(), o->children().end());
-    if (o != &root) {
-      EXPECT_EQ(o->GetComponent<StageGimmick>(), nullptr) << o->name();
-    }
-    for (Collider2D* c : o->GetComponents<Collider2D>()) {
-      ++touchable;
-      EXPECT_EQ(o->tag(), "Gimmick") << o->name();
-      EXPECT_FALSE(c->isTrigger) << o->name();
-      EXPECT_NE(o->GetComponent<SpriteRenderer>(), nullptr) << o->name() << ": shape without looks";
-    }
+  for (const Collider2D* c : root.GetComponentsInChildren<Collider2D>(true)) {
+    const GameObject& o = c->gameObject();
+    ++touchable;
+    EXPECT_EQ(o.tag(), "Gimmick") << o.name();
+    EXPECT_FALSE(c->isTrigger) << o.name();
+    EXPECT_NE(o.GetComponent<SpriteRenderer>(), nullptr) << o.name() << ": shape without looks";
   }
   EXPECT_GT(touchable, 0);
 }

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <optional>
 #include <string>
 
 #include "Harness.h"
@@ -24,34 +23,8 @@ TEST(Language, JapaneseOnlyForAJapaneseTag) {
   }
 }
 
-namespace {
-
-// Sets locale variables for one test and puts the old ones back.
-class Environment {
- public:
-  Environment() {
-    for (const char* var : kVars) {
-      const char* v = std::getenv(var);
-      saved_.push_back(v ? std::optional<std::string>(v) : std::nullopt);
-      unsetenv(var);
-    }
-  }
-  ~Environment() {
-    for (std::size_t i = 0; i < saved_.size(); ++i) {
-      if (saved_[i]) setenv(kVars[i], saved_[i]->c_str(), 1);
-      else unsetenv(kVars[i]);
-    }
-  }
-  static constexpr const char* kVars[] = {"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"};
-
- private:
-  std::vector<std::optional<std::string>> saved_;
-};
-
-}  // namespace
-
 TEST(Language, TheFirstLocaleSettingThatIsSetDecides) {
-  Environment env;
+  ScopedEnv env{"LC_ALL", "LC_MESSAGES", "LANG", "LANGUAGE"};
   setenv("LANG", "en_US.UTF-8", 1);
   setenv("LC_ALL", "ja_JP.UTF-8", 1);
   EXPECT_EQ(DetectSystemLanguage(), "ja") << "LC_ALL overrides LANG";

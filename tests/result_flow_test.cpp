@@ -18,11 +18,12 @@ namespace {
 
 // The Game scene on a short sample video.
 struct ResultHarness : GameHarness {
-  ResultHarness() {
-    auto& ad = engine.services().rewardedVideo->settings();
-    ad.loadSeconds = 0.5f;
-    ad.videoSeconds = 1;
-  }
+  ResultHarness()
+      : GameHarness([](Services& services) {
+          auto& ad = services.rewardedVideo->settings();
+          ad.loadSeconds = 0.5f;
+          ad.videoSeconds = 1;
+        }) {}
 
   // Ends the run with a hit at height y.
   void DieAt(float y) {
@@ -35,14 +36,7 @@ struct ResultHarness : GameHarness {
     ASSERT_EQ(state(), GameState::GameOver);
   }
   // A part of the result screen, shown or not.
-  GameObject* Result(const char* name) {
-    GameObject* canvas = scene().Find("ResultCanvas");
-    return canvas ? canvas->FindChild(name) : nullptr;
-  }
-  bool Shown(const char* name) {
-    GameObject* o = Result(name);
-    return o && o->activeInHierarchy();
-  }
+  GameObject* Result(const char* name) { return Part("ResultCanvas", name); }
   Button* ButtonOf(const char* name) {
     GameObject* o = Result(name);
     return o ? o->GetComponent<Button>() : nullptr;
@@ -78,7 +72,7 @@ TEST(ResultFlow, TheRestartButtonWaitsASecondThenReloadsAtOnce) {
   Button* restart = h.ButtonOf("ReloadButton");
   ASSERT_NE(restart, nullptr);
   EXPECT_FALSE(restart->interactable);
-  EXPECT_FALSE(h.Shown("ReloadButton/RestartText"));
+  EXPECT_FALSE(h.Shown("ResultCanvas", "ReloadButton/RestartText"));
   h.Frames(30);
   Time::setTimeScale(0);
   h.Frames(60);
@@ -86,7 +80,7 @@ TEST(ResultFlow, TheRestartButtonWaitsASecondThenReloadsAtOnce) {
   Time::setTimeScale(1);
   h.Frames(31);
   EXPECT_TRUE(restart->interactable);
-  EXPECT_TRUE(h.Shown("ReloadButton/RestartText"));
+  EXPECT_TRUE(h.Shown("ResultCanvas", "ReloadButton/RestartText"));
   Ref<GameManager> before(&h.gm());
   ASSERT_TRUE(QueueClick(h.engine, "ResultCanvas/ReloadButton"));
   h.Frames(1);
@@ -135,7 +129,7 @@ TEST(ResultFlow, ACountdownOfZeroOrLessShowsItAndFadesAtOnce) {
     auto* label = h.Result("ReviveButton/CountDownBadge/CountDown")->GetComponent<Text>();
     EXPECT_EQ(label->text, std::to_string(time));
     h.Frames(70);
-    EXPECT_FALSE(h.Shown("ReviveButton")) << time;
+    EXPECT_FALSE(h.Shown("ResultCanvas", "ReviveButton")) << time;
   }
 }
 
@@ -174,7 +168,7 @@ TEST(ResultFlow, AWatchedVideoRevivesBelowTheDeathAndClearsTheWayThenTheNextTapP
   EXPECT_TRUE(h.scene().Find("StageGroup1")->children().empty());
   EXPECT_FALSE(h.Result("ReviveButton")->GetComponent<Button>()->IsInteractable()) << "going down, it takes no tap";
   h.Frames(70);
-  EXPECT_FALSE(h.Shown("ReviveButton")) << "the result screen is down";
+  EXPECT_FALSE(h.Shown("ResultCanvas", "ReviveButton")) << "the result screen is down";
 
   h.Tap();
   EXPECT_EQ(h.state(), GameState::Play);
@@ -182,7 +176,7 @@ TEST(ResultFlow, AWatchedVideoRevivesBelowTheDeathAndClearsTheWayThenTheNextTapP
 
   // A second end in the same run: no second chance on offer.
   h.DieAt(h.playerObject().transform().position().y);
-  EXPECT_FALSE(h.Shown("ReviveButton"));
+  EXPECT_FALSE(h.Shown("ResultCanvas", "ReviveButton"));
   h.revive().Revive();
   EXPECT_EQ(h.log.Count("Pushed show"), 1) << "a used revive asks for no video";
 
@@ -242,13 +236,11 @@ TEST(Tutorial, AFirstPlayShowsItOnceOnTheBlueScheme) {
 
 TEST(ResultFlow, LosingTheWindowsFocusPausesPlayOnlyAndTheNextTapResumes) {
   ResultHarness h;
-  InputEvent focus;
-  focus.kind = InputEvent::Kind::FocusLost;
-  h.engine.QueueInput(focus);
+  h.LoseFocus();
   h.Frames(1);
   EXPECT_EQ(h.state(), GameState::Start) << "nothing to pause before the first tap";
   h.Tap();
-  h.engine.QueueInput(focus);
+  h.LoseFocus();
   h.Frames(1);
   EXPECT_EQ(h.state(), GameState::Pause);
   EXPECT_EQ(Time::timeScale(), 0);
@@ -256,7 +248,7 @@ TEST(ResultFlow, LosingTheWindowsFocusPausesPlayOnlyAndTheNextTapResumes) {
   EXPECT_EQ(h.state(), GameState::Play);
   EXPECT_EQ(Time::timeScale(), 1);
   h.DieAt(3);
-  h.engine.QueueInput(focus);
+  h.LoseFocus();
   h.Frames(1);
   EXPECT_EQ(h.state(), GameState::GameOver) << "a finished run is never paused, so no frozen time leaks into a restart";
   EXPECT_EQ(Time::timeScale(), 1);
@@ -264,16 +256,13 @@ TEST(ResultFlow, LosingTheWindowsFocusPausesPlayOnlyAndTheNextTapResumes) {
 
 TEST(ResultFlow, TheRKeyPlaysAgainOnlyOnceTheRunIsOver) {
   ResultHarness h;
-  InputEvent r;
-  r.kind = InputEvent::Kind::KeyDown;
-  r.key = Key::R;
   h.Tap();
-  h.engine.QueueInput(r);
+  h.PressKey(Key::R);
   Ref<GameManager> first(&h.gm());
   h.Frames(1);
   EXPECT_TRUE(first) << "no restart during play";
   h.DieAt(3);
-  h.engine.QueueInput(r);
+  h.PressKey(Key::R);
   h.Frames(1);
   EXPECT_FALSE(first);
 }

@@ -53,7 +53,7 @@ TEST(RewardVideo, ClosingEarlyOrFailingToPlayRunsOnlyTheFailedAction) {
     h.Frames(2);
     if (!failPlay) {
       // The close control, top right of the reference canvas.
-      h.Press({900.0f / 1080, 1740.0f / 1920});
+      h.Send(InputEvent::Kind::PointerDown, {900, 1740});
     }
     h.Frames(4);
     const std::vector<std::string> expected = failPlay ? std::vector<std::string>{"failed", "failed"}

@@ -11,12 +11,11 @@
 #include <cmath>
 #include <vector>
 
-#include "Harness.h"
+#include "GameHarness.h"
 #include "app/AutoPlayer.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Sprite.h"
-#include "scenes/Scenes.h"
 #include "stage/StageDecoder.h"
 #include "stage/StageRandomizer.h"
 
@@ -70,10 +69,8 @@ bool Passable(EngineHarness& h, const StageData& stage, GameObject& camera) {
 }
 
 // The game's templates on the shipped assets, under a main camera that the search moves.
-struct PassabilityHarness : EngineHarness {
-  PassabilityHarness() : EngineHarness(kDt), camera(scene().CreateObject("Main Camera")) {
-    engine.services().assets = std::make_unique<AssetStore>(PLIMBO_ASSETS_DIR);
-    RegisterGameContent(engine);
+struct PassabilityHarness : ContentHarness {
+  PassabilityHarness() : ContentHarness(kDt), camera(scene().CreateObject("Main Camera")) {
     camera.setTag("MainCamera");
     camera.AddComponent<Camera>().orthographicSize = 5;
   }

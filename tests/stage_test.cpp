@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
 #include "Harness.h"
 #include "gimmicks/StageGimmick.h"
 #include "platform/core/Random.h"
@@ -12,7 +9,6 @@
 #include "stage/StageRandomizer.h"
 
 using namespace platform;
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -31,24 +27,19 @@ class ProbeGimmick : public StageGimmick {
 // A throwaway assets folder with the index assets and stage files written by each test.
 class StageAssets {
  public:
-  StageAssets() : root_(fs::temp_directory_path() / ("plimbo-stage-" + std::to_string(Random::Range(0, 1 << 30)))) {
-    fs::create_directories(root_ / "Data");
-    fs::create_directories(root_ / "Stages" / "Main");
+  StageAssets() {
     Write("Data/AllStageData", R"({"stageDataDirectoryPath": "Stages/Main"})");
     Write("Data/GimmickList", R"({"gimmickList": ["Probe", "Twin", "Twin"]})");
   }
-  ~StageAssets() { fs::remove_all(root_); }
-  void Write(const std::string& path, const std::string& json) const {
-    fs::create_directories((root_ / path).parent_path());
-    std::ofstream(root_ / (path + ".json")) << json;
-  }
+  // The asset at a resource path, which names it without its ".json".
+  void Write(const std::string& path, const std::string& json) const { root_.Write(path + ".json", json); }
   void Stage(const std::string& name, int level, const std::string& entries = "") const {
     Write("Stages/Main/" + name, "{\"level\": " + std::to_string(level) + ", \"gimmickDataArray\": [" + entries + "]}");
   }
-  std::string folder() const { return root_.string(); }
+  std::string folder() const { return root_.path(); }
 
  private:
-  fs::path root_;
+  TempFolder root_{"plimbo-stage"};
 };
 
 std::shared_ptr<LevelPercentageData> Rows(std::vector<std::vector<float>> rows) {
@@ -65,7 +56,7 @@ std::string Entry(const char* name, const char* position, const char* first = "p
 // A headless engine on the fixture assets, with the probe and background templates.
 struct StageHarness : EngineHarness {
   explicit StageHarness(const StageAssets& assets) {
-    engine.services().assets = std::make_unique<AssetStore>(assets.folder());
+    UseAssets(assets.folder());
     auto probe = [](GameObject& root) {
       root.setTag("Gimmick");
       root.AddComponent<ProbeGimmick>();
@@ -116,7 +107,7 @@ TEST(StageRandomizer, WeightsCountRelativeToTheirSumAndTheChoiceIsLogged) {
   assets.Stage("A", 1);
   assets.Stage("B", 2);
   EngineHarness h;
-  h.engine.services().assets = std::make_unique<AssetStore>(assets.folder());
+  h.UseAssets(assets.folder());
   Random::Seed(11);
   StageRandomizer randomizer(Rows({{2, 2}}));
   int level2 = 0;
@@ -129,7 +120,7 @@ TEST(StageRandomizer, ADrawnLevelWithoutStagesFailsOnlyWhenDrawn) {
   StageAssets assets;
   assets.Stage("A", 1);
   EngineHarness h;
-  h.engine.services().assets = std::make_unique<AssetStore>(assets.folder());
+  h.UseAssets(assets.folder());
   StageRandomizer randomizer(Rows({{1, 0}, {0, 1}}));
   EXPECT_EQ(randomizer.GetStageDataByPercentage(1).Level(), 1);
   EXPECT_THROW(randomizer.GetStageDataByPercentage(2), std::out_of_range);
@@ -150,7 +141,7 @@ TEST(StageData, StagesAreIndexedByLevelFromTheirFolderOnly) {
   assets.Stage("C", 3);
   assets.Write("Stages/Other/D", R"({"level": 2})");
   EngineHarness h;
-  h.engine.services().assets = std::make_unique<AssetStore>(assets.folder());
+  h.UseAssets(assets.folder());
   auto all = AllStageData::Load("Data/AllStageData");
   ASSERT_TRUE(all);
   EXPECT_EQ(all->GetStageLevelList(1).size(), 2u);
@@ -162,7 +153,7 @@ TEST(StageData, MalformedStagesAreReportedWithTheirFile) {
   StageAssets assets;
   assets.Write("Stages/Main/Broken", R"({"level": 1, "gimmickDataArray": [)");
   EngineHarness h;
-  h.engine.services().assets = std::make_unique<AssetStore>(assets.folder());
+  h.UseAssets(assets.folder());
   try {
     AllStageData::Load("Data/AllStageData");
     FAIL() << "a malformed stage loaded";

@@ -51,10 +51,14 @@ expect_faults names \
   'Names.json: gimmickDataArray\[1\] (MoveWall)' \
   'Names.json: gimmickDataArray\[2\] (MoveWall)'
 
+# The checker names a doubled template only where a stage uses it, so the case needs a stage with
+# a spin bar; without one it would pass having checked nothing.
 copy duplicate
 sed -i 's/"FlyingEnemy"\]/"FlyingEnemy", "SpinBar"]/' "$work/duplicate/Data/GimmickList.json"
 if grep -rq '"SpinBar"' "$(stage_dir duplicate)"; then
   expect_faults duplicate '2 gimmick templates are named "SpinBar"'
+else
+  fail "duplicate: no shipped stage uses SpinBar, so the doubled template goes unchecked"
 fi
 
 if [ "$failures" -eq 0 ]; then echo "stages tool: all passed"; exit 0; fi

@@ -8,22 +8,10 @@
 
 #include "Harness.h"
 #include "flow/SaveDataManager.h"
-#include "platform/core/Random.h"
 #include "platform/services/SqliteStore.h"
 
 using namespace platform;
 namespace fs = std::filesystem;
-
-namespace {
-struct TempFolder {
-  TempFolder() : path(fs::temp_directory_path() / ("plimbo-store-" + std::to_string(Random::Range(0, 1 << 30)))) {
-    fs::create_directories(path);
-  }
-  ~TempFolder() { fs::remove_all(path); }
-  std::string File(const char* name) const { return (path / name).string(); }
-  fs::path path;
-};
-}  // namespace
 
 TEST(SqliteStore, KeepsEachKindAcrossReopeningAndReadsOtherKindsAsAbsent) {
   TempFolder dir;
@@ -60,7 +48,7 @@ TEST(SqliteStore, AnUnreadableFileIsMovedAsideAndAFreshStoreTakesItsPlace) {
   store->SetInt("IsFirstPlay", 0);
   EXPECT_EQ(store->GetInt("IsFirstPlay"), 0);
   int moved = 0;
-  for (const auto& entry : fs::directory_iterator(dir.path)) {
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
     if (entry.path().filename().string().rfind("store.sqlite.corrupt-", 0) == 0) {
       ++moved;
       std::ifstream in(entry.path());

@@ -22,14 +22,6 @@ class TapCounter : public Component, public PointerDownHandler {
   int taps = 0;
 };
 
-InputEvent Pointer(InputEvent::Kind kind, Vec2 canvas, int pointer = 0) {
-  InputEvent e;
-  e.kind = kind;
-  e.position = {canvas.x / kCanvasWidth, canvas.y / kCanvasHeight};
-  e.pointer = pointer;
-  return e;
-}
-
 // A full-view input surface under a canvas with one button in the middle.
 struct ButtonFixture : EngineHarness {
   ButtonFixture() {
@@ -46,7 +38,6 @@ struct ButtonFixture : EngineHarness {
     button->onClick.Add(this, "Count", [this] { ++clicks; });
     Frames(1);
   }
-  void Send(InputEvent e) { engine.QueueInput(std::move(e)); }
   GameObject* canvas;
   TapCounter* surface;
   Image* image;
@@ -73,8 +64,8 @@ TEST(Pointer, APressOnAVisibleInteractiveButtonClicksItAndRaisesNoTap) {
     ButtonFixture f;
     c.set(f);
     // Where the button is, or would be.
-    f.Send(Pointer(InputEvent::Kind::PointerDown, {540, 960}));
-    f.Send(Pointer(InputEvent::Kind::PointerUp, {540, 960}));
+    f.Send(InputEvent::Kind::PointerDown, {540, 960});
+    f.Send(InputEvent::Kind::PointerUp, {540, 960});
     f.Frames(1);
     EXPECT_EQ(f.clicks, c.clicks) << c.what;
     EXPECT_EQ(f.surface->taps, c.taps) << c.what;
@@ -83,12 +74,12 @@ TEST(Pointer, APressOnAVisibleInteractiveButtonClicksItAndRaisesNoTap) {
 
 TEST(Pointer, AClickNeedsTheReleaseOverTheButtonAndShowsThePressedLookMeanwhile) {
   ButtonFixture f;
-  f.Send(Pointer(InputEvent::Kind::PointerDown, {540, 960}));
+  f.Send(InputEvent::Kind::PointerDown, {540, 960});
   f.Frames(1);
   EXPECT_TRUE(f.button->isPressed());
   EXPECT_EQ(f.image->stateTint, f.button->pressedTint);
   EXPECT_EQ(f.clicks, 0) << "a press alone does not click";
-  f.Send(Pointer(InputEvent::Kind::PointerUp, {540, 1500}));
+  f.Send(InputEvent::Kind::PointerUp, {540, 1500});
   f.Frames(1);
   EXPECT_FALSE(f.button->isPressed());
   EXPECT_EQ(f.image->stateTint, Color(1, 1, 1, 1));
@@ -139,14 +130,14 @@ TEST(Pointer, ADragInAScrollViewScrollsInsteadOfClickingTheRowButton) {
   EXPECT_FLOAT_EQ(second.y + second.h, first.y - 16);
 
   const Vec2 at = first.Center();
-  h.engine.QueueInput(Pointer(InputEvent::Kind::PointerDown, at));
+  h.Send(InputEvent::Kind::PointerDown, at);
   h.Frames(1);
   for (float dy : {100.0f, 200.0f, 300.0f}) {
-    h.engine.QueueInput(Pointer(InputEvent::Kind::PointerMove, {at.x, at.y + dy}));
+    h.Send(InputEvent::Kind::PointerMove, {at.x, at.y + dy});
     h.Frames(1);
   }
   EXPECT_FLOAT_EQ(view.scrollPosition(), 300) << "the content follows the finger up";
-  h.engine.QueueInput(Pointer(InputEvent::Kind::PointerUp, {at.x, at.y + 300}));
+  h.Send(InputEvent::Kind::PointerUp, {at.x, at.y + 300});
   h.Frames(1);
   EXPECT_EQ(clicks, 0);
   h.Frames(120);
@@ -155,7 +146,7 @@ TEST(Pointer, ADragInAScrollViewScrollsInsteadOfClickingTheRowButton) {
   InputEvent wheel;
   wheel.kind = InputEvent::Kind::Wheel;
   wheel.wheel = 100;
-  h.engine.QueueInput(Pointer(InputEvent::Kind::PointerMove, view.rect().Center()));
+  h.Send(InputEvent::Kind::PointerMove, view.rect().Center());
   h.engine.QueueInput(wheel);
   h.Frames(1);
   EXPECT_FLOAT_EQ(view.scrollPosition(), 0) << "the wheel scrolls back up, no further than the top";
@@ -165,8 +156,8 @@ TEST(Pointer, ADragInAScrollViewScrollsInsteadOfClickingTheRowButton) {
   h.Frames(1);
   const Vec2 outside = content.children()[0]->GetComponent<Widget>()->rect().Center();
   ASSERT_GT(outside.y, view.rect().y + view.rect().h);
-  h.engine.QueueInput(Pointer(InputEvent::Kind::PointerDown, outside));
-  h.engine.QueueInput(Pointer(InputEvent::Kind::PointerUp, outside));
+  h.Send(InputEvent::Kind::PointerDown, outside);
+  h.Send(InputEvent::Kind::PointerUp, outside);
   h.Frames(1);
   EXPECT_EQ(clicks, 0);
 }
@@ -240,42 +231,30 @@ TEST(TextField, TypesUpToItsLimitInCharactersAndKeepsKeysFromTheGame) {
   f.Frames(1);
   ASSERT_TRUE(field.isFocused());
 
-  auto text = [&](InputEvent::Kind kind, std::string s) {
-    InputEvent e;
-    e.kind = kind;
-    e.text = std::move(s);
-    f.Send(e);
-  };
-  auto key = [&](Key k) {
-    InputEvent e;
-    e.kind = InputEvent::Kind::KeyDown;
-    e.key = k;
-    f.Send(e);
-  };
-  text(InputEvent::Kind::TextEditing, "もび");
+  f.Type(InputEvent::Kind::TextEditing, "もび");
   f.Frames(1);
   EXPECT_EQ(field.text(), "") << "a composition is not text yet";
   EXPECT_EQ(field.composition(), "もび");
-  text(InputEvent::Kind::TextInput, "モビット");
-  key(Key::Space);
-  text(InputEvent::Kind::TextInput, " ");
-  text(InputEvent::Kind::TextInput, "xyz");
+  f.Type(InputEvent::Kind::TextInput, "モビット");
+  f.PressKey(Key::Space);
+  f.Type(InputEvent::Kind::TextInput, " ");
+  f.Type(InputEvent::Kind::TextInput, "xyz");
   f.Frames(1);
   EXPECT_EQ(field.text(), "モビット ") << "five characters, kana counting one each";
   EXPECT_EQ(field.composition(), "");
   EXPECT_EQ(f.surface->taps, 0) << "Space typed into the field is no tap";
 
-  key(Key::Backspace);
-  key(Key::Backspace);
+  f.PressKey(Key::Backspace);
+  f.PressKey(Key::Backspace);
   f.Frames(1);
   EXPECT_EQ(field.text(), "モビッ") << "backspace takes a whole character";
 
-  f.Send(Pointer(InputEvent::Kind::PointerDown, {540, 1500}));
+  f.Send(InputEvent::Kind::PointerDown, {540, 1500});
   f.Frames(1);
   EXPECT_FALSE(field.isFocused()) << "a press elsewhere ends the edit";
   EXPECT_EQ(ended, 1);
   EXPECT_EQ(f.surface->taps, 1) << "and is a tap as usual";
-  key(Key::Space);
+  f.PressKey(Key::Space);
   f.Frames(1);
   EXPECT_EQ(field.text(), "モビッ");
 }
@@ -414,23 +393,14 @@ TEST(FadeUI, ZeroLengthsSideBySideFadesAndTimeScaleZero) {
   }
 }
 
-namespace {
-// Whether a panel of the Game scene is up; Scene::Find sees only shown objects.
-bool Shown(GameHarness& h, const char* canvas, const char* panel) {
-  GameObject* c = h.scene().Find(canvas);
-  GameObject* p = c ? c->FindChild(panel) : nullptr;
-  return p && p->activeInHierarchy();
-}
-}  // namespace
-
 TEST(GameScreen, ThePauseButtonIsOfferedOnlyInPlayAndItsPressIsNoTap) {
   GameHarness h;
   EXPECT_FALSE(QueueClick(h.engine, "PlayCanvas/PauseButton")) << "no pause before play";
-  EXPECT_TRUE(Shown(h, "TitleCanvas", "TitlePanel"));
+  EXPECT_TRUE(h.Shown("TitleCanvas", "TitlePanel"));
   h.Tap();
   ASSERT_EQ(h.state(), GameState::Play);
   h.Frames(30);
-  EXPECT_FALSE(Shown(h, "TitleCanvas", "TitlePanel")) << "the title went with the first tap";
+  EXPECT_FALSE(h.Shown("TitleCanvas", "TitlePanel")) << "the title went with the first tap";
 
   int taps = 0;
   h.input().Add(&taps, "Count", [&] { ++taps; });
@@ -440,16 +410,16 @@ TEST(GameScreen, ThePauseButtonIsOfferedOnlyInPlayAndItsPressIsNoTap) {
   EXPECT_EQ(taps, 0) << "the press went to the button, not the input surface";
   EXPECT_EQ(Time::timeScale(), 0);
   h.Frames(1);
-  EXPECT_TRUE(Shown(h, "PauseCanvas", "UIPause"));
-  EXPECT_FALSE(Shown(h, "PlayCanvas", "PauseButton"));
+  EXPECT_TRUE(h.Shown("PauseCanvas", "UIPause"));
+  EXPECT_FALSE(h.Shown("PlayCanvas", "PauseButton"));
 
   h.Press({0.5f, 0.6f});  // on the pause panel: it takes no press
   h.Frames(2);
   EXPECT_EQ(taps, 1);
   EXPECT_EQ(h.state(), GameState::Play);
   EXPECT_EQ(Time::timeScale(), 1);
-  EXPECT_FALSE(Shown(h, "PauseCanvas", "UIPause"));
-  EXPECT_TRUE(Shown(h, "PlayCanvas", "PauseButton"));
+  EXPECT_FALSE(h.Shown("PauseCanvas", "UIPause"));
+  EXPECT_TRUE(h.Shown("PlayCanvas", "PauseButton"));
 }
 
 TEST(GameScreen, TheLiveScoreBandIsClearOfThePauseButton) {
@@ -469,20 +439,12 @@ TEST(GameScreen, TheLiveScoreBandIsClearOfThePauseButton) {
 TEST(GameScreen, PausingOutsidePlayDoesNothing) {
   GameHarness h;
   PauseButton::PauseIfPlaying();
-  h.engine.QueueInput([] {
-    InputEvent e;
-    e.kind = InputEvent::Kind::FocusLost;
-    return e;
-  }());
+  h.LoseFocus();
   h.Frames(1);
   EXPECT_EQ(h.state(), GameState::Start);
   EXPECT_EQ(Time::timeScale(), 1);
   h.Tap();
-  h.engine.QueueInput([] {
-    InputEvent e;
-    e.kind = InputEvent::Kind::FocusLost;
-    return e;
-  }());
+  h.LoseFocus();
   h.Frames(1);
   EXPECT_EQ(h.state(), GameState::Pause) << "losing focus in play pauses";
   h.Tap();
@@ -491,11 +453,9 @@ TEST(GameScreen, PausingOutsidePlayDoesNothing) {
 
 TEST(GameScreen, LabelsAreJapaneseOnAJapaneseDeviceAndEnglishOnAnyOther) {
   for (const char* lang : {"ja", "en"}) {
-    EngineHarness h;
-    h.engine.services().language = lang;
-    RegisterGameContent(h.engine);
-    h.engine.LoadScene("Game");
-    h.Frames(1);
+    GameHarness h([&](Services& services) { services.language = lang; });
+    // The labels are built even when the scene's assets fail to load; only a clean load is the scene as shipped.
+    ASSERT_FALSE(h.log.Contains("error:")) << lang << ": " << h.log.lines.front();
     const auto* caption = h.scene().Find("TitleCanvas/TitlePanel/TapToStart")->GetComponent<Text>();
     EXPECT_EQ(caption->text, std::string(lang) == "ja" ? "タップしてスタート" : "Tap to start");
   }

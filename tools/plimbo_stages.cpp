@@ -14,6 +14,8 @@
 #include "platform/headless/HeadlessBackend.h"
 #include "scenes/Scenes.h"
 #include "stage/StageData.h"
+#include "stage/StageDecoder.h"
+#include "stage/StageRandomizer.h"
 
 using namespace platform;
 
@@ -39,27 +41,19 @@ struct Checker {
     }
   }
 
-  // Spawns the entry's template in a scratch object, then checks Init and the round trip.
-  void CheckEntry(const std::string& file, const std::string& where, const GimmickData& entry,
-                  const GimmickList& list) {
-    const Template* templ = nullptr;
+  // Builds the entry as the game would, in a scratch scene, then checks the round trip.
+  void CheckEntry(const std::string& file, const std::string& where, const GimmickData& entry) {
+    StageGimmick* gimmick = nullptr;
     try {
-      templ = &list.FindGimmickByName(entry.gimmickName);
+      GameObject& copy = DecodeManager::DecodeEntry(entry, nullptr);
+      engine.scene().Remove(copy);
+      gimmick = copy.GetComponent<StageGimmick>();
     } catch (const std::exception& e) {
       Fault(file, where, e.what());
       return;
     }
-    GameObject& copy = engine.scene().Spawn(*templ);
-    engine.scene().Remove(copy);
-    auto* gimmick = copy.GetComponent<StageGimmick>();
     if (!gimmick) {
       Fault(file, where, "template \"" + entry.gimmickName + "\" carries no gimmick component");
-      return;
-    }
-    try {
-      gimmick->Init(entry.initData);
-    } catch (const std::exception& e) {
-      Fault(file, where, e.what());
       return;
     }
     const std::vector<std::string> written = gimmick->GetInitData();
@@ -79,15 +73,20 @@ struct Checker {
   }
 
   void Run() {
-    const std::string indexPath = "Data/AllStageData";
-    std::string folder = "Stages/Main";
+    const std::string indexPath = StageRandomizer::allStageDataPath;
+    std::string folder = AllStageData{}.stageDataDirectoryPath;
     if (!assets.Exists(indexPath)) {
       Fault(assets.FileOf(indexPath), "", "missing");
     } else if (const nlohmann::json* index = Load(indexPath)) {
-      if (index->is_object() && index->contains("stageDataDirectoryPath") && (*index)["stageDataDirectoryPath"].is_string()) {
-        folder = (*index)["stageDataDirectoryPath"].get<std::string>();
+      if (!index->is_object()) {
+        Fault(assets.FileOf(indexPath), "", "must be a JSON object");
       } else {
-        Fault(assets.FileOf(indexPath), "stageDataDirectoryPath", "must be a text");
+        try {
+          folder = AllStageData::DirectoryOf(*index, assets.FileOf(indexPath));
+        } catch (const std::exception& e) {
+          ++faults;
+          std::printf("%s\n", e.what());
+        }
       }
     }
 
@@ -113,15 +112,12 @@ struct Checker {
       ++stagesPerLevel[stage.Level()];
       if (!list) continue;
       const auto& entries = stage.GimmickDataArray();
-      for (std::size_t i = 0; i < entries.size(); ++i) {
-        CheckEntry(file, "gimmickDataArray[" + std::to_string(i) + "] (" + entries[i].gimmickName + ")", entries[i],
-                   *list);
-      }
+      for (std::size_t i = 0; i < entries.size(); ++i) CheckEntry(file, EntryLabel(i, entries[i].gimmickName), entries[i]);
       engine.scene().FlushRemovals();
     }
     if (!stagesPerLevel.contains(1)) Fault(assets.folder() + "/" + folder, "", "no stage of level 1");
 
-    const std::string weightsPath = "Data/LevelPercentageData";
+    const std::string weightsPath = LevelPercentageData::assetPath;
     const std::string weightsFile = assets.FileOf(weightsPath);
     if (!assets.Exists(weightsPath)) {
       Fault(weightsFile, "", "missing");

@@ -92,7 +92,6 @@ int RunGame(const Options& options) {
   Engine engine(*backend);
   Services& services = engine.services();
   services.dataFolder = dataFolder;
-  services.assetsFolder = assets;
   services.assets = std::make_unique<AssetStore>(assets);
   services.language = options.lang.empty() ? DetectSystemLanguage() : options.lang;
   services.analytics = std::make_unique<JsonLinesAnalytics>(dataFolder + "/analytics.jsonl");
@@ -101,7 +100,6 @@ int RunGame(const Options& options) {
   ad.finishAtOnce = options.adInstant;
   ad.failLoad = options.adFailLoad;
   ad.failPlay = options.adFailPlay;
-  ad.language = services.language;
   // Without a store file the game still plays; its saved data then lasts this session only.
   if (auto store = SqliteStore::Open(dataFolder + "/store.sqlite")) services.store = std::move(store);
 

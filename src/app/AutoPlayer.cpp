@@ -3,23 +3,22 @@
 #include <algorithm>
 #include <cmath>
 
-
 #include "flow/GameManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Time.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
-#include "platform/render/Sprite.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EventSystem.h"
 
 using namespace platform;
 
 bool BallOverlapsPart(const GameObject& part, float x, float y, float radius) {
-  const auto* sprite = part.GetComponent<SpriteRenderer>();
-  if (!sprite) return false;
+  // The shape the physics gives the part, so that a hop the search allows is one the world allows.
+  const auto* collider = part.GetComponent<Collider2D>();
+  if (!collider) return false;
   const Vec3 p = part.transform().position();
-  const Vec2 size = sprite->drawnSize();
+  const Vec2 size = collider->currentSize();
   if (part.GetComponent<CircleCollider2D>()) {
     const float r = 0.5f * std::min(size.x, size.y) + radius;
     return (x - p.x) * (x - p.x) + (y - p.y) * (y - p.y) < r * r;

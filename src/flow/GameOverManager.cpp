@@ -14,8 +14,7 @@
 #include "player/Player.h"
 
 void GameOverManager::Start() {
-  platform::GameObject* p = scene().FindWithTag("Player");
-  stagePlayer = p ? p->GetComponent<Player>() : nullptr;
+  stagePlayer = Player::InScene(scene());
   gameoverProcessor = nullptr;
   for (const auto& c : gameObject().components()) {
     if (auto* processor = dynamic_cast<IGameOverProcessor*>(c.get())) {
@@ -41,8 +40,7 @@ void GameOverManager::ExecuteGameOver() {
 void GameOverDebugProcessor::OnGameOver() { platform::Engine::Current().ReloadScene(); }
 
 void GameOverPlayProcessor::Start() {
-  platform::GameObject* p = scene().FindWithTag("Player");
-  stagePlayer = p ? p->GetComponent<Player>() : nullptr;
+  stagePlayer = Player::InScene(scene());
 }
 
 void GameOverPlayProcessor::OnGameOver() {
@@ -74,6 +72,6 @@ void GameOverPlayProcessor::Update() {
   }
 }
 
-void GameOverPlayProcessor::OnRestart() { platform::Engine::Current().ReloadScene(); }
+void GameOverPlayProcessor::OnRestart() { ReloadScene(); }
 
 void GameOverPlayProcessor::ReloadScene() { platform::Engine::Current().ReloadScene(); }

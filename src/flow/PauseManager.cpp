@@ -8,8 +8,7 @@
 #include "player/Player.h"
 
 void PauseManager::Start() {
-  platform::GameObject* p = scene().FindWithTag("Player");
-  player = p ? p->GetComponent<Player>() : nullptr;
+  player = Player::InScene(scene());
 }
 
 void PauseManager::Pause() {

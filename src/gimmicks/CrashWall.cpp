@@ -21,8 +21,7 @@ std::vector<std::string> CrashWall::GetInitData() const {
 }
 
 void CrashWall::InitLooks() {
-  StretchWallsToView("CrashWall", cameraComponent,
-                     {wall_left, wall_right, left_half_width, right_half_width, authoredWallWidth_}, sizeY);
+  StretchWallsToView("CrashWall", cameraComponent, *this, sizeY);
   const float open = maxRange * initOpenPercent / 100.0f;
   wall_left->transform().setLocalPosition({-open - left_half_width, 0, 0});
   wall_right->transform().setLocalPosition({right_half_width + open, 0, 0});

@@ -14,7 +14,7 @@ class GameObject;
 
 // Two horizontal walls, one from each side, that close until they meet, open until each inner edge
 // is `maxRange` from the course's centre line, and close again, for ever.
-class CrashWall : public StageGimmick {
+class CrashWall : public StageGimmick, public WallPairParts {
  public:
   bool isOpening = false;     // the current phase; the parameter gives the phase at the start
   float sizeX = 0;            // carried along for the stage data only
@@ -22,10 +22,7 @@ class CrashWall : public StageGimmick {
   float initOpenPercent = 0;  // opening at the start, in percent of maxRange
   float maxRange = 0;         // at full opening, each inner edge's distance from x = 0
   float speed = 0;            // of each wall, units per second
-  platform::Ref<platform::GameObject> wall_left, wall_right;  // set by the template
   platform::Ref<platform::Camera> cameraComponent;
-  float left_half_width = 0;
-  float right_half_width = 0;
   platform::Vec2 left_normalizeVec{-1, 0};
   platform::Vec2 right_normalizeVec{1, 0};
 
@@ -41,6 +38,4 @@ class CrashWall : public StageGimmick {
 
  private:
   void MoveWalls(float outward);
-
-  float authoredWallWidth_ = 0;  // the left wall's width as authored, read at the first InitLooks
 };

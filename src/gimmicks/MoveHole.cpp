@@ -21,8 +21,7 @@ std::vector<std::string> MoveHole::GetInitData() const {
 
 void MoveHole::InitLooks() {
   // Each wall one view wide covers the view beside the gap wherever it goes.
-  StretchWallsToView("MoveHole", cameraComponent,
-                     {wall_left, wall_right, left_half_width, right_half_width, authoredWallWidth_}, sizeY);
+  StretchWallsToView("MoveHole", cameraComponent, *this, sizeY);
   // wall_left stands right of the gap and wall_right left of it; only the names are crossed.
   wall_left->transform().setLocalPosition({width * 0.5f + left_half_width, 0, 0});
   wall_right->transform().setLocalPosition({-width * 0.5f - right_half_width, 0, 0});

@@ -13,14 +13,11 @@ class GameObject;
 
 // A barrier of two walls with a gap `width` wide between them, sliding left and right across the
 // view and turning at bounds set in percent of the view's edges.
-class MoveHole : public SlidingGimmick {
+class MoveHole : public SlidingGimmick, public WallPairParts {
  public:
   float width = 0;  // of the gap
   float sizeX = 0;  // carried along for the stage data only
   float sizeY = 0;  // drawn height of the walls
-  platform::Ref<platform::GameObject> wall_left, wall_right;  // set by the template
-  float left_half_width = 0;
-  float right_half_width = 0;
 
   void Init(const std::vector<std::string>& paramList) override;
   void InitLooks() override;
@@ -28,7 +25,4 @@ class MoveHole : public SlidingGimmick {
 
  protected:
   std::string_view kindName() const override { return "MoveHole"; }
-
- private:
-  float authoredWallWidth_ = 0;  // wall_left's width as authored, read at the first InitLooks
 };

@@ -31,15 +31,15 @@ void StageGimmick::SetSpriteSizes(platform::Vec2 size) {
   }
 }
 
-void StageGimmick::StretchWallsToView(std::string_view kind, platform::Ref<platform::Camera>& camera, WallPair walls,
-                                      float sizeY) {
+void StageGimmick::StretchWallsToView(std::string_view kind, platform::Ref<platform::Camera>& camera,
+                                      WallPairParts& walls, float sizeY) {
   if (!camera) camera = platform::Ref<platform::Camera>(&RequireMainCamera(kind));
   const float view = ViewRight(*camera) - ViewLeft(*camera);
   platform::SpriteRenderer& left = RequireSprite(walls.wall_left, kind, "wall_left");
   platform::SpriteRenderer& right = RequireSprite(walls.wall_right, kind, "wall_right");
-  if (walls.authoredWidth <= 0) walls.authoredWidth = left.size.x;
-  if (walls.authoredWidth <= 0) throw std::runtime_error(std::string(kind) + ": wall_left is drawn 0 wide");
-  SetSpriteSizes({view / walls.authoredWidth, sizeY});
+  if (walls.authoredWallWidth_ <= 0) walls.authoredWallWidth_ = left.size.x;
+  if (walls.authoredWallWidth_ <= 0) throw std::runtime_error(std::string(kind) + ": wall_left is drawn 0 wide");
+  SetSpriteSizes({view / walls.authoredWallWidth_, sizeY});
   walls.left_half_width = left.bounds().Size().x * 0.5f;
   walls.right_half_width = right.bounds().Size().x * 0.5f;
 }

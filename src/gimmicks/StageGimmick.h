@@ -16,6 +16,17 @@ class Camera;
 class SpriteRenderer;
 }  // namespace platform
 
+// The two named walls of a gimmick that closes the course from both sides.
+struct WallPairParts {
+  platform::Ref<platform::GameObject> wall_left, wall_right;  // set by the template
+  float left_half_width = 0;
+  float right_half_width = 0;
+
+ private:
+  friend class StageGimmick;
+  float authoredWallWidth_ = 0;  // wall_left's width as authored, read at the first stretch
+};
+
 // An obstacle driven by stage data. Its settings travel as a positional list of strings: Init reads
 // them, InitLooks builds the looks from them when the gimmick starts, GetInitData writes them back
 // in the same form, so that Init(GetInitData()) changes nothing.
@@ -42,14 +53,8 @@ class StageGimmick : public platform::Component {
   // Makes a pair of walls each one view wide per authored unit of the left wall's width (read once:
   // a second call must not read back the width the first set, which would shrink the walls), all
   // sprites `sizeY` tall, and measures the walls' drawn half widths. Throws naming `kind`.
-  struct WallPair {
-    platform::Ref<platform::GameObject>& wall_left;
-    platform::Ref<platform::GameObject>& wall_right;
-    float& left_half_width;
-    float& right_half_width;
-    float& authoredWidth;
-  };
-  void StretchWallsToView(std::string_view kind, platform::Ref<platform::Camera>& camera, WallPair walls, float sizeY);
+  void StretchWallsToView(std::string_view kind, platform::Ref<platform::Camera>& camera, WallPairParts& walls,
+                          float sizeY);
   // The sprite of a part the template must provide; throws naming `kind` and `part` when missing.
   static platform::SpriteRenderer& RequireSprite(const platform::Ref<platform::GameObject>& object,
                                                  std::string_view kind, std::string_view part);

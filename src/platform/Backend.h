@@ -8,6 +8,8 @@
 
 namespace platform {
 
+struct CanvasRect;
+
 enum class Key { Other, Space, Escape, R, P, Return, Backspace, Left, Right, Up, Down };
 
 // Input as the engine sees it: positions are in viewport units of the 9:16 view (0..1, origin
@@ -37,6 +39,10 @@ class Backend {
   // Writes the frame drawn last as a PNG; false when nothing was drawn or the file failed.
   virtual bool SaveLastFrame(const std::string& path) = 0;
   virtual void Present() {}
+  // Text entry into a field at `field` (reference canvas): the system keyboard and the IME's
+  // candidate window, which goes next to the field. Without a window there is neither.
+  virtual void StartTextInput(const CanvasRect& /*field*/) {}
+  virtual void StopTextInput() {}
 };
 
 }  // namespace platform

@@ -31,6 +31,11 @@ void Player::InitFlag() {
   canMove = true;
 }
 
+Player* Player::InScene(platform::Scene& scene) {
+  platform::GameObject* o = scene.FindWithTag("Player");
+  return o ? o->GetComponent<Player>() : nullptr;
+}
+
 void Player::Start() {
   InitFlag();
   rigidBody = GetComponent<platform::Rigidbody2D>();

@@ -24,6 +24,9 @@ class Player : public platform::Component {
   platform::SpriteRenderer* spriteRenderer = nullptr;
   platform::Vec3 deathPosition{};
 
+  // The player of `scene`: the component on its object tagged "Player"; null when there is none.
+  static Player* InScene(platform::Scene& scene);
+
   bool isAttackedObject() const { return isAttackedObject_; }
   bool isOutOfScreen() const { return isOutOfScreen_; }
 

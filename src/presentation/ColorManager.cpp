@@ -14,14 +14,14 @@ namespace {
 const Color kWhite{1, 1, 1, 1};
 const Color kBlack{0, 0, 0, 1};
 
-Color KeepAlpha(Color rgb, float alpha) { return rgb.WithAlpha(alpha); }
-
+// Tagged parts below a gimmick are left to their own visit from the tag index, so that no sprite
+// is painted twice a frame.
 void Recolor(platform::GameObject& object, const Color& color) {
   for (const auto& c : object.components()) {
     if (auto* sprite = dynamic_cast<platform::SpriteRenderer*>(c.get())) sprite->color = color;
   }
   for (platform::GameObject* child : object.children()) {
-    if (child->activeSelf()) Recolor(*child, color);
+    if (child->activeSelf() && !child->CompareTag("Gimmick")) Recolor(*child, color);
   }
 }
 
@@ -43,23 +43,24 @@ void ColorManager::AdjustColorByBackColor(Color back_color) {
   if (platform::Camera* camera = platform::Camera::main()) camera->backgroundColor = back_color;
   if (platform::Image* back = backImage.Get()) back->color = back_color;
   const ColorScheme scheme = SchemeForBackground(back_color);
-  auto paintText = [](platform::Text& t, const Color& fill, const Color& rim) {
-    t.color = KeepAlpha(fill, t.color.a);
-    t.outlineColor = KeepAlpha(rim, t.outlineColor.a);
+  const auto paintTexts = [](const auto& texts, const Color& fill, const Color& rim) {
+    for (const auto& ref : texts) {
+      if (platform::Text* t = ref.Get()) {
+        t->color = fill.WithAlpha(t->color.a);
+        t->outlineColor = rim.WithAlpha(t->outlineColor.a);
+      }
+    }
   };
-  for (const auto& ref : UITexts) {
-    if (platform::Text* t = ref.Get()) paintText(*t, scheme.uiColor, scheme.antiColor);
-  }
-  for (const auto& ref : UIImages) {
-    if (platform::Image* i = ref.Get()) i->color = KeepAlpha(scheme.uiColor, i->color.a);
-  }
-  for (const auto& ref : UITextsAntiColor) {
-    if (platform::Text* t = ref.Get()) paintText(*t, scheme.antiColor, scheme.uiColor);
-  }
-  for (const auto& ref : UIImagesAntiColor) {
-    if (platform::Image* i = ref.Get()) i->color = KeepAlpha(scheme.antiColor, i->color.a);
-  }
-  if (platform::Image* result = scoreResultImage.Get()) result->color = KeepAlpha(scheme.antiColor, result->color.a);
+  const auto paintImages = [](const auto& images, const Color& fill) {
+    for (const auto& ref : images) {
+      if (platform::Image* i = ref.Get()) i->color = fill.WithAlpha(i->color.a);
+    }
+  };
+  paintTexts(UITexts, scheme.uiColor, scheme.antiColor);
+  paintImages(UIImages, scheme.uiColor);
+  paintTexts(UITextsAntiColor, scheme.antiColor, scheme.uiColor);
+  paintImages(UIImagesAntiColor, scheme.antiColor);
+  if (platform::Image* result = scoreResultImage.Get()) result->color = scheme.antiColor.WithAlpha(result->color.a);
   gimmickColor = scheme.gimmickColor;
 }
 

@@ -4,19 +4,9 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "presentation/KeyedList.h"
 
-const EffectObject& EffectList::GetEffect(const std::string& key) const {
-  const EffectObject* found = nullptr;
-  int matches = 0;
-  for (const EffectObject& e : effectList) {
-    if (e.key_name != key) continue;
-    found = &e;
-    ++matches;
-  }
-  if (matches == 0) throw std::runtime_error("no effect \"" + key + "\" in the effect list");
-  if (matches > 1) throw std::runtime_error(std::to_string(matches) + " effects \"" + key + "\" in the effect list");
-  return *found;
-}
+const EffectObject& EffectList::GetEffect(const std::string& key) const { return OnlyByKey(effectList, key, "effect"); }
 
 EffectList EffectList::Load(const std::string& resourcePath) {
   platform::Engine& engine = platform::Engine::Current();

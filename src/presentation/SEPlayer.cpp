@@ -21,14 +21,10 @@ void SEPlayer::Stop() {
 }
 
 void SEPlayer::CheckStopedAudio() {
-  std::vector<platform::Ref<platform::AudioSource>> stopped;
-  for (const auto& ref : SEList) {
-    const platform::AudioSource* source = ref.Get();
-    if (!source || !source->isPlaying()) stopped.push_back(ref);
-  }
-  if (stopped.empty()) return;
-  for (const auto& ref : stopped) {
-    if (platform::AudioSource* source = ref.Get()) scene().Remove(source->gameObject());
-    std::erase(SEList, ref);
-  }
+  std::erase_if(SEList, [this](const platform::Ref<platform::AudioSource>& ref) {
+    platform::AudioSource* source = ref.Get();
+    if (source && source->isPlaying()) return false;
+    if (source) scene().Remove(source->gameObject());
+    return true;
+  });
 }

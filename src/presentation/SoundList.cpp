@@ -4,19 +4,9 @@
 
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "presentation/KeyedList.h"
 
-const SoundObject& SoundList::GetSound(const std::string& key) const {
-  const SoundObject* found = nullptr;
-  int matches = 0;
-  for (const SoundObject& s : soundList) {
-    if (s.key_name != key) continue;
-    found = &s;
-    ++matches;
-  }
-  if (matches == 0) throw std::runtime_error("no sound \"" + key + "\" in the sound list");
-  if (matches > 1) throw std::runtime_error(std::to_string(matches) + " sounds \"" + key + "\" in the sound list");
-  return *found;
-}
+const SoundObject& SoundList::GetSound(const std::string& key) const { return OnlyByKey(soundList, key, "sound"); }
 
 SoundList SoundList::Load(const std::string& resourcePath) {
   platform::AssetStore& assets = *platform::Engine::Current().services().assets;

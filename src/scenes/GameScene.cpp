@@ -60,18 +60,18 @@ void BuildGameScene(Scene& scene) {
   auto& stages = controller.AddComponent<StageManager>();
   stages.backgroundTemplate = Engine::Current().FindTemplate("StageBackground");
   try {
-    constexpr const char* kWeights = "Data/LevelPercentageData";
     AssetStore& assets = *Engine::Current().services().assets;
-    stages.levelPercentageData = LevelPercentageData::FromJson(assets.Load(kWeights), assets.FileOf(kWeights));
+    const char* weights = LevelPercentageData::assetPath;
+    stages.levelPercentageData = LevelPercentageData::FromJson(assets.Load(weights), assets.FileOf(weights));
   } catch (const std::exception& e) {
     Log::Error(std::string("Game scene: ") + e.what());
   }
   auto& driver = controller.AddComponent<GameManager>();
   driver.input = Ref<InputController>(&input);
   controller.AddComponent<GameOverManager>();
-  controller.AddComponent<GameOverPlayProcessor>();
+  auto& processor = controller.AddComponent<GameOverPlayProcessor>();
   controller.AddComponent<PauseManager>();
-  controller.AddComponent<ReviveManager>();
+  auto& revive = controller.AddComponent<ReviveManager>();
   controller.AddComponent<ScoreManager>();
 
   GameObject& cameraObject = scene.CreateObject("Main Camera");
@@ -93,12 +93,12 @@ void BuildGameScene(Scene& scene) {
   generator.BreakTargetTemplate = Engine::Current().FindTemplate("BreakTarget");
 
   BuildScenery(scene);
-  BuildGameUI(scene);
+  ColorManager& colors = BuildGameUI(scene, processor, revive);
 
   // After the colour manager, so that a first play's tutorial scheme is the one that shows.
   GameObject& tutorial = scene.CreateObject("TutorialManager");
   auto& tutor = tutorial.AddComponent<TutorialManager>();
-  if (GameObject* colors = scene.Find("ColorManager")) tutor.colorManager = Ref<ColorManager>(colors->GetComponent<ColorManager>());
+  tutor.colorManager = Ref<ColorManager>(&colors);
   tutor.TutorialCanvas = Engine::Current().FindTemplate("TutorialCanvas");
   tutorial.AddComponent<SceneChanger>();
 }

@@ -41,18 +41,6 @@ GameObject& MakeCanvas(Scene& scene, const char* name, int order, std::initializ
   return o;
 }
 
-// A label authored in Japanese with its English form.
-Text& Label(Scene& scene, GameObject& parent, const char* name, const char* japanese, const char* english, float size,
-            Vec2 anchor, Vec2 box) {
-  GameObject& o = scene.CreateObject(name, &parent);
-  auto& text = o.AddComponent<Text>(japanese, size);
-  text.Place(anchor, box);
-  text.outline = std::max(5.0f, size * 0.07f);
-  text.outlineColor = {0, 0, 0, 0.45f};
-  o.AddComponent<TextLocalizer>().EnglishText = english;
-  return text;
-}
-
 // A label that shows a number, the same in every language, with a rim that keeps it readable.
 Text& NumberLabel(Scene& scene, GameObject& parent, const char* name, const char* initial, float size, Vec2 anchor,
                   Vec2 box, float outline) {
@@ -64,11 +52,37 @@ Text& NumberLabel(Scene& scene, GameObject& parent, const char* name, const char
   return text;
 }
 
+// A label authored in Japanese with its English form.
+Text& Label(Scene& scene, GameObject& parent, const char* name, const char* japanese, const char* english, float size,
+            Vec2 anchor, Vec2 box) {
+  Text& text = NumberLabel(scene, parent, name, japanese, size, anchor, box, std::max(5.0f, size * 0.07f));
+  text.gameObject().AddComponent<TextLocalizer>().EnglishText = english;
+  return text;
+}
+
+// A bold, breathing caption that asks for a tap.
+Text& TapCaption(Scene& scene, GameObject& parent, const char* name, const char* japanese, const char* english,
+                 float size, Vec2 anchor, Vec2 box) {
+  Text& text = Label(scene, parent, name, japanese, english, size, anchor, box);
+  text.bold = true;
+  text.gameObject().AddComponent<Blink>();
+  return text;
+}
+
+// A veil over the whole view in the scheme's opposite colour, `alpha` of it showing.
+void Veil(GameObject& o, float alpha, ColorManager& colors) {
+  auto& veil = o.AddComponent<Image>(Color{0, 0, 0, 1});
+  veil.Stretch();
+  veil.tint.a = alpha;
+  colors.UIImagesAntiColor.emplace_back(&veil);
+}
+
 // A panel object over the whole canvas that lets presses through to what lies below.
 GameObject& Panel(Scene& scene, GameObject& canvas, const char* name) {
   GameObject& panel = scene.CreateObject(name, &canvas);
-  panel.AddComponent<Widget>().Stretch();
-  panel.GetComponent<Widget>()->raycastTarget = false;
+  Widget& area = panel.AddComponent<Widget>();
+  area.Stretch();
+  area.raycastTarget = false;
   return panel;
 }
 
@@ -82,9 +96,7 @@ void BuildTitle(Scene& scene, ColorManager& colors) {
   Text& name = Label(scene, panel, "TitleName", "Plimbo", "Plimbo", 230, {0.5f, 0.75f}, {1000, 320});
   name.bold = true;
   name.outline = 12;
-  Text& caption = Label(scene, panel, "TapToStart", "タップしてスタート", "Tap to start", 78, {0.5f, 0.47f}, {1000, 140});
-  caption.bold = true;
-  caption.gameObject().AddComponent<Blink>().minimum = 0.6f;
+  Text& caption = TapCaption(scene, panel, "TapToStart", "タップしてスタート", "Tap to start", 78, {0.5f, 0.47f}, {1000, 140});
   colors.UITexts.emplace_back(&name);
   colors.UITexts.emplace_back(&caption);
 }
@@ -116,18 +128,13 @@ void BuildPausePanel(Scene& scene, ColorManager& colors) {
   GameObject& canvas = MakeCanvas(scene, "PauseCanvas", kPauseOrder, {GameState::Pause},
                                   {GameState::Start, GameState::Play, GameState::GameOver, GameState::Revive});
   GameObject& panel = scene.CreateObject("UIPause", &canvas);
-  // A veil over the view; it takes no press, so the tap that resumes lands on the input surface.
-  auto& veil = panel.AddComponent<Image>(Color{0, 0, 0, 1});
-  veil.Stretch();
-  veil.tint.a = 0.5f;
+  // The veil takes no press, so the tap that resumes lands on the input surface.
+  Veil(panel, 0.5f, colors);
   panel.AddComponent<UIPause>();
-  colors.UIImagesAntiColor.emplace_back(&veil);
 
   Text& title = Label(scene, panel, "PauseTitle", "ポーズ中", "Paused", 130, {0.5f, 0.7f}, {1000, 200});
   title.bold = true;
-  Text& resume = Label(scene, panel, "TapToResume", "タップで再開", "Tap to resume", 72, {0.5f, 0.615f}, {1000, 130});
-  resume.bold = true;
-  resume.gameObject().AddComponent<Blink>().minimum = 0.6f;
+  Text& resume = TapCaption(scene, panel, "TapToResume", "タップで再開", "Tap to resume", 72, {0.5f, 0.615f}, {1000, 130});
   colors.UITexts.emplace_back(&title);
   colors.UITexts.emplace_back(&resume);
 }
@@ -151,9 +158,7 @@ void BuildReviveCaption(Scene& scene, ColorManager& colors) {
   panel.AddComponent<GameUI>();
   Text& title = Label(scene, panel, "Revived", "復活!", "Revived!", 120, {0.5f, 0.68f}, {1000, 180});
   title.bold = true;
-  Text& tap = Label(scene, panel, "TapToContinue", "タップで再開", "Tap to continue", 72, {0.5f, 0.6f}, {1000, 130});
-  tap.bold = true;
-  tap.gameObject().AddComponent<Blink>().minimum = 0.6f;
+  Text& tap = TapCaption(scene, panel, "TapToContinue", "タップで再開", "Tap to continue", 72, {0.5f, 0.6f}, {1000, 130});
   colors.UITexts.emplace_back(&title);
   colors.UITexts.emplace_back(&tap);
 }
@@ -172,11 +177,8 @@ GameObject* BuildResult(Scene& scene, ColorManager& colors, GameOverPlayProcesso
                                   {GameState::Start, GameState::Play, GameState::Revive});
 
   GameObject& veil = scene.CreateObject("ResultVeil", &canvas);
-  auto& dim = veil.AddComponent<Image>(Color{0, 0, 0, 1});
-  dim.Stretch();
-  dim.tint.a = 0.35f;
+  Veil(veil, 0.35f, colors);
   veil.AddComponent<GameUI>();
-  colors.UIImagesAntiColor.emplace_back(&dim);
 
   // The caption the game-over handling shows at once.
   GameObject& caption = Panel(scene, canvas, "GameOverText");
@@ -279,17 +281,15 @@ void BuildTutorialCanvas(GameObject& root) {
   icon("TargetIcon", Shape::Circle(), {1, 1, 1, 1}, {0.09f, 0.34f}, {90, 90});
   icon("TargetCore", Shape::Circle(), {1.0f, 0.36f, 0.32f, 1}, {0.09f, 0.34f}, {50, 50});
   icon("DangerIcon", Shape::Rounded(0.3f), {0.93f, 0.36f, 0.42f, 1}, {0.09f, 0.16f}, {110, 44});
-  Text& go = Label(scene, card, "TapToStart", "タップしてスタート", "Tap to start", 72, {0.5f, 0.045f}, {900, 110});
-  go.bold = true;
+  Text& go = TapCaption(scene, card, "TapToStart", "タップしてスタート", "Tap to start", 72, {0.5f, 0.045f}, {900, 110});
   go.color = {1.0f, 0.85f, 0.35f, 1};
-  go.gameObject().AddComponent<Blink>().minimum = 0.6f;
 }
 
 }  // namespace
 
 void RegisterUITemplates(Engine& engine) { engine.RegisterTemplate({"TutorialCanvas", BuildTutorialCanvas}); }
 
-void BuildGameUI(Scene& scene) {
+ColorManager& BuildGameUI(Scene& scene, GameOverPlayProcessor& processor, ReviveManager& revive) {
   GameObject& colorObject = scene.CreateObject("ColorManager");
   auto& colors = colorObject.AddComponent<ColorManager>();
   BuildTitle(scene, colors);
@@ -297,9 +297,6 @@ void BuildGameUI(Scene& scene) {
   BuildPauseButton(scene, colors);
   BuildPausePanel(scene, colors);
   BuildReviveCaption(scene, colors);
-  if (GameObject* controller = scene.FindWithTag("GameController")) {
-    auto* processor = controller->GetComponent<GameOverPlayProcessor>();
-    auto* revive = controller->GetComponent<ReviveManager>();
-    if (processor && revive) BuildResult(scene, colors, processor, revive);
-  }
+  BuildResult(scene, colors, &processor, &revive);
+  return colors;
 }

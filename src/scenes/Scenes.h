@@ -5,6 +5,9 @@ class Engine;
 class GameObject;
 class Scene;
 }  // namespace platform
+class ColorManager;
+class GameOverPlayProcessor;
+class ReviveManager;
 
 // The authored scene data of the game, as code: every scene and object template by name.
 void RegisterGameContent(platform::Engine& engine);
@@ -20,7 +23,8 @@ void BuildGameScene(platform::Scene& scene);
 // The interface's templates: the tutorial screen.
 void RegisterUITemplates(platform::Engine& engine);
 
-// The Game scene's interface: panels by game state, labels, buttons, pause.
-void BuildGameUI(platform::Scene& scene);
+// The Game scene's interface: panels by game state, labels, buttons, pause; the result screen's
+// buttons are bound to `processor` and `revive`. Returns the colour manager that paints it.
+ColorManager& BuildGameUI(platform::Scene& scene, GameOverPlayProcessor& processor, ReviveManager& revive);
 // The player object tagged "Player", with its body, face and wings.
 platform::GameObject& BuildPlayer(platform::Scene& scene);

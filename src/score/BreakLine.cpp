@@ -24,6 +24,14 @@ bool InPlay() {
   GameManager* gm = GameManager::Instance();
   return gm && gm->GetCurrentState() == GameState::Play;
 }
+
+// A copy of `templ` at `position`, upright whatever the template's own turn.
+GameObject& SpawnAt(platform::Scene& scene, const platform::Template& templ, platform::Vec3 position) {
+  GameObject& copy = scene.Spawn(templ);
+  copy.transform().setPosition(position);
+  copy.transform().setRotation(0);
+  return copy;
+}
 }  // namespace
 
 void BreakLineGenerator::Start() { player = Ref<GameObject>(scene().FindWithTag("Player")); }
@@ -35,12 +43,8 @@ void BreakLineGenerator::GenerateBreakLines() {
   if (h <= HighestY) return;
   HighestY = h;
   if (std::fmod(h, LineDistance) != 0) return;
-  GameObject& line = scene().Spawn(*BreakLineTemplate);
-  line.transform().setPosition({0, h + LineDistance, 0});
-  line.transform().setRotation(0);
-  GameObject& target = scene().Spawn(*BreakTargetTemplate);
-  target.transform().setPosition({0, h + LineDistance, 0});
-  target.transform().setRotation(0);
+  GameObject& line = SpawnAt(scene(), *BreakLineTemplate, {0, h + LineDistance, 0});
+  GameObject& target = SpawnAt(scene(), *BreakTargetTemplate, {0, h + LineDistance, 0});
   if (auto* l = line.GetComponent<BreakLine>()) l->breakTarget = Ref<BreakTarget>(target.GetComponent<BreakTarget>());
 }
 
@@ -71,11 +75,7 @@ void BreakLine::Update() {
 void BreakLine::OnBreak() {
   ScoreManager::Instance()->AddScore(static_cast<float>(addScore));
   if (SEPlayer* se = SEPlayer::Instance()) se->Play("breakline");
-  if (BreakEffect) {
-    GameObject& effect = scene().Spawn(*BreakEffect);
-    effect.transform().setPosition(transform().position());
-    effect.transform().setRotation(0);
-  }
+  if (BreakEffect) SpawnAt(scene(), *BreakEffect, transform().position());
   const BreakTarget* target = breakTarget.Get();
   GameObject* p = player.Get();
   if (target && p && target->IsBreakErea(p->transform().position())) return;
@@ -98,7 +98,6 @@ void BreakTarget::Start() {
   BreakLine::Start();
   speed = platform::Random::Range(1.0f, 3.0f);
   vibrationType = VibrationType::DoubleShort;
-  player = Ref<GameObject>(scene().FindWithTag("Player"));
   if (ScoreManager* score = ScoreManager::Instance(); score && score->score() == 0) combo = 0;
 }
 

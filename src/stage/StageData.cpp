@@ -18,6 +18,10 @@ platform::Vec3 ReadVector(const nlohmann::json& v, const std::string& where) {
 
 }  // namespace
 
+std::string EntryLabel(std::size_t index, const std::string& gimmickName) {
+  return "gimmickDataArray[" + std::to_string(index) + "] (" + gimmickName + ")";
+}
+
 StageData StageData::FromJson(const nlohmann::json& json, const std::string& assetPath) {
   StageData stage;
   stage.assetPath = assetPath;
@@ -52,15 +56,18 @@ std::shared_ptr<AllStageData> AllStageData::Load(const std::string& resourcePath
   if (!assets.Exists(resourcePath)) return nullptr;
   const nlohmann::json& json = assets.Load(resourcePath);
   auto all = std::make_shared<AllStageData>();
-  if (json.is_object() && json.contains("stageDataDirectoryPath")) {
-    if (!json["stageDataDirectoryPath"].is_string()) Fail(assets.FileOf(resourcePath), "\"stageDataDirectoryPath\" must be a text");
-    all->stageDataDirectoryPath = json["stageDataDirectoryPath"].get<std::string>();
-  }
+  all->stageDataDirectoryPath = DirectoryOf(json, assets.FileOf(resourcePath));
   for (const std::string& path : assets.List(all->stageDataDirectoryPath)) {
     StageData stage = StageData::FromJson(assets.Load(path), assets.FileOf(path));
     all->allStageDictionary[stage.Level()].push_back(std::move(stage));
   }
   return all;
+}
+
+std::string AllStageData::DirectoryOf(const nlohmann::json& index, const std::string& file) {
+  if (!index.is_object() || !index.contains("stageDataDirectoryPath")) return AllStageData{}.stageDataDirectoryPath;
+  if (!index["stageDataDirectoryPath"].is_string()) Fail(file, "\"stageDataDirectoryPath\" must be a text");
+  return index["stageDataDirectoryPath"].get<std::string>();
 }
 
 const std::vector<StageData>& AllStageData::GetStageLevelList(int level) const {

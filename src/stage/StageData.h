@@ -21,6 +21,9 @@ struct GimmickData {
   std::vector<std::string> initData;
 };
 
+// How error lines name the entry at `index` of a stage's gimmick list.
+std::string EntryLabel(std::size_t index, const std::string& gimmickName);
+
 // One authored stage: a difficulty level (from 1) and its gimmicks in build order.
 class StageData {
  public:
@@ -41,6 +44,9 @@ class AllStageData {
  public:
   // Loads the index asset and every stage asset in its folder; null when the index is missing.
   static std::shared_ptr<AllStageData> Load(const std::string& resourcePath);
+  // The stage folder that an index names: the default when it names none; throws naming `file`
+  // when the entry is not a text.
+  static std::string DirectoryOf(const nlohmann::json& index, const std::string& file);
 
   // The level's own list; throws for a level that no stage carries.
   const std::vector<StageData>& GetStageLevelList(int level) const;
@@ -57,6 +63,7 @@ struct LevelData {
 // One weight row per stage number; stages past the last row use the last row.
 class LevelPercentageData {
  public:
+  static constexpr const char* assetPath = "Data/LevelPercentageData";
   static std::shared_ptr<LevelPercentageData> FromJson(const nlohmann::json& json, const std::string& assetPath);
   // Throws on an empty list.
   const std::vector<float>& GetLevelPercentage(int stage_num) const;

@@ -7,27 +7,29 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 
+platform::GameObject& DecodeManager::DecodeEntry(const GimmickData& entry, platform::GameObject* parent) {
+  GimmickList* list = GimmickList::Instance();
+  if (!list) throw std::runtime_error("Data/GimmickList is missing or is not a gimmick list");
+  const platform::Template& templ = list->FindGimmickByName(entry.gimmickName);
+  platform::GameObject& copy = platform::Engine::Current().scene().Spawn(templ, parent);
+  if (parent) {
+    copy.transform().setLocalPosition(entry.position);
+  } else {
+    copy.transform().setPosition(entry.position);
+  }
+  copy.transform().setLocalRotation(0);
+  platform::Log::Info(nlohmann::json(entry.initData).dump());
+  if (auto* gimmick = copy.GetComponent<StageGimmick>()) gimmick->Init(entry.initData);
+  return copy;
+}
+
 void DecodeManager::DecodeFromStageData(const StageData& stageData, platform::GameObject* parent) {
-  platform::Scene& scene = platform::Engine::Current().scene();
   const auto& entries = stageData.GimmickDataArray();
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    const GimmickData& entry = entries[i];
     try {
-      GimmickList* list = GimmickList::Instance();
-      if (!list) throw std::runtime_error("Data/GimmickList is missing or is not a gimmick list");
-      const platform::Template& templ = list->FindGimmickByName(entry.gimmickName);
-      platform::GameObject& copy = scene.Spawn(templ, parent);
-      if (parent) {
-        copy.transform().setLocalPosition(entry.position);
-      } else {
-        copy.transform().setPosition(entry.position);
-      }
-      copy.transform().setLocalRotation(0);
-      platform::Log::Info(nlohmann::json(entry.initData).dump());
-      if (auto* gimmick = copy.GetComponent<StageGimmick>()) gimmick->Init(entry.initData);
+      DecodeEntry(entries[i], parent);
     } catch (const std::exception& e) {
-      throw std::runtime_error(stageData.assetPath + ": gimmickDataArray[" + std::to_string(i) + "] (" +
-                               entry.gimmickName + "): " + e.what());
+      throw std::runtime_error(stageData.assetPath + ": " + EntryLabel(i, entries[i].gimmickName) + ": " + e.what());
     }
   }
 }

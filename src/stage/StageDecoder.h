@@ -15,6 +15,9 @@ class DecodeManager : public platform::Component {
   // positions). A failing entry ends the decoding there, naming the asset and the entry; the
   // copies made before it stay.
   static void DecodeFromStageData(const StageData& stageData, platform::GameObject* parent);
+  // One entry: its template spawned under `parent` (or at the root), placed, and given its
+  // parameters. Throws the bare reason; a copy made before the failure stays.
+  static platform::GameObject& DecodeEntry(const GimmickData& entry, platform::GameObject* parent);
 
   void OnCreate() override;
 

@@ -13,11 +13,14 @@ void StageFactory::Init(const platform::Template* background) {
   nextStageGroup = platform::Ref<platform::GameObject>(&MakeStageAndGetGroup(2));
 }
 
-platform::GameObject& StageFactory::MakeStageAndGetGroup(int stage_num) {
+platform::GameObject& StageFactory::MakeStageAndGetGroup(int stage_num) { return BuildGroup(stage_num, nullptr); }
+
+platform::GameObject& StageFactory::BuildGroup(int stage_num, const StageData* chosen) {
   platform::Scene& scene = platform::Engine::Current().scene();
   platform::GameObject& group = scene.CreateObject("StageGroup" + std::to_string(stage_num));
   group.transform().setPosition({0, static_cast<float>(20 * stage_num - 20), 0});
-  const StageData& stage = randomizer->GetStageDataByPercentage(stage_num);
+  // The draw comes after the group exists, so that a failed draw still leaves the group in place.
+  const StageData& stage = chosen ? *chosen : randomizer->GetStageDataByPercentage(stage_num);
   DecodeManager::DecodeFromStageData(stage, &group);
   if (backgroundTemplate) scene.Spawn(*backgroundTemplate, &group);
   return group;

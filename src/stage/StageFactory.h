@@ -24,6 +24,9 @@ class StageFactory {
   // Clears the obstacles near a revived player: current-group gimmicks lower than 0.7 above the
   // camera, and everything in the old group.
   void OnRevive();
+  // Group `stage_num` of the course: its gimmicks from `chosen` (drawn by the randomizer when
+  // null), then a background copy.
+  platform::GameObject& BuildGroup(int stage_num, const StageData* chosen);
 
   std::shared_ptr<const LevelPercentageData> levelPercentageData;
   std::unique_ptr<StageRandomizer> randomizer;

@@ -12,14 +12,9 @@ StageRandomizer::StageRandomizer(std::shared_ptr<const LevelPercentageData> leve
 
 int StageRandomizer::LevelForDraw(const std::vector<float>& row, float draw) {
   float total = 0;
-  std::vector<float> sums;
-  sums.reserve(row.size());
-  for (float w : row) {
-    total += w;
-    sums.push_back(total);
-  }
-  for (std::size_t i = 0; i < sums.size(); ++i) {
-    if (sums[i] >= draw) return static_cast<int>(i) + 1;
+  for (std::size_t i = 0; i < row.size(); ++i) {
+    total += row[i];
+    if (total >= draw) return static_cast<int>(i) + 1;
   }
   throw std::out_of_range("the weight row has no level for the draw");
 }

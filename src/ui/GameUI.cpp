@@ -6,6 +6,11 @@
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 
+namespace {
+bool Contains(const std::vector<GameState>& states, GameState state) {
+  return std::ranges::find(states, state) != states.end();
+}
+}  // namespace
 
 void PlaceLiveScore(platform::Widget& label) { label.Place({0.5f, 1}, {640, 200}, {0, -60}); }
 
@@ -49,23 +54,22 @@ void FadeUI::Step(float sign, float length) {
   }
 }
 
-platform::Task FadeUI::FadeInSequence(std::shared_ptr<bool> stopped) {
+platform::Task FadeUI::Fade(std::shared_ptr<bool> stopped, float sign, float FadeUI::*length) {
   float elapsedTime = 0;
-  while (!*stopped && elapsedTime < FadeInTime) {
-    Step(1, FadeInTime);
+  while (!*stopped && elapsedTime < this->*length) {
+    Step(sign, this->*length);
     elapsedTime += platform::Time::deltaTime();
     co_await platform::NextFrame{};
   }
+  if (sign < 0 && !*stopped) gameObject().SetActive(false);
+}
+
+platform::Task FadeUI::FadeInSequence(std::shared_ptr<bool> stopped) {
+  return Fade(std::move(stopped), 1, &FadeUI::FadeInTime);
 }
 
 platform::Task FadeUI::FadeOutSequence(std::shared_ptr<bool> stopped) {
-  float elapsedTime = 0;
-  while (!*stopped && elapsedTime < FadeOutTime) {
-    Step(-1, FadeOutTime);
-    elapsedTime += platform::Time::deltaTime();
-    co_await platform::NextFrame{};
-  }
-  if (!*stopped) gameObject().SetActive(false);
+  return Fade(std::move(stopped), -1, &FadeUI::FadeOutTime);
 }
 
 GameState GameUICanvas::ReadState() const {
@@ -85,15 +89,15 @@ void GameUICanvas::Start() {
   for (GameUI* ui : gameObject().GetComponentsInChildren<GameUI>()) gameUIs.emplace_back(ui);
   currentState = ReadState();
   previousState = currentState;
-  SetAllGameUIsActive(std::ranges::find(ActivateStates, currentState) != ActivateStates.end());
+  SetAllGameUIsActive(Contains(ActivateStates, currentState));
 }
 
 void GameUICanvas::Update() {
   previousState = currentState;
   currentState = ReadState();
   if (currentState == previousState) return;
-  if (std::ranges::find(ActivateStates, currentState) != ActivateStates.end()) OnActivate();
-  if (std::ranges::find(InactivateStates, currentState) != InactivateStates.end()) OnInactivate();
+  if (Contains(ActivateStates, currentState)) OnActivate();
+  if (Contains(InactivateStates, currentState)) OnInactivate();
 }
 
 void GameUICanvas::OnActivate() {

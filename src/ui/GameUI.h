@@ -44,6 +44,9 @@ class FadeUI : public GameUI {
  private:
   void Gather();
   void Step(float sign, float length);
+  // Ramps the alpha by `sign` over the length that `length` names; a fade-out hides the panel at
+  // its end unless stopped.
+  platform::Task Fade(std::shared_ptr<bool> stopped, float sign, float FadeUI::*length);
   platform::Task FadeInSequence(std::shared_ptr<bool> stopped);
   platform::Task FadeOutSequence(std::shared_ptr<bool> stopped);
 };

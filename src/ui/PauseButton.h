@@ -18,6 +18,6 @@ class PauseButton : public platform::Component {
 class Blink : public platform::Component {
  public:
   float period = 1.6f;   // seconds
-  float minimum = 0.35f;  // lowest alpha factor
+  float minimum = 0.6f;  // lowest alpha factor
   void Update() override;
 };

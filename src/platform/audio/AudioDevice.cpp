@@ -5,21 +5,17 @@
 #include <stdexcept>
 
 #include "platform/audio/HeadlessAudio.h"
+#include "platform/core/InstalledSlot.h"
 
 namespace platform {
 namespace {
-std::unique_ptr<AudioDevice>& Slot() {
-  static std::unique_ptr<AudioDevice> device = std::make_unique<HeadlessAudioDevice>();
-  return device;
-}
+using Slot = InstalledSlot<AudioDevice, HeadlessAudioDevice>;
 }  // namespace
 
-AudioDevice& AudioDevice::Current() { return *Slot(); }
+AudioDevice& AudioDevice::Current() { return Slot::Current(); }
 
 std::unique_ptr<AudioDevice> AudioDevice::Install(std::unique_ptr<AudioDevice> device) {
-  if (!device) device = std::make_unique<HeadlessAudioDevice>();
-  std::swap(Slot(), device);
-  return device;
+  return Slot::Install(std::move(device));
 }
 
 ScopedAudioDevice::ScopedAudioDevice(std::unique_ptr<AudioDevice> device)

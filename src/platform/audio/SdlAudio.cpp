@@ -72,8 +72,6 @@ class SdlAudioDevice : public AudioDevice {
     if (Mix_PlayChannel(channel, own->second->chunk, loop ? -1 : 0) < 0) return 0;
     const VoiceId id = next_++;
     owners_[static_cast<std::size_t>(channel)] = id;
-    channelOf_[id] = channel;
-    std::erase_if(channelOf_, [this](const auto& e) { return owners_[static_cast<std::size_t>(e.second)] != e.first; });
     return id;
   }
 
@@ -93,16 +91,16 @@ class SdlAudioDevice : public AudioDevice {
  private:
   static int ToMixer(float volume) { return static_cast<int>(std::clamp(volume, 0.0f, 1.0f) * MIX_MAX_VOLUME + 0.5f); }
 
-  // The voice's channel while the channel is still its own; -1 otherwise.
+  // The voice's channel while the channel is still its own; -1 otherwise. Free channels hold 0,
+  // which is no voice.
   int ChannelOf(VoiceId voice) const {
-    auto it = channelOf_.find(voice);
-    if (it == channelOf_.end() || owners_[static_cast<std::size_t>(it->second)] != voice) return -1;
-    return it->second;
+    if (voice == 0) return -1;
+    const auto it = std::find(owners_.begin(), owners_.end(), voice);
+    return it == owners_.end() ? -1 : static_cast<int>(it - owners_.begin());
   }
 
   std::unordered_map<std::string, std::shared_ptr<SdlClip>> clips_;
-  std::vector<VoiceId> owners_;  // by channel
-  std::unordered_map<VoiceId, int> channelOf_;
+  std::vector<VoiceId> owners_;  // by channel; ids are never reused, so one channel at most holds each
   VoiceId next_ = 1;
   double bytesPerSecond_ = 0;
 };

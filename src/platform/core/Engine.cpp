@@ -80,28 +80,12 @@ void Engine::RequestCapture(std::string path, std::function<void(bool)> done) {
   captures_.push_back({std::move(path), std::move(done)});
 }
 
-int Engine::AddEventFilter(EventFilter filter) {
-  filters_.emplace_back(nextHookId_, std::move(filter));
-  return nextHookId_++;
-}
-void Engine::RemoveEventFilter(int id) {
-  std::erase_if(filters_, [id](const auto& f) { return f.first == id; });
-}
-int Engine::AddScreenDrawer(ScreenDrawer drawer) {
-  drawers_.emplace_back(nextHookId_, std::move(drawer));
-  return nextHookId_++;
-}
-void Engine::RemoveScreenDrawer(int id) {
-  std::erase_if(drawers_, [id](const auto& d) { return d.first == id; });
-}
-
-int Engine::AddFrameHook(FrameHook hook) {
-  frameHooks_.emplace_back(nextHookId_, std::move(hook));
-  return nextHookId_++;
-}
-void Engine::RemoveFrameHook(int id) {
-  std::erase_if(frameHooks_, [id](const auto& h) { return h.first == id; });
-}
+int Engine::AddEventFilter(EventFilter filter) { return filters_.Add(nextHookId_++, std::move(filter)); }
+void Engine::RemoveEventFilter(int id) { filters_.Remove(id); }
+int Engine::AddScreenDrawer(ScreenDrawer drawer) { return drawers_.Add(nextHookId_++, std::move(drawer)); }
+void Engine::RemoveScreenDrawer(int id) { drawers_.Remove(id); }
+int Engine::AddFrameHook(FrameHook hook) { return frameHooks_.Add(nextHookId_++, std::move(hook)); }
+void Engine::RemoveFrameHook(int id) { frameHooks_.Remove(id); }
 
 void Engine::HandleEvents() {
   Input::pressed_.clear();
@@ -110,16 +94,10 @@ void Engine::HandleEvents() {
   for (InputEvent& e : queued_) events_buffer_.push_back(std::move(e));
   queued_.clear();
   if (events_buffer_.empty()) return;
-  const auto filters = filters_;  // a filter may add or remove filters
+  // The filters as they stand at the first event see the whole batch.
+  const auto filters = filters_.Snapshot();
   for (const InputEvent& e : events_buffer_) {
-    bool consumed = false;
-    for (const auto& [id, filter] : filters) {
-      if (filter(e)) {
-        consumed = true;
-        break;
-      }
-    }
-    if (consumed) continue;
+    if (filters.CallUntilTrue(e)) continue;
     switch (e.kind) {
       case InputEvent::Kind::Quit:
         quit_ = true;
@@ -164,7 +142,7 @@ void Engine::Draw() {
   } else {
     drawList_.background = {0, 0, 0, 1};
   }
-  for (const auto& [id, drawer] : drawers_) drawer(drawList_);
+  drawers_.CallEach(drawList_);
   backend_.Draw(drawList_);
   std::vector<Capture> captures;
   captures.swap(captures_);
@@ -188,10 +166,7 @@ void Engine::Iterate() {
 
   scene_->RunPendingStarts();
   HandleEvents();
-  if (!frameHooks_.empty()) {
-    const auto hooks = frameHooks_;  // a hook may add or remove hooks
-    for (const auto& [id, hook] : hooks) hook(real);
-  }
+  if (!frameHooks_.empty()) frameHooks_.Snapshot().CallEach(real);
   StepPhysics();
   scene_->RunPendingStarts();
   scene_->RunUpdate();

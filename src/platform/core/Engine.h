@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Backend.h"
+#include "platform/core/CallbackList.h"
 #include "platform/core/Scene.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Renderer.h"
@@ -22,7 +23,6 @@ namespace platform {
 // The outside services, each behind its interface; the program fills them in at start-up.
 struct Services {
   std::string dataFolder;   // empty: nothing is written to disk
-  std::string assetsFolder;
   // "ja" or "en": the device's language as the game sees it (Japanese, or English for any other).
   std::string language = "en";
   std::unique_ptr<Analytics> analytics = std::make_unique<NullAnalytics>();
@@ -124,9 +124,10 @@ class Engine {
     std::function<void(bool)> done;
   };
   std::vector<Capture> captures_;
-  std::vector<std::pair<int, EventFilter>> filters_;
-  std::vector<std::pair<int, ScreenDrawer>> drawers_;
-  std::vector<std::pair<int, FrameHook>> frameHooks_;
+  // One id sequence over all three, so that an id names one callback whichever list holds it.
+  CallbackList<EventFilter> filters_;
+  CallbackList<ScreenDrawer> drawers_;
+  CallbackList<FrameHook> frameHooks_;
   int nextHookId_ = 1;
   DrawList drawList_;
   std::string pendingScene_;

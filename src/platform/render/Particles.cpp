@@ -155,10 +155,8 @@ void ParticleSystem::Update() {
     }
   }
   lastPosition_ = now;
-  if (removeObjectWhenDone && played_ && !IsAlive() && !removing_) {
-    removing_ = true;
-    scene().Remove(gameObject());
-  }
+  // Once removed, the object gets no further Update, so this runs once.
+  if (removeObjectWhenDone && played_ && !IsAlive()) scene().Remove(gameObject());
 }
 
 Vec2 ParticleSystem::WorldPositionOf(const Particle& p) const {
@@ -167,13 +165,16 @@ Vec2 ParticleSystem::WorldPositionOf(const Particle& p) const {
 }
 
 void ParticleSystem::AppendDrawItems(std::vector<DrawItem>& out, Vec2 center, Vec2 halfExtent) const {
-  const float turn = simulationSpace == Space::Local ? transform().rotation() : 0.0f;
+  // What WorldPositionOf does for each particle, with the emitter's placement looked up once.
+  const bool local = simulationSpace == Space::Local;
+  const float turn = local ? transform().rotation() : 0.0f;
+  const Vec2 origin = local ? transform().position().xy() : Vec2{};
   for (const Particle& p : particles_) {
     const float life = std::min(p.age / p.lifetime, 1.0f);
     const Color color = p.color * colorOverLifetime.Evaluate(life);
     const float size = p.size * sizeOverLifetime.Evaluate(life);
     if (color.a <= 0 || size <= 0) continue;
-    const Vec2 at = WorldPositionOf(p);
+    const Vec2 at = local ? origin + Rotate(p.position, turn) : p.position;
     const Vec2 box{size * stretch.x, size * stretch.y};
     const float reach = std::max(box.x, box.y);
     if (std::abs(at.x - center.x) > halfExtent.x + reach || std::abs(at.y - center.y) > halfExtent.y + reach) continue;

@@ -137,7 +137,6 @@ class ParticleSystem : public Component {
   Vec2 lastPosition_;
   bool emitting_ = false;
   bool played_ = false;
-  bool removing_ = false;
 };
 
 }  // namespace platform

@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 
 #include "platform/sdl/SdlCanvas.h"
+#include "platform/ui/Widget.h"
 
 namespace platform {
 
@@ -178,5 +179,23 @@ void SdlBackend::Present() {
   // A hidden window is not synced to the display; without a rest the loop would spin a core.
   if (SDL_GetWindowFlags(impl_->window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) SDL_Delay(30);
 }
+
+void SdlBackend::StartTextInput(const CanvasRect& r) {
+  SDL_StartTextInput();
+  SDL_Window* window = SDL_GetKeyboardFocus();
+  if (!window) return;
+  // Window coordinates, not output pixels: that is what the IME rectangle is given in.
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(window, &ww, &wh);
+  const SDL_Rect v = FitPortrait(ww, wh);
+  SDL_Rect at;
+  at.x = v.x + static_cast<int>(r.x / kCanvasWidth * static_cast<float>(v.w));
+  at.y = v.y + static_cast<int>((1.0f - (r.y + r.h) / kCanvasHeight) * static_cast<float>(v.h));
+  at.w = static_cast<int>(r.w / kCanvasWidth * static_cast<float>(v.w));
+  at.h = static_cast<int>(r.h / kCanvasHeight * static_cast<float>(v.h));
+  SDL_SetTextInputRect(&at);
+}
+
+void SdlBackend::StopTextInput() { SDL_StopTextInput(); }
 
 }  // namespace platform

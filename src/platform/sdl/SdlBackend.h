@@ -29,6 +29,8 @@ class SdlBackend : public Backend {
   void Draw(const DrawList& list) override;
   bool SaveLastFrame(const std::string& path) override;
   void Present() override;
+  void StartTextInput(const CanvasRect& field) override;
+  void StopTextInput() override;
 
   struct Impl;
 

@@ -5,6 +5,7 @@
 #include <fontconfig/fontconfig.h>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -39,11 +40,20 @@ void RoundedOutline(Vec2 half, float radius, std::vector<Vec2>& out) {
   }
 }
 
-
 // Kana and kanji that any font meant for Japanese has.
 bool CoversJapanese(FcCharSet* set) {
   return set && FcCharSetHasChar(set, 0x3042) && FcCharSetHasChar(set, 0x30A2) && FcCharSetHasChar(set, 0x6F22);
 }
+
+// The font every text is drawn with, chosen once per process: the file named by the setting
+// PLIMBO_FONT when it opens, else the installed font fontconfig ranks first for Japanese sans-serif
+// text that really has kana and kanji, else any installed font (with one error line saying that
+// Japanese will not show), else none (one error line; text is not drawn).
+struct FontChoice {
+  std::string path;  // empty: no font
+  int index = 0;     // face in a collection file
+  bool japanese = false;
+};
 
 FontChoice FindFont() {
   const char* setting = std::getenv("PLIMBO_FONT");
@@ -108,12 +118,19 @@ bool InitText() {
   return ok;
 }
 
-}  // namespace
-
 const FontChoice& ChosenFont() {
   static const FontChoice choice = InitText() ? FindFont() : FontChoice{};
   return choice;
 }
+
+template <class Number>
+void AppendNumber(std::string& out, Number n) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  out.append(digits, end);
+}
+
+}  // namespace
 
 SDL_Rect FitPortrait(int w, int h) {
   int vw = w, vh = w * 16 / 9;
@@ -371,15 +388,28 @@ TTF_Font* SdlCanvas::Font(int pixels, bool bold, int outline) {
   return font;
 }
 
-const SdlCanvas::TextTexture* SdlCanvas::RenderText(const TextItem& item, float scale, int outline) {
-  int pixels = std::max(1, static_cast<int>(std::lround(item.size * scale)));
+const SdlCanvas::TextTexture* SdlCanvas::RenderText(const TextItem& item, float scale, float size, int outline) {
+  const bool rim = outline > 0;
+  int pixels = std::max(1, static_cast<int>(std::lround(size * scale)));
   const int wrap = item.maxWidth > 0 ? std::max(1, static_cast<int>(item.maxWidth * scale)) : 0;
-  const int fit = item.fitWidth > 0 ? static_cast<int>(item.fitWidth * scale) : 0;
-  std::string key = item.text;
+  const int fit = !rim && item.fitWidth > 0 ? static_cast<int>(item.fitWidth * scale) : 0;
+  const std::size_t underlineBegin = rim ? 0 : item.underlineBegin, underlineEnd = rim ? 0 : item.underlineEnd;
+  std::string& key = textKey_;
+  key.assign(item.text);
   key += '\0';
-  key += std::to_string(pixels) + ',' + std::to_string(wrap) + ',' + std::to_string(fit) + ',' +
-         std::to_string(item.align) + (item.bold ? ",b" : ",r") + ',' + std::to_string(item.underlineBegin) + ',' +
-         std::to_string(item.underlineEnd) + ",o" + std::to_string(outline);
+  AppendNumber(key, pixels);
+  key += ',';
+  AppendNumber(key, wrap);
+  key += ',';
+  AppendNumber(key, fit);
+  key += ',';
+  AppendNumber(key, item.align);
+  key += item.bold ? ",b," : ",r,";
+  AppendNumber(key, underlineBegin);
+  key += ',';
+  AppendNumber(key, underlineEnd);
+  key += ",o";
+  AppendNumber(key, outline);
   if (auto it = texts_.find(key); it != texts_.end()) {
     it->second.used = frame_;
     return &it->second;
@@ -417,17 +447,17 @@ const SdlCanvas::TextTexture* SdlCanvas::RenderText(const TextItem& item, float 
   SDL_SetTextureScaleMode(t.texture, SDL_ScaleModeNearest);
   t.ascent = TTF_FontAscent(font);
   t.pixels = pixels;
-  if (!lines && item.underlineBegin < item.underlineEnd && item.underlineEnd <= item.text.size()) {
-    TTF_SizeUTF8(font, item.text.substr(0, item.underlineBegin).c_str(), &t.underlineX0, nullptr);
-    TTF_SizeUTF8(font, item.text.substr(0, item.underlineEnd).c_str(), &t.underlineX1, nullptr);
+  if (!lines && underlineBegin < underlineEnd && underlineEnd <= item.text.size()) {
+    TTF_SizeUTF8(font, item.text.substr(0, underlineBegin).c_str(), &t.underlineX0, nullptr);
+    TTF_SizeUTF8(font, item.text.substr(0, underlineEnd).c_str(), &t.underlineX1, nullptr);
   }
   t.used = frame_;
-  return &(texts_[std::move(key)] = t);
+  return &(texts_[key] = t);
 }
 
 void SdlCanvas::DrawText(const TextItem& item, float scale) {
   if (item.text.empty() || item.color.a <= 0) return;
-  const TextTexture* t = RenderText(item, scale, 0);
+  const TextTexture* t = RenderText(item, scale, item.size, 0);
   if (!t) return;
   const float ax = static_cast<float>(viewport_.x) + item.anchor.x * scale;
   const float ay = static_cast<float>(viewport_.y + viewport_.h) - item.anchor.y * scale;
@@ -437,11 +467,7 @@ void SdlCanvas::DrawText(const TextItem& item, float scale) {
   const int rim = item.outline > 0 ? std::max(1, static_cast<int>(std::lround(item.outline * scale))) : 0;
   if (rim > 0 && item.outlineColor.a > 0) {
     // Rendered at the size the text itself ended up with, so a shrunk text keeps a fitting rim.
-    TextItem rimItem = item;
-    rimItem.size = static_cast<float>(t->pixels) / scale;
-    rimItem.fitWidth = 0;
-    rimItem.underlineBegin = rimItem.underlineEnd = 0;
-    if (const TextTexture* o = RenderText(rimItem, scale, rim)) {
+    if (const TextTexture* o = RenderText(item, scale, static_cast<float>(t->pixels) / scale, rim)) {
       const SDL_Rect at{dst.x - rim, dst.y - rim, o->w, o->h};
       const SDL_Color oc = ToSdl(item.outlineColor.WithAlpha(item.outlineColor.a * item.color.a));
       SDL_SetTextureColorMod(o->texture, oc.r, oc.g, oc.b);

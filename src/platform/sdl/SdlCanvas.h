@@ -14,17 +14,6 @@ namespace platform {
 // The largest 9:16 rectangle centred in an output of w x h pixels.
 SDL_Rect FitPortrait(int w, int h);
 
-// The font every text is drawn with, chosen once per process: the file named by the setting
-// PLIMBO_FONT when it opens, else the installed font fontconfig ranks first for Japanese sans-serif
-// text that really has kana and kanji, else any installed font (with one error line saying that
-// Japanese will not show), else none (one error line; text is not drawn).
-struct FontChoice {
-  std::string path;  // empty: no font
-  int index = 0;     // face in a collection file
-  bool japanese = false;
-};
-const FontChoice& ChosenFont();
-
 // Draws a frame's DrawList with an SDL renderer: the world supersampled into a target texture and
 // filtered down (smooth edges for every shape), then screen layers straight onto the output at
 // its real pixel size, shapes with a one-pixel soft edge and text rendered by SDL_ttf at the exact
@@ -55,7 +44,9 @@ class SdlCanvas {
   void FillPolygon(const Vec2* points, int count, Vec2 center, SDL_Color color);
   void FillPolygonSmooth(const Vec2* points, int count, SDL_Color color);
   void DrawText(const TextItem& item, float scale);
-  const TextTexture* RenderText(const TextItem& item, float scale, int outline);
+  // The item's text at `size` (reference units) instead of its own. A rim (outline > 0) keeps
+  // exactly that size and has no underline: it follows a text already fitted and measured.
+  const TextTexture* RenderText(const TextItem& item, float scale, float size, int outline);
   TTF_Font* Font(int pixels, bool bold, int outline);
   void Trim();
   SDL_Texture* Picture(const std::string& path);
@@ -70,8 +61,8 @@ class SdlCanvas {
   std::unordered_map<std::string, SDL_Texture*> pictures_;
   std::unordered_map<int, TTF_Font*> fonts_;
   std::unordered_map<std::string, TextTexture> texts_;
+  std::string textKey_;  // reused: a key is made for every text of every frame
   long frame_ = 0;
-  bool textReady_ = false;
 };
 
 }  // namespace platform

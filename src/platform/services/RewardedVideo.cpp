@@ -8,7 +8,8 @@
 namespace platform {
 namespace {
 // The close control's box on the reference canvas, top right.
-constexpr float kCloseX = 900, kCloseY = 1740, kCloseSize = 140;
+constexpr float kCloseSize = 140;
+constexpr CanvasRect kClose{900 - kCloseSize / 2, 1740 - kCloseSize / 2, kCloseSize, kCloseSize};
 }  // namespace
 
 RewardedVideo::~RewardedVideo() {
@@ -108,11 +109,7 @@ bool RewardedVideo::Filter(const InputEvent& e) {
   if (state_ != State::Playing) return false;
   // The video owns the screen: nothing reaches the game while it plays.
   if (e.kind == InputEvent::Kind::PointerDown) {
-    const float x = e.position.x * kCanvasWidth, y = e.position.y * kCanvasHeight;
-    if (x >= kCloseX - kCloseSize / 2 && x <= kCloseX + kCloseSize / 2 && y >= kCloseY - kCloseSize / 2 &&
-        y <= kCloseY + kCloseSize / 2) {
-      Close();
-    }
+    if (kClose.Contains({e.position.x * kCanvasWidth, e.position.y * kCanvasHeight})) Close();
     return true;
   }
   if (e.kind == InputEvent::Kind::KeyDown && e.key == Key::Escape) {
@@ -127,7 +124,8 @@ void RewardedVideo::DrawOverlay(DrawList& list) const {
   static const Shape kRect = Shape::Rect();
   static const Shape kCircle = Shape::Circle();
   static const Shape kRounded = Shape::Rounded(0.3f);
-  const bool ja = settings_.language == "ja";
+  // The engine's language, as every other text of the game follows it.
+  const bool ja = engine_->services().language == "ja";
   DrawList::Layer layer;
   layer.order = 1 << 20;  // over every canvas
   const float t = played_;
@@ -144,7 +142,7 @@ void RewardedVideo::DrawOverlay(DrawList& list) const {
   const float progress = total > 0 ? std::min(t / total, 1.0f) : 1.0f;
   layer.shapes.push_back({&kRect, {540, 260}, {900, 18}, 0, {1, 1, 1, 0.25f}});
   layer.shapes.push_back({&kRect, {90 + 450 * progress, 260}, {900 * progress, 18}, 0, {1, 0.85f, 0.3f, 1}});
-  layer.shapes.push_back({&kRounded, {kCloseX, kCloseY}, {kCloseSize, kCloseSize}, 0, {1, 1, 1, 0.18f}});
+  layer.shapes.push_back({&kRounded, kClose.Center(), {kCloseSize, kCloseSize}, 0, {1, 1, 1, 0.18f}});
   const int left = static_cast<int>(std::ceil(std::max(total - t, 0.0f)));
   auto text = [&](std::string s, Vec2 at, float size, Color color) {
     TextItem item;
@@ -159,7 +157,7 @@ void RewardedVideo::DrawOverlay(DrawList& list) const {
   text(ja ? "最後まで見ると復活できます" : "Watch to the end to revive", {540, 1430}, 54, {1, 1, 1, 0.85f});
   text(std::to_string(left), {540, 980}, 220, {1, 1, 1, 1});
   text(ja ? "これはゲーム内のサンプル報酬です" : "A sample reward inside the game", {540, 340}, 44, {1, 1, 1, 0.7f});
-  text("×", {kCloseX, kCloseY}, 100, {1, 1, 1, 1});
+  text("×", kClose.Center(), 100, {1, 1, 1, 1});
   list.screen.push_back(std::move(layer));
 }
 

@@ -23,7 +23,6 @@ class RewardedVideo {
     bool finishAtOnce = false; // playing ends at the next frame, watched to the end
     std::string adUnitId = "sample-rewarded";
     std::string adNetworkKey = "plimbo-sample";
-    std::string language = "en";
   };
   enum class State { Idle, Loading, Ready, Playing };
 
@@ -43,7 +42,6 @@ class RewardedVideo {
   void Close();
 
   State state() const { return state_; }
-  float playedSeconds() const { return played_; }
   Settings& settings() { return settings_; }
 
   std::function<void(const std::string& adUnitId)> onPrepareSuccess;

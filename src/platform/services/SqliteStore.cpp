@@ -72,7 +72,7 @@ std::string Timestamp() {
 
 std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path) {
   std::string error;
-  if (sqlite3* db = TryOpen(path, error)) return std::unique_ptr<SqliteStore>(new SqliteStore(db, path));
+  if (sqlite3* db = TryOpen(path, error)) return std::unique_ptr<SqliteStore>(new SqliteStore(db));
   if (!std::filesystem::exists(path)) {
     Log::Error("saved data: cannot create " + path + ": " + error + "; this session's data will not be kept");
     return nullptr;
@@ -92,7 +92,7 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path) {
   }
   Log::Error("saved data: " + path + " was unreadable (" + error + "); moved it to " + aside + " and started afresh");
   std::string again;
-  if (sqlite3* db = TryOpen(path, again)) return std::unique_ptr<SqliteStore>(new SqliteStore(db, path));
+  if (sqlite3* db = TryOpen(path, again)) return std::unique_ptr<SqliteStore>(new SqliteStore(db));
   Log::Error("saved data: cannot create " + path + ": " + again + "; this session's data will not be kept");
   return nullptr;
 }

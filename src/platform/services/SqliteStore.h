@@ -29,17 +29,14 @@ class SqliteStore : public KeyValueStore {
   void DeleteKey(const std::string& key) override;
   void DeleteAll() override;
 
-  const std::string& path() const { return path_; }
-
  private:
-  SqliteStore(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
+  explicit SqliteStore(sqlite3* db) : db_(db) {}
   enum class Kind { Int = 1, Float = 2, Text = 3 };
   template <class Bind>
   void Write(const char* sql, const std::string& key, Bind&& bind);
   void Report(const char* what);
 
   sqlite3* db_;
-  std::string path_;
   bool reported_ = false;
 };
 

@@ -5,22 +5,18 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/core/InstalledSlot.h"
 #include "platform/core/Log.h"
 
 namespace platform {
 namespace {
-std::unique_ptr<Vibrator>& Slot() {
-  static std::unique_ptr<Vibrator> vibrator = std::make_unique<ControllerVibrator>();
-  return vibrator;
-}
+using Slot = InstalledSlot<Vibrator, ControllerVibrator>;
 }  // namespace
 
-Vibrator& Vibrator::Current() { return *Slot(); }
+Vibrator& Vibrator::Current() { return Slot::Current(); }
 
 std::unique_ptr<Vibrator> Vibrator::Install(std::unique_ptr<Vibrator> vibrator) {
-  if (!vibrator) vibrator = std::make_unique<ControllerVibrator>();
-  std::swap(Slot(), vibrator);
-  return vibrator;
+  return Slot::Install(std::move(vibrator));
 }
 
 ControllerVibrator::~ControllerVibrator() {

@@ -23,12 +23,12 @@ void UIBatch::StartLayer() {
 }
 
 DrawList::Layer& UIBatch::Current() {
-  if (fresh_ || layers_.empty()) StartLayer();
+  if (fresh_) StartLayer();
   return layers_.back();
 }
 
 void UIBatch::AddShape(const DrawItem& item) {
-  if (!fresh_ && !layers_.empty() && !layers_.back().texts.empty()) fresh_ = true;
+  if (!fresh_ && !layers_.back().texts.empty()) fresh_ = true;
   Current().shapes.push_back(item);
 }
 
@@ -46,9 +46,9 @@ void UIBatch::PopClip() {
 
 void UIBatch::MoveInto(DrawList& list) {
   auto at = std::find_if(list.screen.begin(), list.screen.end(), [this](const DrawList::Layer& l) { return l.order > order_; });
-  std::erase_if(layers_, [](const DrawList::Layer& l) { return l.shapes.empty() && l.texts.empty(); });
   list.screen.insert(at, std::make_move_iterator(layers_.begin()), std::make_move_iterator(layers_.end()));
   layers_.clear();
+  fresh_ = true;
 }
 
 void Canvas::OnEnable() {

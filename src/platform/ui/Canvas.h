@@ -25,6 +25,8 @@ class UIBatch {
   std::vector<DrawList::Layer> layers_;
   std::vector<CanvasRect> clips_;
   int order_;
+  // The next item starts a layer. While false there is a layer to add to: each one is started
+  // for the item that goes into it, so none is ever empty.
   bool fresh_ = true;
 };
 

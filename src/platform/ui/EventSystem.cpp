@@ -16,6 +16,21 @@ void EventSystem::SendTo(GameObject& target, const char* hook, Fn&& fn) {
   }
 }
 
+template <class Handler>
+Handler* EventSystem::FindUp(GameObject* from, Component*& component) {
+  for (GameObject* o = from; o; o = o->parent()) {
+    if (!o->activeInHierarchy()) continue;
+    for (const auto& c : o->components()) {
+      auto* h = dynamic_cast<Handler*>(c.get());
+      if (h && c->isActiveAndEnabled()) {
+        component = c.get();
+        return h;
+      }
+    }
+  }
+  return nullptr;
+}
+
 PointerEvent EventSystem::MakeEvent(Vec2 viewport, int pointer) {
   return {viewport, {viewport.x * kCanvasWidth, viewport.y * kCanvasHeight}, pointer, false, {}};
 }
@@ -50,14 +65,12 @@ GameObject* EventSystem::PointerDown(Vec2 viewport, int pointer) {
   if (focus_ && (!hit || &hit->gameObject() != focusObject_.Get())) ClearFocus();
   if (Press* old = FindPress(pointer)) {
     // A press whose release never came (focus lost mid-press): end it quietly.
-    if (GameObject* t = old->target.Get()) {
-      SendTo<PointerUpHandler>(*t, "OnPointerUp", [&](PointerUpHandler& h) { h.OnPointerUp(event, true); });
-    }
+    if (GameObject* t = old->target.Get()) SendRelease(*t, event, true);
     std::erase_if(presses_, [pointer](const Press& p) { return p.pointer == pointer; });
   }
   if (!hit) return nullptr;
   GameObject& target = hit->gameObject();
-  presses_.push_back({pointer, Ref<GameObject>(&target), event.canvas, event.canvas, {}, nullptr, false});
+  presses_.push_back({pointer, Ref<GameObject>(&target), event.canvas, event.canvas, {}, false});
   Send(target, event);
   return &target;
 }
@@ -78,25 +91,11 @@ void EventSystem::PointerUp(Vec2 viewport, int pointer) {
   }
   GameObject* target = press.target.Get();
   if (!target) return;
-  SendTo<PointerUpHandler>(*target, "OnPointerUp", [&](PointerUpHandler& h) { h.OnPointerUp(event, false); });
+  SendRelease(*target, event, false);
   Widget* over = HitTest(event.canvas);
   bool onTarget = false;
   for (GameObject* o = over ? &over->gameObject() : nullptr; o && !onTarget; o = o->parent()) onTarget = o == target;
   if (onTarget) SendTo<PointerClickHandler>(*target, "OnPointerClick", [&](PointerClickHandler& h) { h.OnPointerClick(event); });
-}
-
-DragHandler* EventSystem::FindDragHandler(GameObject& from, GameObject*& owner) {
-  for (GameObject* o = &from; o; o = o->parent()) {
-    if (!o->activeInHierarchy()) continue;
-    for (const auto& c : o->components()) {
-      auto* h = dynamic_cast<DragHandler*>(c.get());
-      if (h && c->isActiveAndEnabled()) {
-        owner = o;
-        return h;
-      }
-    }
-  }
-  return nullptr;
 }
 
 void EventSystem::PointerMove(Vec2 viewport, int pointer) {
@@ -107,10 +106,11 @@ void EventSystem::PointerMove(Vec2 viewport, int pointer) {
   if (!press->dragging) {
     if ((event.canvas - press->start).Length() < kDragThreshold) return;
     GameObject* target = press->target.Get();
-    GameObject* owner = nullptr;
-    if (!target || !FindDragHandler(*target, owner)) return;
+    Component* handler = nullptr;
+    if (!target || !FindUp<DragHandler>(target, handler)) return;
+    GameObject* owner = &handler->gameObject();
     // The drag takes the press over: the pressed control lets go without a click.
-    SendTo<PointerUpHandler>(*target, "OnPointerUp", [&](PointerUpHandler& h) { h.OnPointerUp(event, true); });
+    SendRelease(*target, event, true);
     press = FindPress(pointer);
     if (!press) return;
     press->dragging = true;
@@ -128,14 +128,9 @@ void EventSystem::PointerMove(Vec2 viewport, int pointer) {
 void EventSystem::Wheel(float amount) {
   const Vec2 at = mouse_.x == kMouseUnknown ? Vec2{kCanvasWidth * 0.5f, kCanvasHeight * 0.5f} : mouse_;
   Widget* hit = HitTest(at);
-  for (GameObject* o = hit ? &hit->gameObject() : nullptr; o; o = o->parent()) {
-    for (const auto& c : o->components()) {
-      auto* h = dynamic_cast<ScrollHandler*>(c.get());
-      if (h && c->isActiveAndEnabled()) {
-        Scene::Guard(*c, "OnScroll", [&] { h->OnScroll(amount); });
-        return;
-      }
-    }
+  Component* component = nullptr;
+  if (ScrollHandler* h = FindUp<ScrollHandler>(hit ? &hit->gameObject() : nullptr, component)) {
+    Scene::Guard(*component, "OnScroll", [&] { h->OnScroll(amount); });
   }
 }
 
@@ -196,9 +191,7 @@ bool EventSystem::Filter(const InputEvent& e) {
       return false;
     case Kind::FocusLost:
       for (const Press& p : std::vector<Press>(presses_)) {
-        if (GameObject* t = p.target.Get(); t && !p.dragging) {
-          SendTo<PointerUpHandler>(*t, "OnPointerUp", [&](PointerUpHandler& h) { h.OnPointerUp(MakeEvent({}, p.pointer), true); });
-        }
+        if (GameObject* t = p.target.Get(); t && !p.dragging) SendRelease(*t, MakeEvent({}, p.pointer), true);
       }
       presses_.clear();
       return false;
@@ -209,6 +202,10 @@ bool EventSystem::Filter(const InputEvent& e) {
 
 void EventSystem::Send(GameObject& target, const PointerEvent& event) {
   SendTo<PointerDownHandler>(target, "OnPointerDown", [&](PointerDownHandler& h) { h.OnPointerDown(event); });
+}
+
+void EventSystem::SendRelease(GameObject& target, const PointerEvent& event, bool cancelled) {
+  SendTo<PointerUpHandler>(target, "OnPointerUp", [&](PointerUpHandler& h) { h.OnPointerUp(event, cancelled); });
 }
 
 bool QueueClick(Engine& engine, std::string_view nameOrPath) {

@@ -55,14 +55,17 @@ class EventSystem {
     Ref<GameObject> target;
     Vec2 start, last;
     Ref<GameObject> dragTarget;
-    DragHandler* drag = nullptr;
     bool dragging = false;
   };
   static PointerEvent MakeEvent(Vec2 viewport, int pointer);
   static void Send(GameObject& target, const PointerEvent& event);
+  // A cancelled release is one that must not count as a click.
+  static void SendRelease(GameObject& target, const PointerEvent& event, bool cancelled);
   template <class Handler, class Fn>
   static void SendTo(GameObject& target, const char* hook, Fn&& fn);
-  static DragHandler* FindDragHandler(GameObject& from, GameObject*& owner);
+  // The nearest enabled Handler at or above `from` (may be null), and the component that is it.
+  template <class Handler>
+  static Handler* FindUp(GameObject* from, Component*& component);
   Press* FindPress(int pointer);
 
   std::vector<Widget*> widgets_;

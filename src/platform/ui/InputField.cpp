@@ -1,38 +1,14 @@
 #include "platform/ui/InputField.h"
 
-#include <SDL.h>
-
 #include <cmath>
 
 #include "platform/core/Engine.h"
 #include "platform/core/Time.h"
-#include "platform/sdl/SdlCanvas.h"
 
 namespace platform {
 namespace {
 
 bool Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
-// The IME's candidate window goes next to the field; only a real window has one.
-void StartSystemTextInput(const CanvasRect& r) {
-  if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return;
-  SDL_StartTextInput();
-  SDL_Window* window = SDL_GetKeyboardFocus();
-  if (!window) return;
-  int ww = 0, wh = 0;
-  SDL_GetWindowSize(window, &ww, &wh);
-  const SDL_Rect v = FitPortrait(ww, wh);
-  SDL_Rect at;
-  at.x = v.x + static_cast<int>(r.x / kCanvasWidth * static_cast<float>(v.w));
-  at.y = v.y + static_cast<int>((1.0f - (r.y + r.h) / kCanvasHeight) * static_cast<float>(v.h));
-  at.w = static_cast<int>(r.w / kCanvasWidth * static_cast<float>(v.w));
-  at.h = static_cast<int>(r.h / kCanvasHeight * static_cast<float>(v.h));
-  SDL_SetTextInputRect(&at);
-}
-
-void StopSystemTextInput() {
-  if (SDL_WasInit(SDL_INIT_VIDEO) != 0) SDL_StopTextInput();
-}
 
 }  // namespace
 
@@ -62,7 +38,7 @@ void InputField::Focus() {
   focused_ = true;
   focusTime_ = Time::unscaledTime();
   const auto* w = GetComponent<Widget>();
-  StartSystemTextInput(w ? w->rect() : CanvasRect{});
+  Engine::Current().backend().StartTextInput(w ? w->rect() : CanvasRect{});
   Refresh();
 }
 
@@ -72,7 +48,7 @@ void InputField::OnFocusLost() {
   if (!focused_) return;
   focused_ = false;
   composition_.clear();
-  StopSystemTextInput();
+  Engine::Current().backend().StopTextInput();
   Refresh();
   onEndEdit.Invoke();
 }
