@@ -246,8 +246,8 @@ void BuildTutorialCanvas(GameObject& root) {
 
   GameObject& card = scene.CreateObject("TutorialCard", &root);
   auto& back = card.AddComponent<Image>(Color{0.08f, 0.12f, 0.25f, 1}, Shape::Rounded(0.08f));
+  // Opaque, so the title underneath does not show through the instructions.
   back.Place({0.5f, 0.6f}, {960, 1080});
-  back.tint.a = 0.95f;
   auto& fade = card.AddComponent<FadeUI>();
   fade.FadeInTime = 0.3f;
   fade.FadeOutTime = 0.3f;
@@ -263,8 +263,8 @@ void BuildTutorialCanvas(GameObject& root) {
   const Row rows[] = {
       {"Flap", "タップで上へ羽ばたく", "Tap to flap upward", 0.72f},
       {"Line", "ラインを通ると +1", "Fly through a line: +1", 0.52f},
-      {"Target", "的を通るとコンボボーナス", "Through the target: combo bonus", 0.34f},
-      {"Danger", "障害物と画面の下に注意", "Avoid obstacles and the bottom edge", 0.16f},
+      {"Target", "的を通るとコンボボーナス", "Hit a target: combo bonus", 0.34f},
+      {"Danger", "障害物と画面の下に注意", "Dodge obstacles, don't fall", 0.16f},
   };
   for (const Row& r : rows) {
     Text& t = Label(scene, card, r.name, r.ja, r.en, 58, {0.66f, r.y}, {640, 120});
