@@ -1,0 +1,117 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace platform {
+
+// Why a backend call failed. `code` is the service's own error code where it gave one (Parse's
+// 101, 209, ...), else one of the transport codes below; `message` is a short reason for the log.
+struct BackendError {
+  int code = 0;
+  std::string message;
+
+  static constexpr int kUnreachable = -1;   // refused, DNS, TLS, connect timeout
+  static constexpr int kTimedOut = -2;      // no whole answer within the request's time limit
+  static constexpr int kBadAnswer = -3;     // malformed or unexpected JSON, an HTTP status without a code
+  static constexpr int kNotRegistered = -4; // an update that names no record
+  static constexpr int kStorage = -5;       // the embedded service could not read or write its file
+};
+
+using CloudValue = std::variant<std::string, std::int32_t>;
+
+// One record of a class in the backend, as the client holds it: its identifier (empty until the
+// service assigns one) and its fields. A save sends only the fields set since the last successful
+// save, so an update changes exactly what the caller set.
+class CloudObject {
+ public:
+  explicit CloudObject(std::string className) : className_(std::move(className)) {}
+
+  const std::string& className() const { return className_; }
+  const std::string& objectId() const { return objectId_; }
+  void SetObjectId(std::string id) { objectId_ = std::move(id); }
+
+  void Set(const std::string& field, std::string value) { Put(field, std::move(value)); }
+  void Set(const std::string& field, std::int32_t value) { Put(field, value); }
+  std::optional<std::string> GetString(const std::string& field) const { return Get<std::string>(field); }
+  std::optional<std::int32_t> GetInt(const std::string& field) const { return Get<std::int32_t>(field); }
+
+  const std::map<std::string, CloudValue>& fields() const { return fields_; }
+  // Fields set since the last successful save, for backends.
+  const std::map<std::string, CloudValue>& changed() const { return changed_; }
+  void MarkSaved() { changed_.clear(); }
+
+ private:
+  void Put(const std::string& field, CloudValue value) {
+    fields_[field] = value;
+    changed_[field] = std::move(value);
+  }
+  template <class T>
+  std::optional<T> Get(const std::string& field) const {
+    auto it = fields_.find(field);
+    if (it == fields_.end()) return std::nullopt;
+    if (const T* v = std::get_if<T>(&it->second)) return *v;
+    return std::nullopt;
+  }
+
+  std::string className_;
+  std::string objectId_;
+  std::map<std::string, CloudValue> fields_;
+  std::map<std::string, CloudValue> changed_;
+};
+
+// A query over the records of one class: an optional greater-than filter on a numeric field, an
+// optional order on one field, and a limit (0: the service's default).
+struct CloudQuery {
+  explicit CloudQuery(std::string cls) : className(std::move(cls)) {}
+  CloudQuery& OrderByDescending(std::string field) { orderField = std::move(field); descending = true; return *this; }
+  CloudQuery& OrderByAscending(std::string field) { orderField = std::move(field); descending = false; return *this; }
+  CloudQuery& SetLimit(int n) { limit = n; return *this; }
+  CloudQuery& WhereGreaterThan(std::string field, double value) {
+    greaterField = std::move(field);
+    greaterThan = value;
+    return *this;
+  }
+
+  std::string className;
+  std::string orderField;
+  bool descending = true;
+  int limit = 0;
+  std::string greaterField;
+  double greaterThan = 0;
+};
+
+// The mobile-backend client. Every operation returns at once; its completion runs exactly once,
+// on the main thread, from Poll() (which the engine calls once a frame, among its frame hooks,
+// after input and before the physics steps), never inside the call that made the request. So a
+// completion always runs in a later frame than its request.
+//
+// The caller keeps the object alive by sharing it: a save writes the new identifier into the
+// object it was given. A completion must not touch scene objects through raw pointers: capture
+// handles, which resolve to null once the scene is gone.
+class MobileBackend {
+ public:
+  using SaveDone = std::function<void(std::optional<BackendError>)>;
+  using FindDone = std::function<void(std::vector<CloudObject>, std::optional<BackendError>)>;
+  using CountDone = std::function<void(int, std::optional<BackendError>)>;
+
+  virtual ~MobileBackend() = default;
+  virtual const char* name() const = 0;
+
+  // Without an identifier the record is created and the service's identifier is put into `object`;
+  // with one, that record is updated with the fields set since the last successful save.
+  virtual void Save(std::shared_ptr<CloudObject> object, SaveDone done) = 0;
+  virtual void Find(const CloudQuery& query, FindDone done) = 0;
+  virtual void Count(const CloudQuery& query, CountDone done) = 0;
+
+  // Runs the completions whose answers have arrived. Main thread only.
+  virtual void Poll() = 0;
+};
+
+}  // namespace platform
