@@ -1,7 +1,16 @@
 #!/usr/bin/env bash
 # Installs every Debian package that building, playing and testing need.
 # Safe to run again: it asks apt only for what is missing and stays quiet otherwise.
+#   --web   also what the browser build and its test need (emscripten, chromium, playwright-core)
 set -euo pipefail
+
+web=0
+for arg in "$@"; do
+  case "$arg" in
+    --web) web=1 ;;
+    *) echo "setup: unknown option $arg (known: --web)" >&2; exit 2 ;;
+  esac
+done
 
 packages=(
   build-essential cmake pkg-config
@@ -11,6 +20,11 @@ packages=(
   fonts-ipafont-gothic fonts-dejavu-core
   xvfb xauth locales
 )
+if [ "$web" = 1 ]; then
+  # tcl makes SQLite's single-file source; fonttools cuts the packed font down to the game's glyphs.
+  packages+=(emscripten chromium tcl python3-fonttools)
+  command -v npm >/dev/null || packages+=(nodejs npm)
+fi
 
 sudo=()
 [ "$(id -u)" -ne 0 ] && sudo=(sudo)
@@ -35,3 +49,12 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 ensure_test_locale
+
+if [ "$web" = 1 ]; then
+  web_tests="$(cd "$(dirname "$0")/.." && pwd)/tests/web"
+  # Reinstalled only when the lockfile changed since the last install.
+  if ! cmp -s "$web_tests/package-lock.json" "$web_tests/node_modules/.package-lock.json.installed" 2>/dev/null; then
+    (cd "$web_tests" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+    cp "$web_tests/package-lock.json" "$web_tests/node_modules/.package-lock.json.installed"
+  fi
+fi

@@ -8,7 +8,7 @@
 
 namespace {
 bool Contains(const std::vector<GameState>& states, GameState state) {
-  return std::ranges::find(states, state) != states.end();
+  return std::find(states.begin(), states.end(), state) != states.end();
 }
 }  // namespace
 

@@ -11,7 +11,7 @@ namespace platform {
 void JsonLinesAnalytics::SendEvent(const std::string& name, const std::map<std::string, AnalyticsValue>& values) {
   nlohmann::json fields = nlohmann::json::object();
   for (const auto& [key, value] : values) {
-    std::visit([&](const auto& v) { fields[key] = v; }, value);
+    std::visit([&fields, &key = key](const auto& v) { fields[key] = v; }, value);
   }
   const auto now = std::chrono::system_clock::now().time_since_epoch();
   const nlohmann::json line = {
