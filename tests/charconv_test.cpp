@@ -12,14 +12,10 @@
 
 namespace {
 
-struct ParseCase {
-  const char* text;
-};
-
-class PortableParse : public ::testing::TestWithParam<ParseCase> {};
+class PortableParse : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(PortableParse, MatchesStandardFromChars) {
-  const std::string text = GetParam().text;
+  const std::string& text = GetParam();
   const char* first = text.data();
   const char* last = first + text.size();
   for (const bool asFloat : {true, false}) {
@@ -40,21 +36,20 @@ TEST_P(PortableParse, MatchesStandardFromChars) {
       EXPECT_EQ(mine.ptr - first, theirs.ptr - first);
     }
     if (theirs.ec == std::errc()) {
-      EXPECT_EQ(got, want);
+      if (std::isnan(want)) {
+        EXPECT_TRUE(std::isnan(got));
+      } else {
+        EXPECT_EQ(got, want);
+      }
     }
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(Texts, PortableParse,
-                         ::testing::Values(ParseCase{"0"}, ParseCase{"1.5"}, ParseCase{"-2.25"}, ParseCase{".5"},
-                                           ParseCase{"5."}, ParseCase{"0.1"}, ParseCase{"3.4028235e38"},
-                                           ParseCase{"1e5"}, ParseCase{"1E-3"}, ParseCase{"2e+2"},
-                                           ParseCase{"1e"}, ParseCase{"1e+"}, ParseCase{"7x"}, ParseCase{"0x10"},
-                                           ParseCase{"1.2.3"}, ParseCase{""}, ParseCase{"-"}, ParseCase{"."},
-                                           ParseCase{"+1"}, ParseCase{" 1"}, ParseCase{"inf"}, ParseCase{"nan"},
-                                           ParseCase{"1e999"}, ParseCase{"-1e999"}, ParseCase{"1e-999"},
-                                           ParseCase{"123456789012345678901234567890"},
-                                           ParseCase{"0.30000000000000004"}));
+                         ::testing::Values("0", "1.5", "-2.25", ".5", "5.", "0.1", "3.4028235e38", "1e5", "1E-3",
+                                           "2e+2", "1e", "1e+", "7x", "0x10", "1.2.3", "", "-", ".", "+1", " 1",
+                                           "inf", "nan", "-Infinity", "NaN(x1)", "nan(", "1e999", "-1e999",
+                                           "1e-999", "123456789012345678901234567890", "0.30000000000000004"));
 
 TEST(PortableLocale, IgnoresTheDecimalCommaOfTheCLocale) {
   const std::string saved = std::setlocale(LC_NUMERIC, nullptr);

@@ -7,12 +7,23 @@
 #include <cstdlib>
 #include <locale>
 #include <sstream>
+#include <string_view>
 
 namespace platform {
 namespace portable {
 namespace {
 
 bool Digit(char c) { return c >= '0' && c <= '9'; }
+
+// Whether [p, last) starts with `word`, ignoring ASCII case.
+bool StartsWithWord(const char* p, const char* last, std::string_view word) {
+  if (static_cast<std::size_t>(last - p) < word.size()) return false;
+  for (char w : word) {
+    const char c = *p++;
+    if (c != w && c != w - 'a' + 'A') return false;
+  }
+  return true;
+}
 
 locale_t ClassicLocale() {
   static const locale_t classic = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
@@ -26,7 +37,24 @@ locale_t ClassicLocale() {
 // much is handed to the C library, so its extras (spaces, '+', hex, "inf") never get through.
 std::from_chars_result FromChars(const char* first, const char* last, double& value, bool asFloat) {
   const char* p = first;
-  if (p != last && *p == '-') ++p;
+  const bool negative = p != last && *p == '-';
+  if (negative) ++p;
+  if (StartsWithWord(p, last, "inf")) {
+    p += StartsWithWord(p, last, "infinity") ? 8 : 3;
+    value = negative ? -HUGE_VAL : HUGE_VAL;
+    return {p, std::errc()};
+  }
+  if (StartsWithWord(p, last, "nan")) {
+    p += 3;
+    // An optional "(chars)" tag belongs to the number only when it is closed.
+    if (p != last && *p == '(') {
+      const char* q = p + 1;
+      while (q != last && (Digit(*q) || *q == '_' || ((*q | 0x20) >= 'a' && (*q | 0x20) <= 'z'))) ++q;
+      if (q != last && *q == ')') p = q + 1;
+    }
+    value = negative ? -std::nan("") : std::nan("");
+    return {p, std::errc()};
+  }
   int digits = 0;
   while (p != last && Digit(*p)) ++p, ++digits;
   if (p != last && *p == '.') {
