@@ -7,6 +7,8 @@
 
 #include "app/AutoPlayer.h"
 #include "flow/GameManager.h"
+#include "flow/SaveDataManager.h"
+#include "platform/Host.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
@@ -56,7 +58,7 @@ void PrintSummary(long frames, GameState state, int gameOvers, int revives, nloh
 
 }  // namespace
 
-int RunGame(const Options& options) {
+int RunGame(const Options& options) noexcept {
   std::string dataFolder;
   try {
     dataFolder = ResolveDataFolder(options.dataDir);
@@ -101,7 +103,7 @@ int RunGame(const Options& options) {
   ad.failLoad = options.adFailLoad;
   ad.failPlay = options.adFailPlay;
   // Without a store file the game still plays; its saved data then lasts this session only.
-  if (auto store = SqliteStore::Open(dataFolder + "/store.sqlite")) services.store = std::move(store);
+  if (auto store = SqliteStore::Open(dataFolder + "/store.sqlite")) services.store = host::KeepWrites(std::move(store));
 
   GameState lastState = GameState::Start;
   int gameOvers = 0;
@@ -131,7 +133,9 @@ int RunGame(const Options& options) {
   AutoPlayer autoplayer;
   std::size_t nextTap = 0;
   long frames = 0;
-  while (!engine.quitRequested() && !endNow && (limit == 0 || frames < limit)) {
+  std::string published;
+  host::RunFrameLoop([&] {
+    if (engine.quitRequested() || endNow || (limit != 0 && frames >= limit)) return false;
     if (options.autoplay) autoplayer.Step(engine);
     while (nextTap < options.taps.size() && options.taps[nextTap] <= Time::unscaledTime() + 1e-9) {
       InputEvent tap;
@@ -145,7 +149,16 @@ int RunGame(const Options& options) {
     }
     engine.Iterate();
     ++frames;
-  }
+    if (host::WantsFigures()) {
+      nlohmann::json figures = RunFigures();
+      figures["state"] = ToString(lastState);
+      figures["best"] = SaveDataManager::HighScore();
+      figures["gameOvers"] = gameOvers;
+      std::string text = figures.dump();
+      if (text != published) host::PublishFigures(published = std::move(text));
+    }
+    return true;
+  });
   // A run that ended early (game over, quit) still owes its picture: one more frame, captured.
   if (!options.screenshot.empty() && (limit == 0 || frames < limit)) {
     engine.RequestCapture(options.screenshot);
