@@ -65,8 +65,10 @@ source_versions() {
 # Anything changed here changes the cache key.
 build_deps() {
   local src="$1" work="$2" prefix="$3"
+  # Optimisation comes from the Release flags only: the configure checks then link unoptimised,
+  # which is most of a cold build's time.
   local common=(-DCMAKE_BUILD_TYPE=Release "-DCMAKE_INSTALL_PREFIX=$prefix" "-DCMAKE_PREFIX_PATH=$prefix"
-                "-DCMAKE_FIND_ROOT_PATH=$prefix" -DCMAKE_C_FLAGS=-O2 -DCMAKE_CXX_FLAGS=-O2 -Wno-dev)
+                "-DCMAKE_FIND_ROOT_PATH=$prefix" -Wno-dev)
   cmake_lib() {
     local name="$1" dir="$2"; shift 2
     say "building $name"
@@ -91,7 +93,7 @@ build_deps() {
   # The source package has no amalgamation; its own build makes one (a native tclsh step).
   say "building sqlite3"
   local sq="$work/sqlite3"
-  mkdir -p "$sq" "$prefix/include" "$prefix/lib" "$prefix/lib/cmake/SQLite3"
+  mkdir -p "$sq" "$prefix/include" "$prefix/lib"
   (cd "$sq" && "$(ls -d "$src"/sqlite3-*/ | head -1)configure" --disable-tcl >configure.log 2>&1 &&
     make sqlite3.c >make.log 2>&1) || { echo "build-web: error: making the SQLite amalgamation failed ($sq)" >&2; return 1; }
   emcc -O2 -c "$sq/sqlite3.c" -o "$sq/sqlite3.o" -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_THREADSAFE=0 \

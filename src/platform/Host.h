@@ -22,6 +22,10 @@ void RunFrameLoop(const std::function<bool()>& frame) noexcept;
 // keeps nothing (private browsing) says so once and plays on with this session's data.
 std::unique_ptr<KeyValueStore> KeepWrites(std::unique_ptr<KeyValueStore> store);
 
+// Files in the data folder changed outside the store (the embedded ranking's own file, the log):
+// a page copies the folder to the browser's storage soon; a desktop's files are already on disk.
+void DataFolderChanged();
+
 // A page shows the run's figures (one JSON object) to its scripts; a desktop has nobody to show.
 bool WantsFigures();
 void PublishFigures(const std::string& json);

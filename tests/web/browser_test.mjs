@@ -3,9 +3,8 @@
 //
 //   node browser_test.mjs PAGE_FOLDER SERVE_SCRIPT [--bench]
 //
-// --bench prints the page's figures (first frame, download size, time per frame) as JSON instead.
+// --bench prints the page's figures instead (first frame, download size, CPU per frame) as JSON.
 import { spawn } from 'node:child_process';
-import { once } from 'node:events';
 import { inflateSync } from 'node:zlib';
 import { chromium } from 'playwright-core';
 
@@ -96,6 +95,62 @@ async function waitFor(page, what, test, timeoutMs) {
   }
 }
 
+// The test proper, from a page that shows its title.
+async function play(page, url, checkProblems) {
+  const colours = countColours(await page.locator('canvas').screenshot());
+  if (colours < 100) fail(`the title shows only ${colours} colours`);
+  checkProblems();
+
+  // Clicks on the canvas, where a finger would tap: the first starts the run, the rest climb.
+  const box = await page.locator('canvas').boundingBox();
+  const tap = () => page.mouse.click(box.x + box.width * 0.5, box.y + box.height * 0.6);
+  for (let i = 0; i < 6; i++) {
+    await tap();
+    await page.waitForTimeout(250);
+  }
+  let seen = await waitFor(page, 'a climb', (s) => s.figures?.state === 'Play' && s.figures.maxHeight > 1.5, 5000);
+  const climbed = seen.figures.maxHeight;
+  // Without taps the player drops off the bottom and the run ends.
+  await waitFor(page, 'the end of the run', (s) => s.figures?.gameOvers >= 1, 20000);
+  checkProblems();
+
+  // A run long enough to score, played by the built-in player, sets a best that must survive.
+  await page.goto(`${url}?seed=8&autoplay`);
+  seen = await waitFor(page, 'a best score', (s) => s.figures?.best >= 1, 120000);
+  const best = seen.figures.best;
+  await waitFor(page, 'the write to IndexedDB', (s) => s.persisted > 0 && !s.syncing, 10000);
+  await page.goto(`${url}?seed=8`);
+  seen = await waitFor(page, 'the title after a reload', (s) => s.frames >= 5 && s.figures?.state === 'Start', 30000);
+  if (seen.figures.best !== best) fail(`the best score was ${best} and reads ${seen.figures.best} after a reload`);
+  if (!seen.storageKept) fail('the page says its storage is not kept');
+  checkProblems();
+  return `${colours} colours on the title, climbed ${climbed.toFixed(2)} m, best ${best} kept over a reload`;
+}
+
+// Figures while the built-in player plays, from a page that shows its title.
+async function measure(context, page, url, seen, downloaded) {
+  // The page's main-thread CPU (script, wasm, drawing calls), from the DevTools protocol.
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Performance.enable');
+  const taskSeconds = async () =>
+    (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
+  await page.goto(`${url}?seed=8&autoplay`);
+  await waitFor(page, 'play', (s) => s.figures?.state === 'Play', 30000);
+  const before = await page.evaluate(() => ({ ...window.plimbo }));
+  const cpuBefore = await taskSeconds();
+  await page.waitForTimeout(10000);
+  const after = await page.evaluate(() => ({ ...window.plimbo }));
+  const cpuAfter = await taskSeconds();
+  const frames = after.frames - before.frames;
+  return {
+    firstFrameMs: Math.round(seen.firstFrameMs),
+    downloadBytes: downloaded,
+    framesPerSecond: frames / 10,
+    msInFramePerFrame: +((after.frameMs - before.frameMs) / frames).toFixed(3),
+    mainThreadCpuMsPerFrame: +(((cpuAfter - cpuBefore) * 1000) / frames).toFixed(3),
+  };
+}
+
 const { server, url } = await startServer();
 const browser = await chromium.launch({
   executablePath: process.env.PLIMBO_CHROMIUM || '/usr/bin/chromium',
@@ -111,63 +166,20 @@ try {
   });
   page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
   page.on('requestfailed', (r) => problems.push(`request failed: ${r.url()}`));
-  let downloaded = 0;
-  page.on('response', async (r) => {
-    const length = Number((await r.allHeaders())['content-length'] || 0);
-    downloaded += length;
-  });
+  const sizes = [];
+  page.on('response', (r) => sizes.push(r.body().then((b) => b.length, () => 0)));
   const checkProblems = () => problems.length && fail(problems.join('\n'));
 
   const started = Date.now();
   await page.goto(`${url}?seed=8`);
-  let seen = await waitFor(page, 'the title', (s) => s.frames >= 30 && s.figures?.state === 'Start', 30000);
-
+  const seen = await waitFor(page, 'the title', (s) => s.frames >= 30 && s.figures?.state === 'Start', 30000);
   if (bench) {
-    const shot = await page.locator('canvas').screenshot();
-    await page.goto(`${url}?seed=8&autoplay`);
-    await waitFor(page, 'play', (s) => s.figures?.state === 'Play', 30000);
-    const before = await page.evaluate(() => ({ ...window.plimbo }));
-    await page.waitForTimeout(10000);
-    const after = await page.evaluate(() => ({ ...window.plimbo }));
-    console.log(JSON.stringify({
-      firstFrameMs: Math.round(seen.firstFrameMs),
-      downloadBytes: downloaded,
-      msPerFrame: (after.frameMs - before.frameMs) / (after.frames - before.frames),
-      framesPerSecond: (after.frames - before.frames) / 10,
-      titleColours: countColours(shot),
-    }));
-    process.exit(0);
+    const downloaded = (await Promise.all(sizes)).reduce((a, b) => a + b, 0);
+    console.log(JSON.stringify(await measure(context, page, url, seen, downloaded)));
+  } else {
+    const summary = await play(page, url, checkProblems);
+    console.log(`browser test: ${summary}, ${((Date.now() - started) / 1000).toFixed(1)} s`);
   }
-
-  const colours = countColours(await page.locator('canvas').screenshot());
-  if (colours < 100) fail(`the title shows only ${colours} colours`);
-  checkProblems();
-
-  // Clicks on the canvas, where a finger would tap: the first starts the run, the rest climb.
-  const box = await page.locator('canvas').boundingBox();
-  const tap = () => page.mouse.click(box.x + box.width * 0.5, box.y + box.height * 0.6);
-  for (let i = 0; i < 6; i++) {
-    await tap();
-    await page.waitForTimeout(250);
-  }
-  seen = await waitFor(page, 'a climb', (s) => s.figures?.state === 'Play' && s.figures.maxHeight > 1.5, 5000);
-  const climbed = seen.figures.maxHeight;
-  // Without taps the player drops off the bottom and the run ends.
-  seen = await waitFor(page, 'the end of the run', (s) => s.figures?.gameOvers >= 1, 20000);
-  checkProblems();
-
-  // A run long enough to score, played by the built-in player, sets a best that must survive.
-  await page.goto(`${url}?seed=8&autoplay`);
-  seen = await waitFor(page, 'a best score', (s) => s.figures?.best >= 1, 120000);
-  const best = seen.figures.best;
-  await waitFor(page, 'the write to IndexedDB', (s) => s.persisted > 0 && !s.syncing, 10000);
-  await page.goto(`${url}?seed=8`);
-  seen = await waitFor(page, 'the title after a reload', (s) => s.frames >= 5 && s.figures?.state === 'Start', 30000);
-  if (seen.figures.best !== best) fail(`the best score was ${best} and reads ${seen.figures.best} after a reload`);
-  if (!seen.storageKept) fail('the page says its storage is not kept');
-  checkProblems();
-  console.log(`browser test: ${colours} colours on the title, climbed ${climbed.toFixed(2)} m, ` +
-              `best ${best} kept over a reload, ${((Date.now() - started) / 1000).toFixed(1)} s`);
 } catch (error) {
   console.error(`${error.message}\n--- the page server's last lines ---\n${serverLog}`);
   process.exitCode = 1;

@@ -9,6 +9,8 @@ void RunFrameLoop(const std::function<bool()>& frame) noexcept {
 
 std::unique_ptr<KeyValueStore> KeepWrites(std::unique_ptr<KeyValueStore> store) { return store; }
 
+void DataFolderChanged() {}
+
 bool WantsFigures() { return false; }
 
 void PublishFigures(const std::string&) {}

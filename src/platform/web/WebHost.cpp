@@ -43,6 +43,8 @@ std::unique_ptr<KeyValueStore> KeepWrites(std::unique_ptr<KeyValueStore> store) 
   return std::make_unique<WriteThroughStore>(std::move(store), [] { plimbo_persist(); });
 }
 
+void DataFolderChanged() { plimbo_persist(); }
+
 bool WantsFigures() { return true; }
 
 void PublishFigures(const std::string& json) {
