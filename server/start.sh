@@ -95,6 +95,8 @@ if [ -z "$("${psql[@]}" -c "select 1 from pg_database where datname = 'plimbo'")
 fi
 
 rm -f "$data/parse.ready"
+# Parse Server opens a logs folder in its working folder as it loads: keep that in the data folder.
+cd "$data"
 PLIMBO_SERVER_DATA="$data" PLIMBO_PARSE_PORT="$parse_port" \
   PLIMBO_DATABASE_URI="postgres://postgres:$pg_password@127.0.0.1:$pg_port/plimbo" \
   setsid node "$here/index.js" </dev/null >>"$data/parse.log" 2>&1 &
