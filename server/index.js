@@ -63,6 +63,7 @@ async function main() {
 
   const stop = () => {
     server.close(() => process.exit(0));
+    server.closeAllConnections();
     setTimeout(() => process.exit(0), 3000).unref();
   };
   process.on('SIGTERM', stop);

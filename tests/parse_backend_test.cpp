@@ -69,6 +69,7 @@ struct FaultCase {
   int code;
   const char* reason;  // what the warning line names
 };
+void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
 
 class ParseFault : public ::testing::TestWithParam<FaultCase> {};
 
