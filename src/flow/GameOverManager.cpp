@@ -6,12 +6,12 @@
 #include "flow/SaveDataManager.h"
 #include "online/CaptureScreen.h"
 #include "online/RewardVideoManager.h"
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/engine/Engine.h"
+#include "player/Player.h"
 #include "presentation/SEPlayer.h"
 #include "presentation/VibrationPlayer.h"
 #include "score/ScoreManager.h"
-#include "player/Player.h"
 
 void GameOverManager::Start() {
   stagePlayer = Player::InScene(scene());

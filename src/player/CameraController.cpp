@@ -1,8 +1,8 @@
 #include "player/CameraController.h"
 
-#include "platform/core/Engine.h"
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
+#include "platform/engine/Engine.h"
 
 using platform::Vec3;
 

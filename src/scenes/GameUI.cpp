@@ -4,7 +4,10 @@
 #include <initializer_list>
 #include <string>
 
+#include "flow/GameOverManager.h"
+#include "flow/PauseManager.h"
 #include "platform/core/Scene.h"
+#include "platform/engine/Engine.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
@@ -14,9 +17,6 @@
 #include "ui/PauseButton.h"
 #include "ui/ResultPanels.h"
 #include "ui/ScoreLabels.h"
-#include "flow/GameOverManager.h"
-#include "flow/PauseManager.h"
-#include "platform/core/Engine.h"
 
 using namespace platform;
 

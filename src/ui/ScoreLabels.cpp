@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "flow/SaveDataManager.h"
-#include "platform/core/Engine.h"
+#include "platform/engine/Engine.h"
 #include "platform/ui/Graphic.h"
 #include "score/ScoreManager.h"
 #include "ui/Localization.h"

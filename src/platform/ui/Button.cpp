@@ -1,7 +1,7 @@
 #include "platform/ui/Button.h"
 
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/engine/Engine.h"
 #include "platform/ui/Graphic.h"
 
 namespace platform {
