@@ -1,5 +1,7 @@
 #include "online/CaptureScreen.h"
 
+#include <memory>
+
 #include "online/SNSShare.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -15,8 +17,15 @@ std::uint64_t CaptureScreen::Capture() {
   // Without a data folder (tests) there is nowhere to keep a capture.
   if (path.empty()) return 0;
   const std::uint64_t number = requested_.fetch_add(1) + 1;
-  platform::Engine::Current().RequestCapture(path, [number](bool ok) {
-    if (ok) Written(number);
+  // The frame after the request is the one taken: panels brought up in this frame start only at
+  // the next one, so this frame would show them unlocalised and unfilled.
+  platform::Engine& engine = platform::Engine::Current();
+  auto hook = std::make_shared<int>(0);
+  *hook = engine.AddFrameHook([&engine, hook, path, number](float) {
+    engine.RemoveFrameHook(*hook);
+    engine.RequestCapture(path, [number](bool ok) {
+      if (ok) Written(number);
+    });
   });
   return number;
 }

@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <string>
 
-// Captures the screen for sharing: the next drawn frame goes to screenshot.png in the data folder.
+// Captures the screen for sharing: the frame after the request goes to screenshot.png in the data
+// folder.
 // The file changes some time after the request (once the frame is drawn and written), so every
 // request has a number, and the number of the newest capture written is kept: a share that wants
 // this very screen waits until that number has reached its own.
