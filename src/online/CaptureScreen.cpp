@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "online/SNSShare.h"
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/engine/Engine.h"
 
 std::string CaptureScreen::ScreenshotPath() {
   const std::string& folder = platform::Engine::Current().services().dataFolder;

@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "online/CaptureScreen.h"
-#include "platform/core/Engine.h"
+#include "platform/engine/Engine.h"
 #include "platform/core/Log.h"
 
 using platform::Engine;

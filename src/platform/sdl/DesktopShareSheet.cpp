@@ -12,7 +12,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "platform/core/Engine.h"
+#include "platform/engine/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/render/DrawList.h"
 #include "platform/services/DesktopFiles.h"
