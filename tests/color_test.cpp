@@ -112,11 +112,11 @@ TEST(ColorManager, RecoloursEveryActiveGimmickSpriteEachFrameAndNothingElse) {
   body.gameObject().setTag("Gimmick");
   SpriteRenderer& part = sprite("Part", &body.gameObject());
   SpriteRenderer& hiddenPart = sprite("HiddenPart", &body.gameObject());
-  hiddenPart.gameObject().SetActive(false);
+  hiddenPart.gameObject().setActive(false);
   SpriteRenderer& scenery = sprite("Cloud", nullptr);
   SpriteRenderer& asleep = sprite("Sleeping", nullptr);
   asleep.gameObject().setTag("Gimmick");
-  asleep.gameObject().SetActive(false);
+  asleep.gameObject().setActive(false);
   f.Frames(1);
   ExpectColor(body.color, {0, 0.9f, 0.9f, 1}, "all four channels");
   ExpectColor(part.color, {0, 0.9f, 0.9f, 1}, "an active part");
@@ -124,7 +124,7 @@ TEST(ColorManager, RecoloursEveryActiveGimmickSpriteEachFrameAndNothingElse) {
   ExpectColor(scenery.color, authored, "untagged");
   ExpectColor(asleep.color, authored, "an inactive obstacle");
 
-  asleep.gameObject().SetActive(true);
+  asleep.gameObject().setActive(true);
   body.color = authored;
   f.Frames(1);
   ExpectColor(asleep.color, {0, 0.9f, 0.9f, 1}, "once shown");

@@ -40,7 +40,7 @@ ColorScheme SchemeForBackground(Color back) {
 }
 
 void ColorManager::AdjustColorByBackColor(Color back_color) {
-  if (platform::Camera* camera = platform::Camera::main()) camera->backgroundColor = back_color;
+  if (platform::Camera* camera = platform::Camera::Main()) camera->backgroundColor = back_color;
   if (platform::Image* back = backImage.Get()) back->color = back_color;
   const ColorScheme scheme = SchemeForBackground(back_color);
   const auto paintTexts = [](const auto& texts, const Color& fill, const Color& rim) {

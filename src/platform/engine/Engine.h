@@ -10,6 +10,7 @@
 #include "platform/Backend.h"
 #include "platform/core/CallbackList.h"
 #include "platform/core/Scene.h"
+#include "platform/engine/Input.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Renderer.h"
 #include "platform/services/Analytics.h"
@@ -33,16 +34,6 @@ struct Services {
   // The online ranking's client, polled by the engine once a frame (see Engine). The stand-in
   // keeps its records in memory; the program puts the configured backend here.
   std::unique_ptr<MobileBackend> mobileBackend = std::make_unique<LocalMobileBackend>();
-};
-
-// Keys pressed during the current frame, for components that poll the keyboard in Update.
-class Input {
- public:
-  static bool KeyDown(Key key);
-
- private:
-  friend class Engine;
-  static inline std::vector<Key> pressed_;
 };
 
 // The frame loop. One frame, Iterate():

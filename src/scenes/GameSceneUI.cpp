@@ -1,11 +1,15 @@
+#include "ui/FadeUI.h"
 #include "ui/GameUI.h"
+#include "ui/GameUICanvas.h"
 
 #include <algorithm>
 #include <initializer_list>
 #include <string>
 
 #include "flow/GameOverManager.h"
+#include "flow/GameOverPlayProcessor.h"
 #include "flow/PauseManager.h"
+#include "flow/ReviveManager.h"
 #include "platform/core/Scene.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/Button.h"
@@ -13,10 +17,12 @@
 #include "platform/ui/Graphic.h"
 #include "presentation/ColorManager.h"
 #include "scenes/Scenes.h"
+#include "ui/Blink.h"
 #include "ui/Localization.h"
 #include "ui/PauseButton.h"
-#include "ui/ResultPanels.h"
 #include "ui/ScoreLabels.h"
+#include "ui/UIReStart.h"
+#include "ui/UIReviveButton.h"
 
 using namespace platform;
 
