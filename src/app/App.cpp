@@ -20,6 +20,7 @@
 #include "platform/services/DataFolder.h"
 #include "platform/services/Language.h"
 #include "platform/services/SqliteStore.h"
+#include "presentation/ColorManager.h"
 #include "scenes/Scenes.h"
 #include "score/ScoreManager.h"
 #include "stage/StageManager.h"
@@ -126,6 +127,7 @@ int RunGame(const Options& options) {
     }
   };
 
+  ColorManager::SetHighContrast(options.highContrast);
   RegisterGameContent(engine);
   engine.LoadScene("Game");
 

@@ -39,14 +39,6 @@ void GameOverPlayProcessor::OnGameOver() {
   if (SEPlayer* se = SEPlayer::Instance()) se->Play("gameover");
 }
 
-void GameOverPlayProcessor::Update() {
-  // The keyboard's restart, offered while the result screen is up.
-  if (platform::Input::KeyDown(platform::Key::R) && GameManager::Instance() &&
-      GameManager::Instance()->GetCurrentState() == GameState::GameOver) {
-    OnRestart();
-  }
-}
-
 void GameOverPlayProcessor::OnRestart() { ReloadScene(); }
 
 void GameOverPlayProcessor::ReloadScene() { platform::Engine::Current().ReloadScene(); }

@@ -27,7 +27,7 @@ void UIHighScore::OnEnable() {
   if (myTextComponent) myTextComponent->text = FormatScore(SaveDataManager::HighScore());
 }
 
-void UIPreviousScore::Start() {
+void UIPreviousScore::OnEnable() {
   myTextComponent = GetComponent<platform::Text>();
   const char* prefix = IsJapaneseDevice() ? "前回: " : "Last: ";
   if (myTextComponent) myTextComponent->text = prefix + FormatScore(SaveDataManager::PreviousScore());
