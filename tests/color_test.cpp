@@ -162,7 +162,7 @@ struct LegibilityHarness : GameHarness {
     const Vec3 c = cameraObject().transform().position();
     cameraObject().transform().setPosition({c.x, 12, c.z});
     DrawList list;
-    engine.renderer().BuildWorld(*Camera::main(), list);
+    engine.renderer().BuildWorld(*Camera::Main(), list);
     float worst = 21;
     int obstacles = 0;
     for (const DrawItem& item : list.world) {
@@ -253,7 +253,7 @@ TEST(Legibility, HighContrastChangesNoColourAndDrawsNothingMoreFromTheGenerator)
     Random::Seed(77);
     LegibilityHarness h;
     h.Frames(30);
-    const Color back = Camera::main()->backgroundColor;
+    const Color back = Camera::Main()->backgroundColor;
     return std::vector<float>{back.r, back.g, back.b, h.colors().gimmickColor.r, h.colors().gimmickColor.g,
                               h.colors().gimmickColor.b, Random::Range(0.0f, 1.0f)};
   };

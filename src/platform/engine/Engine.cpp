@@ -173,6 +173,7 @@ void Engine::Iterate() {
   scene_->RunPendingStarts();
   HandleEvents();
   if (!frameHooks_.empty()) frameHooks_.Snapshot().CallEach(real);
+  background_.Deliver();
   StepPhysics();
   scene_->RunPendingStarts();
   scene_->RunUpdate();
