@@ -147,7 +147,7 @@ void Engine::StepPhysics() {
 void Engine::Draw() {
   if (!backend_.WantsDraw(!captures_.empty())) return;
   drawList_.Clear();
-  if (Camera* cam = Camera::main()) {
+  if (Camera* cam = Camera::Main()) {
     renderer_.BuildWorld(*cam, drawList_);
   } else {
     drawList_.background = {0, 0, 0, 1};
@@ -188,6 +188,7 @@ void Engine::Iterate() {
   HandleEvents();
   captureWriter_.Deliver();
   if (!frameHooks_.empty()) frameHooks_.Snapshot().CallEach(real);
+  background_.Deliver();
   StepPhysics();
   scene_->RunPendingStarts();
   scene_->RunUpdate();

@@ -55,6 +55,7 @@ class SdlCanvas {
   TTF_Font* Font(int pixels, bool bold, int outline);
   void Trim();
   SDL_Texture* Picture(const std::string& path);
+  SDL_Texture* EncodedPicture(const Shape& shape);
   SDL_Texture* CircleTexture(float drawnPixels);
 
   SDL_Renderer* renderer_;
@@ -63,6 +64,12 @@ class SdlCanvas {
   SDL_Texture* circles_[kCircleLevels] = {};
   SDL_Rect viewport_{0, 0, 0, 0};
   std::unordered_map<std::string, SDL_Texture*> pictures_;
+  // Pictures from memory come and go (a share's thumbnail): dropped once unused for a while.
+  struct Encoded {
+    SDL_Texture* texture = nullptr;
+    long used = 0;
+  };
+  std::unordered_map<std::string, Encoded> encoded_;
   std::unordered_map<int, TTF_Font*> fonts_;
   std::unordered_map<std::string, TextTexture> texts_;
   std::vector<Vec2> outline_, inset_;  // reused by every shape of every frame
