@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/AutoPlayer.h"
+#include "app/MobileBackendFactory.h"
 #include "flow/GameManager.h"
 #include "platform/core/Engine.h"
 #include "platform/core/Log.h"
@@ -102,6 +103,7 @@ int RunGame(const Options& options) {
   ad.failPlay = options.adFailPlay;
   // Without a store file the game still plays; its saved data then lasts this session only.
   if (auto store = SqliteStore::Open(dataFolder + "/store.sqlite")) services.store = std::move(store);
+  services.mobileBackend = CreateMobileBackend(options, dataFolder);
 
   GameState lastState = GameState::Start;
   int gameOvers = 0;
@@ -122,7 +124,11 @@ int RunGame(const Options& options) {
   };
 
   RegisterGameContent(engine);
-  engine.LoadScene("Game");
+  if (!engine.HasScene(options.scene)) {
+    Log::Error("no scene named \"" + options.scene + "\" (try Game or Ranking)");
+    return 2;
+  }
+  engine.LoadScene(options.scene);
 
   long limit = options.frames;
   if (limit == 0 && options.headless) {

@@ -16,6 +16,7 @@
 #include "ui/ScoreLabels.h"
 #include "flow/GameOverManager.h"
 #include "flow/PauseManager.h"
+#include "flow/Tutorial.h"
 #include "platform/core/Engine.h"
 
 using namespace platform;
@@ -86,7 +87,30 @@ GameObject& Panel(Scene& scene, GameObject& canvas, const char* name) {
   return panel;
 }
 
-void BuildTitle(Scene& scene, ColorManager& colors) {
+// Opens the ranking board. A button: its press never reaches the input surface, so it neither
+// flaps nor starts a run.
+Button& RankingButton(Scene& scene, GameObject& parent, const char* name, Vec2 anchor, SceneChanger& changer,
+                      ColorManager& colors) {
+  GameObject& o = scene.CreateObject(name, &parent);
+  auto& pill = o.AddComponent<Image>(Color{0, 0, 0, 1}, Shape::Rounded(0.5f));
+  pill.Place(anchor, {500, 124});
+  pill.tint.a = 0.32f;
+  colors.UIImagesAntiColor.emplace_back(&pill);
+  auto& button = o.AddComponent<Button>();
+  button.pressedTint = {0.8f, 0.8f, 0.8f, 1.8f};
+  GameObject& medal = scene.CreateObject("RankingIcon", &o);
+  auto& icon = medal.AddComponent<Image>(Color{1.0f, 0.76f, 0.16f, 1}, Shape::Circle());
+  icon.Place({0.17f, 0.5f}, {64, 64});
+  icon.pivot = {0.5f, 0.5f};
+  Text& text = Label(scene, o, "RankingText", "ランキング", "Ranking", 60, {0.58f, 0.5f}, {360, 110});
+  text.pivot = {0.5f, 0.5f};
+  text.bold = true;
+  colors.UITexts.emplace_back(&text);
+  button.onClick.Add(&changer, "ChangeScene", [&changer] { changer.ChangeScene("Ranking"); });
+  return button;
+}
+
+void BuildTitle(Scene& scene, ColorManager& colors, SceneChanger& changer) {
   GameObject& canvas = MakeCanvas(scene, "TitleCanvas", kTitleOrder, {GameState::Start}, {GameState::Play});
   GameObject& panel = Panel(scene, canvas, "TitlePanel");
   auto& fade = panel.AddComponent<FadeUI>();
@@ -99,6 +123,8 @@ void BuildTitle(Scene& scene, ColorManager& colors) {
   Text& caption = TapCaption(scene, panel, "TapToStart", "タップしてスタート", "Tap to start", 78, {0.5f, 0.47f}, {1000, 140});
   colors.UITexts.emplace_back(&name);
   colors.UITexts.emplace_back(&caption);
+  // Low in the middle, clear of the corners and of the band under the tap caption.
+  RankingButton(scene, panel, "RankingButton", {0.5f, 0.12f}, changer, colors);
 }
 
 void BuildPauseButton(Scene& scene, ColorManager& colors) {
@@ -172,7 +198,8 @@ Button& MakeButton(Scene& scene, GameObject& parent, const char* name, Vec2 anch
 }
 
 // The result screen: what the run scored, and the two ways on.
-GameObject* BuildResult(Scene& scene, ColorManager& colors, GameOverPlayProcessor* processor, ReviveManager* revive) {
+GameObject* BuildResult(Scene& scene, ColorManager& colors, GameOverPlayProcessor* processor, ReviveManager* revive,
+                        SceneChanger* changer) {
   GameObject& canvas = MakeCanvas(scene, "ResultCanvas", kResultOrder, {GameState::GameOver},
                                   {GameState::Start, GameState::Play, GameState::Revive});
 
@@ -230,6 +257,12 @@ GameObject* BuildResult(Scene& scene, ColorManager& colors, GameOverPlayProcesso
   restartText.outline = 0;
   restartUI.RestartText = Ref<GameObject>(&restartText.gameObject());
   restart.onClick.Add(processor, "OnRestart", [processor] { processor->OnRestart(); });
+
+  // Pressable with the restart button, a second after the screen comes up, so that a tap meant for
+  // the game at the moment of death does not open the board.
+  Button& ranking = RankingButton(scene, canvas, "RankingButton", {0.5f, 0.1f}, *changer, colors);
+  auto& rankingUI = ranking.gameObject().AddComponent<UIReStart>();
+  rankingUI.RestartText = Ref<GameObject>(ranking.gameObject().FindChild("RankingText"));
 
   processor->GameOverText = Ref<GameObject>(&caption);
   processor->ReloadButton = Ref<GameObject>(&restart.gameObject());
@@ -292,11 +325,12 @@ void RegisterUITemplates(Engine& engine) { engine.RegisterTemplate({"TutorialCan
 ColorManager& BuildGameUI(Scene& scene, GameOverPlayProcessor& processor, ReviveManager& revive) {
   GameObject& colorObject = scene.CreateObject("ColorManager");
   auto& colors = colorObject.AddComponent<ColorManager>();
-  BuildTitle(scene, colors);
+  auto& changer = scene.CreateObject("SceneChanger").AddComponent<SceneChanger>();
+  BuildTitle(scene, colors, changer);
   BuildLiveScore(scene, colors);
   BuildPauseButton(scene, colors);
   BuildPausePanel(scene, colors);
   BuildReviveCaption(scene, colors);
-  BuildResult(scene, colors, &processor, &revive);
+  BuildResult(scene, colors, &processor, &revive, &changer);
   return colors;
 }

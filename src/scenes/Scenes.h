@@ -20,6 +20,10 @@ void RegisterStageTemplates(platform::Engine& engine);
 
 // The scene "Game": the climb itself.
 void BuildGameScene(platform::Scene& scene);
+// The scene "Ranking": the board, the own rank and the name, and the way back to the game.
+void BuildRankingScene(platform::Scene& scene);
+// The board's two row templates.
+void RegisterRankingTemplates(platform::Engine& engine);
 // The interface's templates: the tutorial screen.
 void RegisterUITemplates(platform::Engine& engine);
 

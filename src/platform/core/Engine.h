@@ -70,6 +70,7 @@ class Engine {
   Services& services() { return services_; }
 
   void RegisterScene(std::string name, SceneBuilder builder);
+  bool HasScene(const std::string& name) const { return scenes_.contains(name); }
   void RegisterTemplate(Template templ);
   // Throws std::runtime_error naming the template when there is none of that name.
   const Template& GetTemplate(std::string_view name) const;
