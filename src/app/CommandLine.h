@@ -28,6 +28,7 @@ struct Options {
   std::string scene = "Game";
   std::string screenshot;
   bool vsync = true;
+  bool highContrast = false;
   // The stand-in rewarded video.
   bool adFailLoad = false;
   bool adFailPlay = false;

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "flow/SaveDataManager.h"
-#include "platform/core/Engine.h"
+#include "platform/engine/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/services/MobileBackend.h"
 #include "platform/ui/Graphic.h"

@@ -4,20 +4,21 @@
 #include <initializer_list>
 #include <string>
 
+#include "flow/GameOverManager.h"
+#include "flow/PauseManager.h"
 #include "platform/core/Scene.h"
+#include "platform/engine/Engine.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
 #include "presentation/ColorManager.h"
 #include "scenes/Scenes.h"
+#include "online/UIShareButton.h"
 #include "ui/Localization.h"
 #include "ui/PauseButton.h"
 #include "ui/ResultPanels.h"
 #include "ui/ScoreLabels.h"
-#include "flow/GameOverManager.h"
-#include "flow/PauseManager.h"
 #include "flow/Tutorial.h"
-#include "platform/core/Engine.h"
 
 using namespace platform;
 
@@ -87,31 +88,65 @@ GameObject& Panel(Scene& scene, GameObject& canvas, const char* name) {
   return panel;
 }
 
-// Opens the ranking board. A button: its press never reaches the input surface, so it neither
-// flaps nor starts a run.
-Button& RankingButton(Scene& scene, GameObject& parent, const char* name, Vec2 anchor, SceneChanger& changer,
-                      ColorManager& colors) {
+// A wide rounded button with a caption; its press is bound by the caller.
+Button& MakeButton(Scene& scene, GameObject& parent, const char* name, Vec2 anchor, Vec2 size, Color color) {
   GameObject& o = scene.CreateObject(name, &parent);
-  auto& pill = o.AddComponent<Image>(Color{0, 0, 0, 1}, Shape::Rounded(0.5f));
-  pill.Place(anchor, {500, 124});
-  pill.tint.a = 0.32f;
-  colors.UIImagesAntiColor.emplace_back(&pill);
-  auto& button = o.AddComponent<Button>();
-  button.pressedTint = {0.8f, 0.8f, 0.8f, 1.8f};
-  GameObject& medal = scene.CreateObject("RankingIcon", &o);
-  auto& icon = medal.AddComponent<Image>(Color{1.0f, 0.76f, 0.16f, 1}, Shape::Circle());
-  icon.Place({0.17f, 0.5f}, {64, 64});
-  icon.pivot = {0.5f, 0.5f};
-  Text& text = Label(scene, o, "RankingText", "ランキング", "Ranking", 60, {0.58f, 0.5f}, {360, 110});
-  text.pivot = {0.5f, 0.5f};
-  text.bold = true;
-  colors.UITexts.emplace_back(&text);
+  auto& image = o.AddComponent<Image>(color, Shape::Rounded(0.5f));
+  image.Place(anchor, size);
+  return o.AddComponent<Button>();
+}
+
+// The share control, the same on the title and the result screen: a pill in the lower left (the
+// lower right is left for the ranking) with the usual three-node glyph and a caption.
+UIShareButton& MakeShareButton(Scene& scene, GameObject& parent, Color color, Color ink) {
+  Button& button = MakeButton(scene, parent, "ShareButton", {0.27f, 0.085f}, {440, 130}, color);
+  GameObject& o = button.gameObject();
+  auto& share = o.AddComponent<UIShareButton>();
+  share.storePageLink = StorePageLinkSetting();
+  GameObject& glyph = scene.CreateObject("ShareGlyph", &o);
+  Widget& glyphBox = glyph.AddComponent<Widget>();
+  glyphBox.Place({0.2f, 0.5f}, {86, 86});
+  glyphBox.raycastTarget = false;
+  const Vec2 nodes[3] = {{0.3f, -0.33f}, {-0.3f, 0}, {0.3f, 0.33f}};
+  for (int i : {0, 2}) {
+    // A bar from the middle node out to an end one, as a thin quad in the glyph's unit box.
+    const Vec2 a = nodes[1], b = nodes[i];
+    const Vec2 d = b - a;
+    const Vec2 n = Vec2{-d.y, d.x} * (0.045f / d.Length());
+    GameObject& bar = scene.CreateObject("ShareBar", &glyph);
+    bar.AddComponent<Image>(ink, Shape::Polygon({a - n, b - n, b + n, a + n})).Stretch();
+  }
+  for (const Vec2& at : nodes) {
+    GameObject& node = scene.CreateObject("ShareNode", &glyph);
+    node.AddComponent<Image>(ink, Shape::Circle()).Place({0.5f + at.x, 0.5f + at.y}, {27, 27});
+  }
+  Text& caption = Label(scene, o, "ShareText", "シェア", "Share", 60, {0.6f, 0.5f}, {280, 110});
+  caption.bold = true;
+  caption.color = ink;
+  caption.outline = 0;
+  return share;
+}
+
+
+// Opens the ranking board, in the lower right beside the share control and in its style. A
+// button: its press never reaches the input surface, so it neither flaps nor starts a run.
+Button& MakeRankingButton(Scene& scene, GameObject& parent, SceneChanger& changer, Color color, Color ink) {
+  Button& button = MakeButton(scene, parent, "RankingButton", {0.73f, 0.085f}, {440, 130}, color);
+  GameObject& o = button.gameObject();
+  // A medal for a glyph: a gold disc with a white star.
+  GameObject& medal = scene.CreateObject("RankingGlyph", &o);
+  medal.AddComponent<Image>(Color{1.0f, 0.74f, 0.14f, 1}, Shape::Circle()).Place({0.2f, 0.5f}, {76, 76});
+  GameObject& star = scene.CreateObject("RankingStar", &medal);
+  star.AddComponent<Image>(Color{1, 1, 1, 0.95f}, StarShape()).Place({0.5f, 0.52f}, {44, 44});
+  Text& caption = Label(scene, o, "RankingText", "ランキング", "Ranking", 56, {0.62f, 0.5f}, {300, 110});
+  caption.bold = true;
+  caption.color = ink;
+  caption.outline = 0;
   button.onClick.Add(&changer, "ChangeScene", [&changer] { changer.ChangeScene("Ranking"); });
   return button;
 }
 
-void BuildTitle(Scene& scene, ColorManager& colors, SceneChanger& changer) {
-  GameObject& canvas = MakeCanvas(scene, "TitleCanvas", kTitleOrder, {GameState::Start}, {GameState::Play});
+void BuildTitle(Scene& scene, ColorManager& colors, SceneChanger& changer) {  GameObject& canvas = MakeCanvas(scene, "TitleCanvas", kTitleOrder, {GameState::Start}, {GameState::Play});
   GameObject& panel = Panel(scene, canvas, "TitlePanel");
   auto& fade = panel.AddComponent<FadeUI>();
   fade.FadeInTime = 0.3f;
@@ -123,8 +158,22 @@ void BuildTitle(Scene& scene, ColorManager& colors, SceneChanger& changer) {
   Text& caption = TapCaption(scene, panel, "TapToStart", "タップしてスタート", "Tap to start", 78, {0.5f, 0.47f}, {1000, 140});
   colors.UITexts.emplace_back(&name);
   colors.UITexts.emplace_back(&caption);
-  // Low in the middle, clear of the corners and of the band under the tap caption.
-  RankingButton(scene, panel, "RankingButton", {0.5f, 0.12f}, changer, colors);
+
+  // What there is to beat, before the run: the best and the run before this one, in the band
+  // between the name and the caption, so the corners and the lower half stay free for buttons.
+  Text& bestCaption = Label(scene, panel, "BestCaption", "ベスト", "Best", 50, {0.32f, 0.615f}, {400, 70});
+  Text& best = NumberLabel(scene, panel, "HighScore", "0", 84, {0.32f, 0.575f}, {420, 100}, 7);
+  best.bold = true;
+  best.gameObject().AddComponent<UIHighScore>();
+  Text& last = NumberLabel(scene, panel, "PreviousScore", "", 60, {0.68f, 0.59f}, {460, 100}, 5);
+  last.gameObject().AddComponent<UIPreviousScore>();
+  for (Text* t : {&bestCaption, &best, &last}) colors.UITexts.emplace_back(t);
+
+  // This very screen, with the best score.
+  UIShareButton& share = MakeShareButton(scene, panel, {1, 1, 1, 0.85f}, {0.2f, 0.2f, 0.25f, 1});
+  share.gameObject().GetComponent<Button>()->onClick.Add(&share, "ShareThisScreen", [&share] { share.ShareThisScreen(); });
+
+  MakeRankingButton(scene, panel, changer, {1, 1, 1, 0.85f}, {0.2f, 0.2f, 0.25f, 1});
 }
 
 void BuildPauseButton(Scene& scene, ColorManager& colors) {
@@ -189,14 +238,6 @@ void BuildReviveCaption(Scene& scene, ColorManager& colors) {
   colors.UITexts.emplace_back(&tap);
 }
 
-// A wide rounded button with a caption; its press is bound by the caller.
-Button& MakeButton(Scene& scene, GameObject& parent, const char* name, Vec2 anchor, Vec2 size, Color color) {
-  GameObject& o = scene.CreateObject(name, &parent);
-  auto& image = o.AddComponent<Image>(color, Shape::Rounded(0.5f));
-  image.Place(anchor, size);
-  return o.AddComponent<Button>();
-}
-
 // The result screen: what the run scored, and the two ways on.
 GameObject* BuildResult(Scene& scene, ColorManager& colors, GameOverPlayProcessor* processor, ReviveManager* revive,
                         SceneChanger* changer) {
@@ -220,13 +261,12 @@ GameObject* BuildResult(Scene& scene, ColorManager& colors, GameOverPlayProcesso
   Text& score = NumberLabel(scene, scores, "Score", "0", 260, {0.5f, 0.66f}, {900, 300}, 14);
   score.bold = true;
   score.gameObject().AddComponent<UIScore>();
-  Text& bestCaption = Label(scene, scores, "BestCaption", "ベスト", "Best", 56, {0.32f, 0.565f}, {400, 80});
-  Text& best = NumberLabel(scene, scores, "HighScore", "0", 96, {0.32f, 0.52f}, {420, 120}, 8);
+  // No previous score here: it was stored a moment ago, so it would only repeat this run's.
+  Text& bestCaption = Label(scene, scores, "BestCaption", "ベスト", "Best", 56, {0.5f, 0.565f}, {400, 80});
+  Text& best = NumberLabel(scene, scores, "HighScore", "0", 96, {0.5f, 0.52f}, {420, 120}, 8);
   best.bold = true;
   best.gameObject().AddComponent<UIHighScore>();
-  Text& last = NumberLabel(scene, scores, "PreviousScore", "", 64, {0.68f, 0.535f}, {460, 110}, 6);
-  last.gameObject().AddComponent<UIPreviousScore>();
-  for (Text* t : {&title, &scoreCaption, &score, &bestCaption, &best, &last}) colors.UITexts.emplace_back(t);
+  for (Text* t : {&title, &scoreCaption, &score, &bestCaption, &best}) colors.UITexts.emplace_back(t);
 
   // The revive offer: a video for a second chance, counting down.
   Button& reviveButton = MakeButton(scene, canvas, "ReviveButton", {0.5f, 0.39f}, {860, 190}, {1.0f, 0.78f, 0.22f, 1});
@@ -249,6 +289,7 @@ GameObject* BuildResult(Scene& scene, ColorManager& colors, GameOverPlayProcesso
   // Play again: pressable a second after the screen comes up.
   Button& restart = MakeButton(scene, canvas, "ReloadButton", {0.5f, 0.24f}, {760, 190}, {1, 1, 1, 1});
   restart.shortcut = Key::Return;
+  restart.secondShortcut = Key::R;
   auto& restartUI = restart.gameObject().AddComponent<UIReStart>();
   Text& restartText = Label(scene, restart.gameObject(), "RestartText", "もう一度あそぶ", "Play again", 72, {0.5f, 0.5f},
                             {700, 150});
@@ -258,9 +299,14 @@ GameObject* BuildResult(Scene& scene, ColorManager& colors, GameOverPlayProcesso
   restartUI.RestartText = Ref<GameObject>(&restartText.gameObject());
   restart.onClick.Add(processor, "OnRestart", [processor] { processor->OnRestart(); });
 
+  // The picture of the run that just ended, with its score.
+  UIShareButton& share = MakeShareButton(scene, canvas, {1, 1, 1, 0.92f}, {0.2f, 0.2f, 0.25f, 1});
+  share.gameObject().AddComponent<GameUI>();
+  share.gameObject().GetComponent<Button>()->onClick.Add(&share, "ShareBestShot", [&share] { share.ShareBestShot(); });
+
   // Pressable with the restart button, a second after the screen comes up, so that a tap meant for
   // the game at the moment of death does not open the board.
-  Button& ranking = RankingButton(scene, canvas, "RankingButton", {0.5f, 0.1f}, *changer, colors);
+  Button& ranking = MakeRankingButton(scene, canvas, *changer, {1, 1, 1, 0.92f}, {0.2f, 0.2f, 0.25f, 1});
   auto& rankingUI = ranking.gameObject().AddComponent<UIReStart>();
   rankingUI.RestartText = Ref<GameObject>(ranking.gameObject().FindChild("RankingText"));
 

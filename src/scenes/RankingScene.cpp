@@ -4,7 +4,7 @@
 
 #include "flow/Tutorial.h"
 #include "online/RankingManager.h"
-#include "platform/core/Engine.h"
+#include "platform/engine/Engine.h"
 #include "platform/core/Scene.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
@@ -63,16 +63,6 @@ Button& RoundedButton(Scene& scene, GameObject& parent, const char* name, Vec2 a
   return o.AddComponent<Button>();
 }
 
-// A five-pointed star in the unit box, for the medals' faces.
-Shape Star() {
-  std::vector<Vec2> points;
-  for (int i = 0; i < 10; ++i) {
-    const float angle = std::numbers::pi_v<float> / 2 + static_cast<float>(i) * std::numbers::pi_v<float> / 5;
-    const float radius = i % 2 == 0 ? 0.5f : 0.21f;
-    points.push_back({radius * std::cos(angle), radius * std::sin(angle)});
-  }
-  return Shape::Polygon(std::move(points));
-}
 
 // The row's root: a light strip the board tints, tagged for the board to find.
 void RowBase(GameObject& root) {
@@ -103,7 +93,7 @@ void BuildMedalRow(GameObject& root) {
   auto& inner = gloss.AddComponent<Image>(Color{1, 1, 1, 0.28f}, Shape::Circle());
   Centre(inner, {0.5f, 0.5f}, {66, 66});
   GameObject& star = scene.CreateObject("Star", &medal);
-  Centre(star.AddComponent<Image>(Color{1, 1, 1, 0.92f}, Star()), {0.5f, 0.52f}, {50, 50});
+  Centre(star.AddComponent<Image>(Color{1, 1, 1, 0.92f}, StarShape()), {0.5f, 0.52f}, {50, 50});
   RowNameAndScore(root);
 }
 
@@ -124,6 +114,16 @@ GameObject& Card(Scene& scene, GameObject& parent, const char* name, Vec2 anchor
 }
 
 }  // namespace
+
+Shape StarShape() {
+  std::vector<Vec2> points;
+  for (int i = 0; i < 10; ++i) {
+    const float angle = std::numbers::pi_v<float> / 2 + static_cast<float>(i) * std::numbers::pi_v<float> / 5;
+    const float radius = i % 2 == 0 ? 0.5f : 0.21f;
+    points.push_back({radius * std::cos(angle), radius * std::sin(angle)});
+  }
+  return Shape::Polygon(std::move(points));
+}
 
 void RegisterRankingTemplates(Engine& engine) {
   engine.RegisterTemplate({"RankContentPanel1_3", BuildMedalRow});

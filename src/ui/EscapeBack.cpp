@@ -1,7 +1,7 @@
 #include "ui/EscapeBack.h"
 
 #include "flow/Tutorial.h"
-#include "platform/core/Engine.h"
+#include "platform/engine/Engine.h"
 
 void EscapeBack::OnEnable() {
   platform::Engine& engine = platform::Engine::Current();

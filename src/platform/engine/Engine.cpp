@@ -1,4 +1,4 @@
-#include "platform/core/Engine.h"
+#include "platform/engine/Engine.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -172,6 +172,7 @@ void Engine::Iterate() {
   scene_->RunPendingStarts();
   HandleEvents();
   if (!frameHooks_.empty()) frameHooks_.Snapshot().CallEach(real);
+  background_.Deliver();
   StepPhysics();
   scene_->RunPendingStarts();
   scene_->RunUpdate();

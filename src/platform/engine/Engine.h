@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Backend.h"
+#include "platform/core/BackgroundWork.h"
 #include "platform/core/CallbackList.h"
 #include "platform/core/Scene.h"
 #include "platform/physics/Physics.h"
@@ -16,6 +17,7 @@
 #include "platform/services/AssetStore.h"
 #include "platform/services/KeyValueStore.h"
 #include "platform/services/LocalMobileBackend.h"
+#include "platform/services/NativeShare.h"
 #include "platform/services/RewardedVideo.h"
 #include "platform/ui/EventSystem.h"
 
@@ -33,6 +35,7 @@ struct Services {
   // The online ranking's client, polled at the start of every frame (see Engine). The stand-in
   // keeps its records in memory; the program puts the configured backend here.
   std::unique_ptr<MobileBackend> mobileBackend = std::make_unique<LocalMobileBackend>();
+  std::unique_ptr<NativeShare> share = std::make_unique<LoggedShare>();
 };
 
 // Keys pressed during the current frame, for components that poll the keyboard in Update.
@@ -47,9 +50,9 @@ class Input {
 
 // The frame loop. One frame, Iterate():
 //   the mobile backend's Poll (its completions run here and nowhere else), pending starts, input
-//   events, frame hooks, fixed physics steps (0.02 s of scaled time, accumulated; each
-//   FixedUpdate then a world step), frame steps, sequences, draw and screen captures, delayed and
-//   deferred removals, then a requested scene load.
+//   events, frame hooks, completions of finished background work, fixed physics steps (0.02 s of
+//   scaled time, accumulated; each FixedUpdate then a world step), frame steps, sequences, draw
+//   and screen captures, delayed and deferred removals, then a requested scene load.
 // Only one engine exists at a time; Current() reaches it from components.
 class Engine {
  public:
@@ -68,6 +71,8 @@ class Engine {
   EventSystem& events() { return events_; }
   Backend& backend() { return backend_; }
   Services& services() { return services_; }
+  // Work off the main thread whose completions run in a later frame, after the frame hooks.
+  BackgroundWork& background() { return background_; }
 
   void RegisterScene(std::string name, SceneBuilder builder);
   bool HasScene(const std::string& name) const { return scenes_.contains(name); }
@@ -141,6 +146,7 @@ class Engine {
   bool inFrame_ = false;
   bool quit_ = false;
   double accumulator_ = 0;
+  BackgroundWork background_;
   // Last, so that it goes first: services hook themselves into the lists above.
   Services services_;
 };
