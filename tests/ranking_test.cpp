@@ -149,7 +149,7 @@ TEST(RankingName, ANameConfirmedBeforeRegistrationCompletesIsOverwrittenWithMobb
   RankingHarness h;
   h.engine.LoadScene("Ranking");
   h.engine.scene().RunPendingStarts();  // the ranking component has asked for its registration
-  h.field().SetText("Ayu");
+  h.field().setText("Ayu");
   h.manager().ChangeName();
   EXPECT_EQ(h.store().GetString("Name"), "Ayu");
   EXPECT_EQ(h.Creates().size(), 1u);
@@ -180,7 +180,7 @@ TEST(RankingName, ConfirmingSendsOnlyANewNonEmptyName) {
     h.Load("Ranking");
     h.Frames(1);
     const std::size_t saves = h.fake->saves.size();
-    h.field().SetText(c.typed);
+    h.field().setText(c.typed);
     h.manager().ChangeName();
     EXPECT_EQ(h.fake->saves.size(), saves + (c.sent ? 1 : 0)) << '"' << c.typed << '"';
     EXPECT_EQ(h.store().GetString("Name"), c.stored) << '"' << c.typed << '"';
@@ -203,7 +203,7 @@ TEST(RankingName, ASuccessfulRenameRedrawsTheBoardOnceWithTheNewName) {
   h.Frames(1);
   ASSERT_EQ(h.Rows().size(), 2u);
   const int findsBefore = h.fake->finds();
-  h.field().SetText("Ayu");
+  h.field().setText("Ayu");
   h.manager().ChangeName();
   h.Frames(2);
   EXPECT_EQ(h.fake->finds(), findsBefore + 1);
@@ -213,7 +213,7 @@ TEST(RankingName, ASuccessfulRenameRedrawsTheBoardOnceWithTheNewName) {
 
   // A failed rename keeps the device's name and leaves the board as it is.
   h.fake->failSaves = true;
-  h.field().SetText("Mei");
+  h.field().setText("Mei");
   h.manager().ChangeName();
   h.Frames(2);
   EXPECT_EQ(h.store().GetString("Name"), "Mei");
@@ -388,7 +388,7 @@ TEST(RankingBoard, AnswersForASceneThatIsGoneTouchNothing) {
   h.Registered();
   h.fake->Add("Rin", 40);
   h.Load("Ranking");
-  h.field().SetText("Ayu");
+  h.field().setText("Ayu");
   h.manager().ChangeName();
   h.manager().Push_ViewRanking();
   EXPECT_GT(h.fake->pending(), 0);

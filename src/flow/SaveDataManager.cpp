@@ -35,6 +35,3 @@ int SaveDataManager::GetIntData(const std::string& key, int default_value) {
 }
 bool SaveDataManager::HasData(const std::string& key) { return Store().Has(key); }
 
-void SaveDataInitializer::OnCreate() {
-  if (SaveDataManager::IsFirstPlay()) SaveDataManager::DeleteAllData();
-}

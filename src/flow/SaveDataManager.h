@@ -32,8 +32,3 @@ class SaveDataManager {
   static bool HasData(const std::string& key);
 };
 
-// Wipes the store on a first play, when it is created: before any component of its scene starts.
-class SaveDataInitializer : public platform::Component {
- public:
-  void OnCreate() override;
-};

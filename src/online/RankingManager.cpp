@@ -96,7 +96,7 @@ void RankingManager::Start() {
   Push_ViewRanking();
   if (!SaveDataManager::HasData("Id")) Register_First_Cloud(kDefaultName, 0);
   platform::InputField* field = inputfield.Get();
-  if (field) field->SetText(SaveDataManager::GetStringData("Name"));
+  if (field) field->setText(SaveDataManager::GetStringData("Name"));
   if (SaveDataManager::HasData("Name")) {
     Log::Info("Name : " + SaveDataManager::GetStringData("Name"));
     Log::Info("名前はすでに登録されています");
@@ -104,7 +104,7 @@ void RankingManager::Start() {
     return;
   }
   SaveDataManager::SaveStringData("Name", kDefaultName);
-  if (field) field->SetText(kDefaultName);
+  if (field) field->setText(kDefaultName);
   Log::Info("名前はまだ登録されていません");
 }
 
@@ -114,7 +114,7 @@ void RankingManager::ChangeName() {
   inputfield_string = field->text();
   if (inputfield_string.empty()) {
     Log::Info("それは空白なので名前には適しません");
-    field->SetText(SaveDataManager::GetStringData("Name"));
+    field->setText(SaveDataManager::GetStringData("Name"));
     Log::Info("Name : " + SaveDataManager::GetStringData("Name"));
     return;
   }
@@ -138,7 +138,7 @@ void RankingManager::ChangeName() {
 }
 
 void RankingManager::Push_RegisterButton() {
-  if (platform::GameObject* text = CompleteNameText.Get()) text->SetActive(true);
+  if (platform::GameObject* text = CompleteNameText.Get()) text->setActive(true);
   if (SaveDataManager::HasData("Id")) {
     ChangeScore();
     return;
@@ -149,11 +149,11 @@ void RankingManager::Push_RegisterButton() {
 
 platform::Task RankingManager::Wait() {
   co_await platform::WaitSeconds{CompleteNameSeconds};
-  if (platform::GameObject* text = CompleteNameText.Get()) text->SetActive(false);
+  if (platform::GameObject* text = CompleteNameText.Get()) text->setActive(false);
 }
 
 void RankingManager::Push_ViewRanking() {
-  if (platform::GameObject* panel = RankingPanel.Get()) panel->SetActive(true);
+  if (platform::GameObject* panel = RankingPanel.Get()) panel->setActive(true);
   const platform::Ref<RankingManager> self(this);
   Backend().Find(CloudQuery(kClassName).OrderByDescending("Score").SetLimit(kBoardLimit),
                  [self](std::vector<CloudObject> records, std::optional<BackendError> error) {
@@ -166,7 +166,7 @@ void RankingManager::Push_ViewRanking() {
 void RankingManager::ClearBoard() {
   for (platform::GameObject* row : scene().FindAllWithTag("RankContent")) {
     // Hidden at once, so that the layout and the drawing of this frame already leave it out.
-    row->SetActive(false);
+    row->setActive(false);
     scene().Remove(*row);
   }
 }

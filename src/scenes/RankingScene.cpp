@@ -2,7 +2,7 @@
 #include <numbers>
 #include <vector>
 
-#include "flow/Tutorial.h"
+#include "flow/SceneChanger.h"
 #include "online/RankingManager.h"
 #include "platform/engine/Engine.h"
 #include "platform/core/Scene.h"
@@ -197,7 +197,7 @@ void BuildRankingScene(Scene& scene) {
 
   Text& done = Label(scene, canvas, "CompleteNameText", "登録しました!", "Sent!", 42, Color{0.62f, 0.95f, 0.70f, 1});
   Centre(done, {0.86f, 0.588f}, {260, 80});
-  done.gameObject().SetActive(false);
+  done.gameObject().setActive(false);
   manager.CompleteNameText = Ref<GameObject>(&done.gameObject());
 
   // The board: Canvas/RankingPanel/Scroll View/Viewport/Content holds the rows.
@@ -214,7 +214,7 @@ void BuildRankingScene(Scene& scene) {
     layout->spacing = 10;
     layout->paddingTop = layout->paddingBottom = 4;
   }
-  panel.SetActive(false);
+  panel.setActive(false);
 
   manager.RankingPanel = Ref<GameObject>(&panel);
   manager.RankContentPanel1_3 = Engine::Current().FindTemplate("RankContentPanel1_3");

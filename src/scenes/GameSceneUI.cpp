@@ -1,11 +1,12 @@
-#include "ui/GameUI.h"
-
 #include <algorithm>
 #include <initializer_list>
 #include <string>
 
 #include "flow/GameOverManager.h"
+#include "flow/GameOverPlayProcessor.h"
 #include "flow/PauseManager.h"
+#include "flow/ReviveManager.h"
+#include "online/UIShareButton.h"
 #include "platform/core/Scene.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/Button.h"
@@ -13,12 +14,16 @@
 #include "platform/ui/Graphic.h"
 #include "presentation/ColorManager.h"
 #include "scenes/Scenes.h"
-#include "online/UIShareButton.h"
+#include "ui/Blink.h"
+#include "ui/FadeUI.h"
+#include "ui/GameUI.h"
+#include "ui/GameUICanvas.h"
 #include "ui/Localization.h"
 #include "ui/PauseButton.h"
-#include "ui/ResultPanels.h"
 #include "ui/ScoreLabels.h"
-#include "flow/Tutorial.h"
+#include "flow/SceneChanger.h"
+#include "ui/UIReStart.h"
+#include "ui/UIReviveButton.h"
 
 using namespace platform;
 
@@ -146,7 +151,8 @@ Button& MakeRankingButton(Scene& scene, GameObject& parent, SceneChanger& change
   return button;
 }
 
-void BuildTitle(Scene& scene, ColorManager& colors, SceneChanger& changer) {  GameObject& canvas = MakeCanvas(scene, "TitleCanvas", kTitleOrder, {GameState::Start}, {GameState::Play});
+void BuildTitle(Scene& scene, ColorManager& colors, SceneChanger& changer) {
+  GameObject& canvas = MakeCanvas(scene, "TitleCanvas", kTitleOrder, {GameState::Start}, {GameState::Play});
   GameObject& panel = Panel(scene, canvas, "TitlePanel");
   auto& fade = panel.AddComponent<FadeUI>();
   fade.FadeInTime = 0.3f;
