@@ -23,19 +23,12 @@
 #include "ui/ScoreLabels.h"
 #include "ui/UIReStart.h"
 #include "ui/UIReviveButton.h"
+#include "scenes/DrawOrder.h"
 
 using namespace platform;
 
 namespace {
 
-// Canvas order, lowest first: title, live score, play controls, pause panel, result screen,
-// tutorial.
-constexpr int kTitleOrder = 0;
-constexpr int kScoreOrder = 5;
-constexpr int kPlayOrder = 10;
-constexpr int kPauseOrder = 20;
-constexpr int kResultOrder = 30;
-constexpr int kTutorialOrder = 40;
 
 GameObject& MakeCanvas(Scene& scene, const char* name, int order, std::initializer_list<GameState> activate,
                        std::initializer_list<GameState> inactivate) {
@@ -132,7 +125,7 @@ UIShareButton& MakeShareButton(Scene& scene, GameObject& parent, Color color, Co
 }
 
 void BuildTitle(Scene& scene, ColorManager& colors) {
-  GameObject& canvas = MakeCanvas(scene, "TitleCanvas", kTitleOrder, {GameState::Start}, {GameState::Play});
+  GameObject& canvas = MakeCanvas(scene, "TitleCanvas", draw_order::kTitleCanvas, {GameState::Start}, {GameState::Play});
   GameObject& panel = Panel(scene, canvas, "TitlePanel");
   auto& fade = panel.AddComponent<FadeUI>();
   fade.FadeInTime = 0.3f;
@@ -161,7 +154,7 @@ void BuildTitle(Scene& scene, ColorManager& colors) {
 }
 
 void BuildPauseButton(Scene& scene, ColorManager& colors) {
-  GameObject& canvas = MakeCanvas(scene, "PlayCanvas", kPlayOrder, {GameState::Play},
+  GameObject& canvas = MakeCanvas(scene, "PlayCanvas", draw_order::kPlayCanvas, {GameState::Play},
                                   {GameState::Start, GameState::Pause, GameState::GameOver, GameState::Revive});
   GameObject& o = scene.CreateObject("PauseButton", &canvas);
   auto& disc = o.AddComponent<Image>(Color{0, 0, 0, 1}, Shape::Circle());
@@ -184,7 +177,7 @@ void BuildPauseButton(Scene& scene, ColorManager& colors) {
 }
 
 void BuildPausePanel(Scene& scene, ColorManager& colors) {
-  GameObject& canvas = MakeCanvas(scene, "PauseCanvas", kPauseOrder, {GameState::Pause},
+  GameObject& canvas = MakeCanvas(scene, "PauseCanvas", draw_order::kPauseCanvas, {GameState::Pause},
                                   {GameState::Start, GameState::Play, GameState::GameOver, GameState::Revive});
   GameObject& panel = scene.CreateObject("UIPause", &canvas);
   // The veil takes no press, so the tap that resumes lands on the input surface.
@@ -199,7 +192,7 @@ void BuildPausePanel(Scene& scene, ColorManager& colors) {
 }
 
 void BuildLiveScore(Scene& scene, ColorManager& colors) {
-  GameObject& canvas = MakeCanvas(scene, "ScoreCanvas", kScoreOrder, {GameState::Play, GameState::Revive},
+  GameObject& canvas = MakeCanvas(scene, "ScoreCanvas", draw_order::kScoreCanvas, {GameState::Play, GameState::Revive},
                                   {GameState::Start, GameState::GameOver});
   Text& text = NumberLabel(scene, canvas, "UIScore", "0", 150, {}, {}, 10);
   PlaceLiveScore(text);
@@ -211,7 +204,7 @@ void BuildLiveScore(Scene& scene, ColorManager& colors) {
 
 // While a revived player hangs in the air: the next tap plays on.
 void BuildReviveCaption(Scene& scene, ColorManager& colors) {
-  GameObject& canvas = MakeCanvas(scene, "ReviveCanvas", kPlayOrder, {GameState::Revive},
+  GameObject& canvas = MakeCanvas(scene, "ReviveCanvas", draw_order::kPlayCanvas, {GameState::Revive},
                                   {GameState::Start, GameState::Play, GameState::GameOver, GameState::Pause});
   GameObject& panel = Panel(scene, canvas, "RevivePanel");
   panel.AddComponent<GameUI>();
@@ -224,7 +217,7 @@ void BuildReviveCaption(Scene& scene, ColorManager& colors) {
 
 // The result screen: what the run scored, and the two ways on.
 GameObject* BuildResult(Scene& scene, ColorManager& colors, GameOverPlayProcessor* processor, ReviveManager* revive) {
-  GameObject& canvas = MakeCanvas(scene, "ResultCanvas", kResultOrder, {GameState::GameOver},
+  GameObject& canvas = MakeCanvas(scene, "ResultCanvas", draw_order::kResultCanvas, {GameState::GameOver},
                                   {GameState::Start, GameState::Play, GameState::Revive});
 
   GameObject& veil = scene.CreateObject("ResultVeil", &canvas);
@@ -295,7 +288,7 @@ GameObject* BuildResult(Scene& scene, ColorManager& colors, GameOverPlayProcesso
 // How to play, on a first play: shown while waiting for the first tap, gone with it.
 void BuildTutorialCanvas(GameObject& root) {
   Scene& scene = root.scene();
-  root.AddComponent<Canvas>().sortingOrder = kTutorialOrder;
+  root.AddComponent<Canvas>().sortingOrder = draw_order::kTutorialCanvas;
   auto& canvas = root.AddComponent<GameUICanvas>();
   canvas.ActivateStates = {GameState::Start};
   canvas.InactivateStates = {GameState::Play};
