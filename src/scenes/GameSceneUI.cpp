@@ -99,6 +99,8 @@ Button& MakeButton(Scene& scene, GameObject& parent, const char* name, Vec2 anch
 UIShareButton& MakeShareButton(Scene& scene, GameObject& parent, Color color, Color ink) {
   Button& button = MakeButton(scene, parent, "ShareButton", {0.27f, 0.085f}, {440, 130}, color);
   GameObject& o = button.gameObject();
+  // Centred on its anchor, as the ranking button is on the mirrored one, so the two stand apart.
+  o.GetComponent<Image>()->pivot = {0.5f, 0.5f};
   auto& share = o.AddComponent<UIShareButton>();
   share.storePageLink = StorePageLinkSetting();
   GameObject& glyph = scene.CreateObject("ShareGlyph", &o);
@@ -131,12 +133,16 @@ UIShareButton& MakeShareButton(Scene& scene, GameObject& parent, Color color, Co
 Button& MakeRankingButton(Scene& scene, GameObject& parent, SceneChanger& changer, Color color, Color ink) {
   Button& button = MakeButton(scene, parent, "RankingButton", {0.73f, 0.085f}, {440, 130}, color);
   GameObject& o = button.gameObject();
+  o.GetComponent<Image>()->pivot = {0.5f, 0.5f};
   // A medal for a glyph: a gold disc with a white star.
   GameObject& medal = scene.CreateObject("RankingGlyph", &o);
-  medal.AddComponent<Image>(Color{1.0f, 0.74f, 0.14f, 1}, Shape::Circle()).Place({0.2f, 0.5f}, {76, 76});
+  auto& disc = medal.AddComponent<Image>(Color{1.0f, 0.74f, 0.14f, 1}, Shape::Circle());
+  disc.Place({0.17f, 0.5f}, {76, 76});
+  disc.pivot = {0.5f, 0.5f};
   GameObject& star = scene.CreateObject("RankingStar", &medal);
   star.AddComponent<Image>(Color{1, 1, 1, 0.95f}, StarShape()).Place({0.5f, 0.52f}, {44, 44});
-  Text& caption = Label(scene, o, "RankingText", "ランキング", "Ranking", 56, {0.62f, 0.5f}, {300, 110});
+  Text& caption = Label(scene, o, "RankingText", "ランキング", "Ranking", 56, {0.6f, 0.5f}, {270, 110});
+  caption.pivot = {0.5f, 0.5f};
   caption.bold = true;
   caption.color = ink;
   caption.outline = 0;
