@@ -34,6 +34,3 @@ int SaveDataManager::GetIntData(const std::string& key, int default_value) {
   return static_cast<int>(Store().GetInt(key).value_or(default_value));
 }
 
-void SaveDataInitializer::OnCreate() {
-  if (SaveDataManager::IsFirstPlay()) SaveDataManager::DeleteAllData();
-}
