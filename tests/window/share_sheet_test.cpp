@@ -33,9 +33,15 @@ struct SheetHarness {
     engine->services().language = "en";
     std::filesystem::create_directories(data);
     picture = data / "screenshot.png";
-    // Drawn and captured by the window itself: a real PNG of a real frame.
-    engine->RequestCapture(picture.string());
-    engine->Iterate();
+    // Drawn and captured by the window itself: a real PNG of a real frame, written off the
+    // main thread and reported in a later frame.
+    bool written = false;
+    engine->RequestCapture(picture.string(), [&written](bool ok) { written = ok; });
+    for (int i = 0; i < 300 && !written; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      engine->Iterate();
+    }
+    if (!written) throw std::runtime_error("the window could not capture a frame");
     DesktopShareSheet::Settings settings;
     settings.picturesFolder = (folder.path() + "/Pictures");
     settings.opener = folder.File("opener.sh");
