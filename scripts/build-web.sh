@@ -140,6 +140,12 @@ fi
 ln -sfn "$deps" "$out/deps"
 
 say "building the game"
+# A game build configured against other libraries starts afresh: CMake keeps their paths.
+if [ "$(cat "$out/game/.deps-key" 2>/dev/null)" != "$key" ]; then
+  rm -rf "$out/game"
+  mkdir -p "$out/game"
+  echo "$key" >"$out/game/.deps-key"
+fi
 emcmake cmake -S "$root" -B "$out/game" -DCMAKE_BUILD_TYPE=Release "-DCMAKE_PREFIX_PATH=$deps" \
   "-DCMAKE_FIND_ROOT_PATH=$deps" "-DPLIMBO_WEB_OUT=$out" -DPLIMBO_TESTS=OFF -DPLIMBO_BENCH=OFF >"$out/game-configure.log" 2>&1 ||
   { cat "$out/game-configure.log" >&2; exit 1; }

@@ -74,4 +74,13 @@ TEST(PortableFormat, MatchesStandardToCharsGeneral) {
   }
 }
 
+TEST(PortableFormat, MatchesStandardShortestToChars) {
+  for (const float v : {0.0f, -0.0f, 1.0f, 7.0f, 12.0f, 100.0f, 1200.0f, 123456.0f, 123456792.0f, 1e20f, 0.1f,
+                        0.0001f, 0.00012f, 1.5f, -2.25f, 3.14159265f, 1e-5f, 5e-40f, 16777216.0f, 1e9f}) {
+    char buffer[64];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
+    EXPECT_EQ(platform::portable::FormatShortest(v), std::string(buffer, end)) << v;
+  }
+}
+
 }  // namespace

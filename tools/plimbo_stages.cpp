@@ -9,12 +9,13 @@
 #include <vector>
 
 #include "gimmicks/StageGimmick.h"
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/engine/Engine.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "scenes/Scenes.h"
+#include "stage/DecodeManager.h"
+#include "stage/GimmickList.h"
 #include "stage/StageData.h"
-#include "stage/StageDecoder.h"
 #include "stage/StageRandomizer.h"
 
 using namespace platform;

@@ -6,19 +6,25 @@
 #include <nlohmann/json.hpp>
 
 #include "app/AutoPlayer.h"
+#include "app/MobileBackendFactory.h"
 #include "flow/GameManager.h"
 #include "flow/SaveDataManager.h"
-#include "platform/Host.h"
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
-#include "platform/audio/SdlAudio.h"
+#include "platform/engine/Engine.h"
+#include "platform/engine/Host.h"
 #include "platform/headless/HeadlessBackend.h"
+#include "platform/sdl/ControllerVibrator.h"
+#include "platform/sdl/DesktopShareSheet.h"
+#include "platform/sdl/SdlAudio.h"
 #include "platform/sdl/SdlBackend.h"
+#include "platform/sdl/SdlLocale.h"
+#include "platform/sdl/SdlOffscreen.h"
 #include "platform/services/DataFolder.h"
 #include "platform/services/Language.h"
 #include "platform/services/SqliteStore.h"
+#include "presentation/ColorManager.h"
 #include "scenes/Scenes.h"
 #include "score/ScoreManager.h"
 #include "stage/StageManager.h"
@@ -76,7 +82,7 @@ int RunGame(const Options& options) noexcept {
 
   std::unique_ptr<Backend> backend;
   if (options.headless) {
-    backend = std::make_unique<HeadlessBackend>(options.dt, assets);
+    backend = std::make_unique<HeadlessBackend>(options.dt, MakeSdlOffscreen(assets));
   } else {
     std::string error;
     SdlBackend::Options windowOptions;
@@ -91,19 +97,24 @@ int RunGame(const Options& options) noexcept {
 
   // Before the engine, so that every sound has stopped when the device closes.
   ScopedAudioDevice audio(options.headless ? nullptr : OpenSdlAudio());
+  // A connected game controller rumbles even without a window.
+  std::unique_ptr<Vibrator> previousVibrator = Vibrator::Install(std::make_unique<ControllerVibrator>());
   Engine engine(*backend);
   Services& services = engine.services();
   services.dataFolder = dataFolder;
   services.assets = std::make_unique<AssetStore>(assets);
-  services.language = options.lang.empty() ? DetectSystemLanguage() : options.lang;
+  services.language = options.lang.empty() ? DetectSystemLanguage(SdlPreferredLanguage) : options.lang;
   services.analytics = std::make_unique<JsonLinesAnalytics>(dataFolder + "/analytics.jsonl");
   RewardedVideo::Settings& ad = services.rewardedVideo->settings();
   ad.videoSeconds = options.adSeconds;
   ad.finishAtOnce = options.adInstant;
   ad.failLoad = options.adFailLoad;
   ad.failPlay = options.adFailPlay;
+  // In a window the share sheet is the game's own; headless, a share is one log line.
+  if (!options.headless) services.share = std::make_unique<DesktopShareSheet>(engine, DesktopShareSheet::Settings{});
   // Without a store file the game still plays; its saved data then lasts this session only.
   if (auto store = SqliteStore::Open(dataFolder + "/store.sqlite")) services.store = host::KeepWrites(std::move(store));
+  services.mobileBackend = CreateMobileBackend(options, dataFolder, *services.store);
 
   GameState lastState = GameState::Start;
   int gameOvers = 0;
@@ -123,8 +134,13 @@ int RunGame(const Options& options) noexcept {
     }
   };
 
+  ColorManager::SetHighContrast(options.highContrast);
   RegisterGameContent(engine);
-  engine.LoadScene("Game");
+  if (!engine.HasScene(options.scene)) {
+    Log::Error("no scene named \"" + options.scene + "\" (try Game or Ranking)");
+    return 2;
+  }
+  engine.LoadScene(options.scene);
 
   long limit = options.frames;
   if (limit == 0 && options.headless) {
@@ -165,8 +181,11 @@ int RunGame(const Options& options) noexcept {
     engine.Iterate();
     ++frames;
   }
+  // The picture asked for last is written on a worker: it is on disk before the program ends.
+  engine.FinishCaptures();
   if (options.headless) PrintSummary(frames, lastState, gameOvers, revives, endNow ? figuresAtEnd : RunFigures());
   GameManager::stateObserver = nullptr;
+  Vibrator::Install(std::move(previousVibrator));
   Log::SetFile("");
   return 0;
 }

@@ -1,7 +1,7 @@
 #include "online/RewardVideoManager.h"
 
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/engine/Engine.h"
 #include "platform/services/RewardedVideo.h"
 #include "platform/ui/Graphic.h"
 
@@ -36,7 +36,7 @@ void RewardVideoManager::loadVideo() {
   if (rewardUtility) rewardUtility->Load();
 }
 
-bool RewardVideoManager::CheckVideo() const { return rewardUtility && rewardUtility->IsPrepared(); }
+bool RewardVideoManager::CheckVideo() const { return rewardUtility && rewardUtility->isPrepared(); }
 
 void RewardVideoManager::ShowVideo(Callback finish, Callback failed) {
   finishCallback = std::move(finish);

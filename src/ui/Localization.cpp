@@ -1,6 +1,6 @@
 #include "ui/Localization.h"
 
-#include "platform/core/Engine.h"
+#include "platform/engine/Engine.h"
 #include "platform/render/Sprite.h"
 #include "platform/ui/Graphic.h"
 
@@ -21,5 +21,5 @@ void SpriteLocalizer::Start() {
 
 void ImageLocalizer::Start() {
   if (IsJapaneseDevice() || englishImage.empty()) return;
-  if (auto* image = GetComponent<platform::Image>()) image->SetPicture(englishImage);
+  if (auto* image = GetComponent<platform::Image>()) image->setPicture(englishImage);
 }

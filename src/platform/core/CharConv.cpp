@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <iomanip>
 #include <locale>
 #include <sstream>
 #include <string_view>
@@ -88,7 +89,55 @@ std::string FormatGeneral(double value, int precision) {
   return out.str();
 }
 
+// The fewest significant digits that read back as the same float, then written the way
+// std::to_chars does: plain or with an exponent, whichever is shorter (plain on a tie).
+std::string FormatShortest(float value) {
+  if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";
+  if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+  if (value == 0) return std::signbit(value) ? "-0" : "0";
+  std::string sci;
+  for (int digits = 1; digits <= 9; ++digits) {
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out.precision(digits - 1);
+    out << std::scientific << static_cast<double>(value);
+    sci = out.str();
+    double back = 0;
+    FromChars(sci.data(), sci.data() + sci.size(), back, true);
+    if (static_cast<float>(back) == value) break;
+  }
+  const bool negative = sci.front() == '-';
+  const std::size_t e = sci.find('e');
+  std::string mantissa = sci.substr(negative ? 1 : 0, e - (negative ? 1 : 0));
+  const int exponent = std::stoi(sci.substr(e + 1));
+  std::string digits;
+  for (char c : mantissa) {
+    if (c != '.') digits += c;
+  }
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  std::string scientific = digits.substr(0, 1);
+  if (digits.size() > 1) scientific += "." + digits.substr(1);
+  const int magnitude = exponent < 0 ? -exponent : exponent;
+  scientific += std::string(exponent < 0 ? "e-" : "e+") + (magnitude < 10 ? "0" : "") + std::to_string(magnitude);
+  std::string plain;
+  const int count = static_cast<int>(digits.size());
+  if (exponent < 0) {
+    plain = "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + digits;
+  } else if (exponent + 1 >= count) {
+    // A whole number is written with all its digits, exactly, as it has no shorter plain form.
+    std::ostringstream out;
+    out.imbue(std::locale::classic());
+    out << std::fixed << std::setprecision(0) << std::fabs(static_cast<double>(value));
+    plain = out.str();
+  } else {
+    plain = digits.substr(0, static_cast<std::size_t>(exponent + 1)) + "." +
+            digits.substr(static_cast<std::size_t>(exponent + 1));
+  }
+  return (negative ? "-" : "") + (plain.size() <= scientific.size() ? plain : scientific);
+}
+
 }  // namespace portable
+
 
 #if defined(__cpp_lib_to_chars)
 std::from_chars_result FromChars(const char* first, const char* last, float& value) {
@@ -100,7 +149,16 @@ std::from_chars_result FromChars(const char* first, const char* last, double& va
 std::to_chars_result ToChars(char* first, char* last, float value, int precision) {
   return std::to_chars(first, last, value, std::chars_format::general, precision);
 }
+std::to_chars_result ToChars(char* first, char* last, float value) { return std::to_chars(first, last, value); }
 #else
+namespace {
+std::to_chars_result CopyOut(const std::string& text, char* first, char* last) {
+  if (static_cast<std::size_t>(last - first) < text.size()) return {last, std::errc::value_too_large};
+  for (char c : text) *first++ = c;
+  return {first, std::errc()};
+}
+}  // namespace
+
 std::from_chars_result FromChars(const char* first, const char* last, float& value) {
   double wide = 0;
   const auto result = portable::FromChars(first, last, wide, true);
@@ -111,10 +169,10 @@ std::from_chars_result FromChars(const char* first, const char* last, double& va
   return portable::FromChars(first, last, value, false);
 }
 std::to_chars_result ToChars(char* first, char* last, float value, int precision) {
-  const std::string text = portable::FormatGeneral(value, precision);
-  if (static_cast<std::size_t>(last - first) < text.size()) return {last, std::errc::value_too_large};
-  for (char c : text) *first++ = c;
-  return {first, std::errc()};
+  return CopyOut(portable::FormatGeneral(value, precision), first, last);
+}
+std::to_chars_result ToChars(char* first, char* last, float value) {
+  return CopyOut(portable::FormatShortest(value), first, last);
 }
 #endif
 

@@ -7,13 +7,12 @@
 
 namespace platform {
 
-class SdlCanvas;
-
 // No window and no audio device: a fixed frame time and no input but what the program queues.
-// Frames are drawn only when a screen capture waits, into an offscreen software canvas.
+// Frames are drawn only when a screen capture waits, into `offscreen`; without one a capture
+// fails, as on a machine that cannot draw.
 class HeadlessBackend : public Backend {
  public:
-  explicit HeadlessBackend(float frameSeconds = 1.0f / 60.0f, std::string assetsFolder = {});
+  explicit HeadlessBackend(float frameSeconds = 1.0f / 60.0f, std::unique_ptr<OffscreenRenderer> offscreen = nullptr);
   ~HeadlessBackend() override;
 
   const char* name() const override { return "headless"; }
@@ -21,13 +20,14 @@ class HeadlessBackend : public Backend {
   void PollEvents(std::vector<InputEvent>&) override {}
   bool WantsDraw(bool captureWaiting) const override { return captureWaiting; }
   void Draw(const DrawList& list) override;
-  bool SaveLastFrame(const std::string& path) override;
+  bool ReadLastFrame(FrameImage& out) override { return offscreen_ && offscreen_->ReadFrame(out); }
+  bool WritePng(const FrameImage& image, const std::string& path) const override {
+    return offscreen_ && offscreen_->WritePng(image, path);
+  }
 
  private:
-  struct Offscreen;
   float frameSeconds_;
-  std::string assets_;
-  std::unique_ptr<Offscreen> offscreen_;
+  std::unique_ptr<OffscreenRenderer> offscreen_;
 };
 
 }  // namespace platform

@@ -4,6 +4,11 @@
 # Exceptions stay on: the engine turns a component's error into one log line and goes on.
 add_compile_options(-fexceptions -Wno-deprecated-experimental-coroutine)
 add_link_options(-fexceptions)
+# A page is built without threads (they would need cross-origin isolation from every host): work
+# meant for a worker runs at once on the main thread.
+add_compile_definitions(PLIMBO_NO_THREADS)
+# Nor can a page start programs (the share sheet's opener, xdg-user-dir).
+add_compile_definitions(PLIMBO_NO_PROGRAMS)
 
 # Emscripten's JavaScript passes need Debian's node-acorn, which a Node.js from elsewhere does not
 # find by itself; this holds for builds started from anywhere, not only from build-web.sh.
@@ -52,7 +57,7 @@ add_custom_target(plimbo_web_font DEPENDS ${PLIMBO_WEB_FONT})
 
 # Called once the program target exists.
 function(plimbo_web_program target)
-  target_compile_definitions(plimbo_platform PRIVATE PLIMBO_PACKED_FONT="/fonts/plimbo.ttf")
+  target_compile_definitions(plimbo_sdl PRIVATE PLIMBO_PACKED_FONT="/fonts/plimbo.ttf")
   add_dependencies(${target} plimbo_web_font)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME index SUFFIX ".html"
                         RUNTIME_OUTPUT_DIRECTORY ${PLIMBO_WEB_OUT})

@@ -3,7 +3,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/Host.h"
+#include "platform/engine/Host.h"
 #include "platform/core/Log.h"
 #include "platform/services/WriteThroughStore.h"
 

@@ -1,5 +1,0 @@
-#include "flow/InputController.h"
-
-void UserController::OnPointerDown(const platform::PointerEvent&) {
-  if (inputAction.Count() > 0) inputAction.Invoke();
-}

@@ -1,0 +1,12 @@
+#include "flow/TutorialManager.h"
+
+#include "flow/SaveDataManager.h"
+#include "platform/engine/Engine.h"
+#include "presentation/ColorManager.h"
+
+void TutorialManager::Start() {
+  if (!SaveDataManager::IsFirstPlay()) return;
+  if (ColorManager* colors = colorManager.Get()) colors->AdjustColorByBackColor({0.3f, 0.5f, 0.8f, 1});
+  if (TutorialCanvas) scene().Spawn(*TutorialCanvas);
+  SaveDataManager::IsFirstPlay(false);
+}

@@ -1,0 +1,202 @@
+#include "platform/engine/Engine.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "platform/core/Log.h"
+#include "platform/core/Time.h"
+#include "platform/render/Camera.h"
+
+namespace platform {
+namespace {
+Engine* current = nullptr;
+constexpr int kMaxPhysicsStepsPerFrame = 20;  // a capped frame (1/3 s) needs 17
+}  // namespace
+
+bool Input::KeyDown(Key key) { return std::find(pressed_.begin(), pressed_.end(), key) != pressed_.end(); }
+
+Engine::Engine(Backend& backend) : backend_(backend), scene_(std::make_unique<Scene>()) {
+  current = this;
+  Time::state_ = {0, 0, 1, 0, 0, 0};
+  Input::pressed_.clear();
+}
+
+Engine::~Engine() {
+  // Their callbacks may reach into the scene, so they run while it still stands.
+  captureWriter_.Finish();
+  scene_->Unload("");
+  // Objects kept across loads go last.
+  for (GameObject* root : std::vector<GameObject*>(scene_->roots())) scene_->Remove(*root);
+  scene_->FlushRemovals();
+  if (current == this) current = nullptr;
+}
+
+Engine& Engine::Current() {
+  if (!current) throw std::logic_error("no engine is running");
+  return *current;
+}
+
+void Engine::RegisterScene(std::string name, SceneBuilder builder) { scenes_[std::move(name)] = std::move(builder); }
+
+void Engine::RegisterTemplate(Template templ) {
+  std::string name = templ.name;
+  templates_[std::move(name)] = std::move(templ);
+}
+
+const Template* Engine::FindTemplate(std::string_view name) const {
+  auto it = templates_.find(std::string(name));
+  return it == templates_.end() ? nullptr : &it->second;
+}
+
+const Template& Engine::GetTemplate(std::string_view name) const {
+  if (const Template* t = FindTemplate(name)) return *t;
+  throw std::runtime_error("no template named \"" + std::string(name) + "\"");
+}
+
+void Engine::LoadScene(std::string name) {
+  if (!scenes_.contains(name)) {
+    Log::Error("no scene named \"" + name + "\"");
+    return;
+  }
+  pendingScene_ = std::move(name);
+  hasPendingScene_ = true;
+  if (!inFrame_) ApplySceneLoad();
+}
+
+void Engine::ApplySceneLoad() {
+  if (!hasPendingScene_) return;
+  hasPendingScene_ = false;
+  const std::string name = pendingScene_;
+  scene_->Unload(name);
+  accumulator_ = 0;
+  scene_->BeginBatch();
+  try {
+    scenes_.at(name)(*scene_);
+  } catch (const std::exception& e) {
+    Log::Error("scene " + name + ": " + e.what());
+  }
+  scene_->EndBatch();
+}
+
+void Engine::RequestCapture(std::string path, std::function<void(bool)> done) {
+  captures_.push_back({std::move(path), std::move(done)});
+}
+
+void Engine::FinishCaptures() { captureWriter_.Finish(); }
+
+int Engine::AddEventFilter(EventFilter filter) { return filters_.Add(nextHookId_++, std::move(filter)); }
+void Engine::RemoveEventFilter(int id) { filters_.Remove(id); }
+int Engine::AddScreenDrawer(ScreenDrawer drawer) { return drawers_.Add(nextHookId_++, std::move(drawer)); }
+void Engine::RemoveScreenDrawer(int id) { drawers_.Remove(id); }
+int Engine::AddFrameHook(FrameHook hook) { return frameHooks_.Add(nextHookId_++, std::move(hook)); }
+void Engine::RemoveFrameHook(int id) { frameHooks_.Remove(id); }
+
+void Engine::HandleEvents() {
+  Input::pressed_.clear();
+  events_buffer_.clear();
+  backend_.PollEvents(events_buffer_);
+  for (InputEvent& e : queued_) events_buffer_.push_back(std::move(e));
+  queued_.clear();
+  if (events_buffer_.empty()) return;
+  // The filters as they stand at the first event see the whole batch.
+  const auto filters = filters_.Snapshot();
+  for (const InputEvent& e : events_buffer_) {
+    if (filters.CallUntilTrue(e)) continue;
+    switch (e.kind) {
+      case InputEvent::Kind::Quit:
+        quit_ = true;
+        break;
+      case InputEvent::Kind::PointerDown:
+        events_.PointerDown(e.position, e.pointer);
+        break;
+      case InputEvent::Kind::KeyDown:
+        Input::pressed_.push_back(e.key);
+        if (e.key == Key::Space) events_.KeyTap();
+        if (e.key == Key::Escape) quit_ = true;
+        break;
+      case InputEvent::Kind::FocusLost:
+        if (onFocusLost) onFocusLost();
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+void Engine::StepPhysics() {
+  accumulator_ += Time::deltaTime();
+  constexpr double kStep = Time::kFixedDeltaTime;
+  int steps = 0;
+  // The tolerance keeps a frame of exactly 0.02 s (or 1/50 s sums) from losing its step to rounding.
+  while (accumulator_ >= kStep - 1e-7 && steps < kMaxPhysicsStepsPerFrame) {
+    scene_->RunPendingStarts();
+    scene_->RunFixedUpdate();
+    physics_.Step(Time::kFixedDeltaTime);
+    accumulator_ -= kStep;
+    ++steps;
+  }
+  if (steps == kMaxPhysicsStepsPerFrame) accumulator_ = 0;
+}
+
+void Engine::Draw() {
+  if (!backend_.WantsDraw(!captures_.empty())) return;
+  drawList_.Clear();
+  if (Camera* cam = Camera::Main()) {
+    renderer_.BuildWorld(*cam, drawList_);
+  } else {
+    drawList_.background = {0, 0, 0, 1};
+  }
+  drawers_.CallEach(drawList_);
+  backend_.Draw(drawList_);
+  capturing_.swap(captures_);
+  for (Capture& c : capturing_) {
+    FrameImage image;
+    if (backend_.ReadLastFrame(image)) {
+      Backend* backend = &backend_;
+      captureWriter_.Write(
+          std::move(image), std::move(c.path),
+          [backend](const FrameImage& frame, const std::string& to) { return backend->WritePng(frame, to); },
+          std::move(c.done));
+      continue;
+    }
+    // A backend that cannot hand its frame over writes it here, still never half under its name.
+    const bool ok = CaptureWriter::WriteAndRename(c.path, [this](const std::string& to) { return backend_.SaveLastFrame(to); });
+    if (!ok) Log::Warning("cannot write the screen capture " + c.path);
+    if (c.done) c.done(ok);
+  }
+  capturing_.clear();
+  backend_.Present();
+}
+
+void Engine::Iterate() {
+  inFrame_ = true;
+  const float real = std::min(std::max(backend_.FrameSeconds(), 0.0f), Time::kMaxFrameSeconds);
+  Time::State& t = Time::state_;
+  t.unscaledDeltaTime = real;
+  t.deltaTime = real * t.timeScale;
+  t.time += t.deltaTime;
+  t.unscaledTime += real;
+  ++t.frameCount;
+
+  // The one point of the frame where backend completions run: first, before anything of this
+  // frame can make a request, so that every answer comes in a later frame than its request and
+  // finds the scene as the previous frame left it. Whichever backend the program installs is
+  // the one polled.
+  if (services_.mobileBackend) services_.mobileBackend->Poll();
+  scene_->RunPendingStarts();
+  HandleEvents();
+  captureWriter_.Deliver();
+  if (!frameHooks_.empty()) frameHooks_.Snapshot().CallEach(real);
+  background_.Deliver();
+  StepPhysics();
+  scene_->RunPendingStarts();
+  scene_->RunUpdate();
+  scene_->RunSequences();
+  scene_->TickRemovalTimers(t.deltaTime);
+  Draw();
+  scene_->FlushRemovals();
+  inFrame_ = false;
+  ApplySceneLoad();
+}
+
+}  // namespace platform

@@ -1,0 +1,163 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/Backend.h"
+#include "platform/core/BackgroundWork.h"
+#include "platform/core/CallbackList.h"
+#include "platform/core/Scene.h"
+#include "platform/engine/CaptureWriter.h"
+#include "platform/engine/Input.h"
+#include "platform/physics/Physics.h"
+#include "platform/render/Renderer.h"
+#include "platform/services/Analytics.h"
+#include "platform/services/AssetStore.h"
+#include "platform/services/KeyValueStore.h"
+#include "platform/services/LocalMobileBackend.h"
+#include "platform/services/NativeShare.h"
+#include "platform/services/RewardedVideo.h"
+#include "platform/ui/EventSystem.h"
+
+namespace platform {
+
+// The outside services, each behind its interface; the program fills them in at start-up.
+struct Services {
+  std::string dataFolder;   // empty: nothing is written to disk
+  // "ja" or "en": the device's language as the game sees it (Japanese, or English for any other).
+  std::string language = "en";
+  std::unique_ptr<Analytics> analytics = std::make_unique<NullAnalytics>();
+  std::unique_ptr<KeyValueStore> store = std::make_unique<MemoryKeyValueStore>();
+  std::unique_ptr<AssetStore> assets = std::make_unique<AssetStore>("assets");
+  std::unique_ptr<RewardedVideo> rewardedVideo = std::make_unique<RewardedVideo>();
+  // The online ranking's client, polled at the start of every frame (see Engine). The stand-in
+  // keeps its records in memory; the program puts the configured backend here.
+  std::unique_ptr<MobileBackend> mobileBackend = std::make_unique<LocalMobileBackend>();
+  std::unique_ptr<NativeShare> share = std::make_unique<LoggedShare>();
+};
+
+// The frame loop. One frame, Iterate():
+//   the mobile backend's Poll (its completions run here and nowhere else), pending starts, input
+//   events, frame hooks, completions of finished background work, fixed physics steps (0.02 s of
+//   scaled time, accumulated; each FixedUpdate then a world step), frame steps, sequences, draw
+//   and screen captures, delayed and deferred removals, then a requested scene load.
+// Only one engine exists at a time; Current() reaches it from components.
+class Engine {
+ public:
+  using SceneBuilder = std::function<void(Scene&)>;
+
+  explicit Engine(Backend& backend);
+  ~Engine();
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+
+  static Engine& Current();
+
+  Scene& scene() { return *scene_; }
+  PhysicsWorld& physics() { return physics_; }
+  Renderer& renderer() { return renderer_; }
+  EventSystem& events() { return events_; }
+  Backend& backend() { return backend_; }
+  Services& services() { return services_; }
+  // Work off the main thread whose completions run in a later frame, after the frame hooks.
+  BackgroundWork& background() { return background_; }
+
+  void RegisterScene(std::string name, SceneBuilder builder);
+  bool HasScene(const std::string& name) const { return scenes_.contains(name); }
+  void RegisterTemplate(Template templ);
+  // Throws std::runtime_error naming the template when there is none of that name.
+  const Template& GetTemplate(std::string_view name) const;
+  const Template* FindTemplate(std::string_view name) const;
+
+  // Loads a scene by name at the end of this frame (at once when called outside a frame). Objects
+  // kept across loads stay; everything else is removed first.
+  void LoadScene(std::string name);
+  void ReloadScene() { LoadScene(scene_->name()); }
+
+  void Iterate();
+  void Quit() { quit_ = true; }
+  bool quitRequested() const { return quit_; }
+
+  // Input raised by the program itself (tests, the autoplayer), handled in the next frame like
+  // the backend's own events.
+  void QueueInput(InputEvent event) { queued_.push_back(std::move(event)); }
+  // Writes the next drawn frame to `path` as a PNG, then calls `done` with the outcome. The frame
+  // is read at the end of its drawing; the file is encoded on a worker and appears under `path`
+  // only once complete, and `done` runs on the main thread, in the first frame after that (or in
+  // FinishCaptures).
+  void RequestCapture(std::string path, std::function<void(bool)> done = {});
+  // Waits until every capture asked for is on disk and has had its callback.
+  void FinishCaptures();
+
+  // Called with every event before the engine routes it; returning true consumes it. Used by
+  // overlays such as text input.
+  using EventFilter = std::function<bool(const InputEvent&)>;
+  int AddEventFilter(EventFilter filter);
+  void RemoveEventFilter(int id);
+  // Fills screen layers of the frame's draw list (UI canvases register one).
+  using ScreenDrawer = std::function<void(DrawList&)>;
+  int AddScreenDrawer(ScreenDrawer drawer);
+  void RemoveScreenDrawer(int id);
+
+  // Runs once per frame, after input and before the physics steps: services that deliver their
+  // events on the main thread (a simulated ad, network completions) advance here.
+  using FrameHook = std::function<void(float realSeconds)>;
+  int AddFrameHook(FrameHook hook);
+  void RemoveFrameHook(int id);
+
+  // Window focus lost or the app sent to the background.
+  std::function<void()> onFocusLost;
+
+ private:
+  void HandleEvents();
+  void StepPhysics();
+  void Draw();
+  void ApplySceneLoad();
+
+  Backend& backend_;
+  PhysicsWorld physics_;
+  Renderer renderer_;
+  EventSystem events_;
+  std::unique_ptr<Scene> scene_;
+  std::unordered_map<std::string, SceneBuilder> scenes_;
+  std::unordered_map<std::string, Template> templates_;
+  std::vector<InputEvent> queued_;
+  std::vector<InputEvent> events_buffer_;
+  struct Capture {
+    std::string path;
+    std::function<void(bool)> done;
+  };
+  std::vector<Capture> captures_;
+  std::vector<Capture> capturing_;  // the frame's captures, taken from captures_ as it draws
+  CaptureWriter captureWriter_;
+  // One id sequence over all three, so that an id names one callback whichever list holds it.
+  CallbackList<EventFilter> filters_;
+  CallbackList<ScreenDrawer> drawers_;
+  CallbackList<FrameHook> frameHooks_;
+  int nextHookId_ = 1;
+  DrawList drawList_;
+  std::string pendingScene_;
+  bool hasPendingScene_ = false;
+  bool inFrame_ = false;
+  bool quit_ = false;
+  double accumulator_ = 0;
+  BackgroundWork background_;
+  // Last, so that it goes first: services hook themselves into the lists above.
+  Services services_;
+};
+
+// For class-wide single-instance accessors: the cached component while it lives, else the T on
+// the first active object tagged `tag` in the running engine's scene, cached anew (null when none).
+template <class T>
+T* CachedWithTag(Ref<T>& cache, std::string_view tag) {
+  if (T* held = cache.Get()) return held;
+  GameObject* o = Engine::Current().scene().FindWithTag(tag);
+  cache = Ref<T>(o ? o->GetComponent<T>() : nullptr);
+  return cache.Get();
+}
+
+}  // namespace platform

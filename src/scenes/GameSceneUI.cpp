@@ -1,0 +1,387 @@
+#include <algorithm>
+#include <initializer_list>
+#include <string>
+
+#include "flow/GameOverManager.h"
+#include "flow/GameOverPlayProcessor.h"
+#include "flow/PauseManager.h"
+#include "flow/ReviveManager.h"
+#include "flow/SceneChanger.h"
+#include "online/UIShareButton.h"
+#include "platform/core/Scene.h"
+#include "platform/engine/Engine.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Graphic.h"
+#include "presentation/ColorManager.h"
+#include "scenes/DrawOrder.h"
+#include "scenes/Scenes.h"
+#include "ui/Blink.h"
+#include "ui/FadeUI.h"
+#include "ui/GameUI.h"
+#include "ui/GameUICanvas.h"
+#include "ui/Localization.h"
+#include "ui/PauseButton.h"
+#include "ui/ScoreLabels.h"
+#include "ui/UIReStart.h"
+#include "ui/UIReviveButton.h"
+
+using namespace platform;
+
+namespace {
+
+
+GameObject& MakeCanvas(Scene& scene, const char* name, int order, std::initializer_list<GameState> activate,
+                       std::initializer_list<GameState> inactivate) {
+  GameObject& o = scene.CreateObject(name);
+  o.AddComponent<Canvas>().sortingOrder = order;
+  auto& canvas = o.AddComponent<GameUICanvas>();
+  canvas.ActivateStates = activate;
+  canvas.InactivateStates = inactivate;
+  return o;
+}
+
+// A label that shows a number, the same in every language, with a rim that keeps it readable.
+Text& NumberLabel(Scene& scene, GameObject& parent, const char* name, const char* initial, float size, Vec2 anchor,
+                  Vec2 box, float outline) {
+  GameObject& o = scene.CreateObject(name, &parent);
+  auto& text = o.AddComponent<Text>(initial, size);
+  text.Place(anchor, box);
+  text.outline = outline;
+  text.outlineColor = {0, 0, 0, 0.45f};
+  return text;
+}
+
+// A label authored in Japanese with its English form.
+Text& Label(Scene& scene, GameObject& parent, const char* name, const char* japanese, const char* english, float size,
+            Vec2 anchor, Vec2 box) {
+  Text& text = NumberLabel(scene, parent, name, japanese, size, anchor, box, std::max(5.0f, size * 0.07f));
+  text.gameObject().AddComponent<TextLocalizer>().EnglishText = english;
+  return text;
+}
+
+// A bold, breathing caption that asks for a tap.
+Text& TapCaption(Scene& scene, GameObject& parent, const char* name, const char* japanese, const char* english,
+                 float size, Vec2 anchor, Vec2 box) {
+  Text& text = Label(scene, parent, name, japanese, english, size, anchor, box);
+  text.bold = true;
+  text.gameObject().AddComponent<Blink>();
+  return text;
+}
+
+// A veil over the whole view in the scheme's opposite colour, `alpha` of it showing.
+void Veil(GameObject& o, float alpha, ColorManager& colors) {
+  auto& veil = o.AddComponent<Image>(Color{0, 0, 0, 1});
+  veil.Stretch();
+  veil.tint.a = alpha;
+  colors.UIImagesAntiColor.emplace_back(&veil);
+}
+
+// A panel object over the whole canvas that lets presses through to what lies below.
+GameObject& Panel(Scene& scene, GameObject& canvas, const char* name) {
+  GameObject& panel = scene.CreateObject(name, &canvas);
+  Widget& area = panel.AddComponent<Widget>();
+  area.Stretch();
+  area.raycastTarget = false;
+  return panel;
+}
+
+// A wide rounded button with a caption; its press is bound by the caller.
+Button& MakeButton(Scene& scene, GameObject& parent, const char* name, Vec2 anchor, Vec2 size, Color color) {
+  GameObject& o = scene.CreateObject(name, &parent);
+  auto& image = o.AddComponent<Image>(color, Shape::Rounded(0.5f));
+  image.Place(anchor, size);
+  return o.AddComponent<Button>();
+}
+
+// The share control, the same on the title and the result screen: a pill in the lower left (the
+// lower right is left for the ranking) with the usual three-node glyph and a caption.
+UIShareButton& MakeShareButton(Scene& scene, GameObject& parent, Color color, Color ink) {
+  Button& button = MakeButton(scene, parent, "ShareButton", {0.27f, 0.085f}, {440, 130}, color);
+  GameObject& o = button.gameObject();
+  // Centred on its anchor, as the ranking button is on the mirrored one, so the two stand apart.
+  o.GetComponent<Image>()->pivot = {0.5f, 0.5f};
+  auto& share = o.AddComponent<UIShareButton>();
+  share.storePageLink = StorePageLinkSetting();
+  GameObject& glyph = scene.CreateObject("ShareGlyph", &o);
+  Widget& glyphBox = glyph.AddComponent<Widget>();
+  glyphBox.Place({0.2f, 0.5f}, {86, 86});
+  glyphBox.raycastTarget = false;
+  const Vec2 nodes[3] = {{0.3f, -0.33f}, {-0.3f, 0}, {0.3f, 0.33f}};
+  for (int i : {0, 2}) {
+    // A bar from the middle node out to an end one, as a thin quad in the glyph's unit box.
+    const Vec2 a = nodes[1], b = nodes[i];
+    const Vec2 d = b - a;
+    const Vec2 n = Vec2{-d.y, d.x} * (0.045f / d.Length());
+    GameObject& bar = scene.CreateObject("ShareBar", &glyph);
+    bar.AddComponent<Image>(ink, Shape::Polygon({a - n, b - n, b + n, a + n})).Stretch();
+  }
+  for (const Vec2& at : nodes) {
+    GameObject& node = scene.CreateObject("ShareNode", &glyph);
+    node.AddComponent<Image>(ink, Shape::Circle()).Place({0.5f + at.x, 0.5f + at.y}, {27, 27});
+  }
+  Text& caption = Label(scene, o, "ShareText", "シェア", "Share", 60, {0.6f, 0.5f}, {280, 110});
+  caption.bold = true;
+  caption.color = ink;
+  caption.outline = 0;
+  return share;
+}
+
+
+// Opens the ranking board, in the lower right beside the share control and in its style. A
+// button: its press never reaches the input surface, so it neither flaps nor starts a run.
+Button& MakeRankingButton(Scene& scene, GameObject& parent, SceneChanger& changer, Color color, Color ink) {
+  Button& button = MakeButton(scene, parent, "RankingButton", {0.73f, 0.085f}, {440, 130}, color);
+  GameObject& o = button.gameObject();
+  o.GetComponent<Image>()->pivot = {0.5f, 0.5f};
+  // A medal for a glyph: a gold disc with a white star.
+  GameObject& medal = scene.CreateObject("RankingGlyph", &o);
+  auto& disc = medal.AddComponent<Image>(Color{1.0f, 0.74f, 0.14f, 1}, Shape::Circle());
+  disc.Place({0.17f, 0.5f}, {76, 76});
+  disc.pivot = {0.5f, 0.5f};
+  GameObject& star = scene.CreateObject("RankingStar", &medal);
+  star.AddComponent<Image>(Color{1, 1, 1, 0.95f}, StarShape()).Place({0.5f, 0.52f}, {44, 44});
+  Text& caption = Label(scene, o, "RankingText", "ランキング", "Ranking", 56, {0.6f, 0.5f}, {270, 110});
+  caption.pivot = {0.5f, 0.5f};
+  caption.bold = true;
+  caption.color = ink;
+  caption.outline = 0;
+  button.onClick.Add(&changer, "ChangeScene", [&changer] { changer.ChangeScene("Ranking"); });
+  return button;
+}
+
+void BuildTitle(Scene& scene, ColorManager& colors, SceneChanger& changer) {
+  GameObject& canvas = MakeCanvas(scene, "TitleCanvas", draw_order::kTitleCanvas, {GameState::Start}, {GameState::Play});
+  GameObject& panel = Panel(scene, canvas, "TitlePanel");
+  auto& fade = panel.AddComponent<FadeUI>();
+  fade.FadeInTime = 0.3f;
+  fade.FadeOutTime = 0.35f;
+
+  Text& name = Label(scene, panel, "TitleName", "Plimbo", "Plimbo", 230, {0.5f, 0.75f}, {1000, 320});
+  name.bold = true;
+  name.outline = 12;
+  Text& caption = TapCaption(scene, panel, "TapToStart", "タップしてスタート", "Tap to start", 78, {0.5f, 0.47f}, {1000, 140});
+  colors.UITexts.emplace_back(&name);
+  colors.UITexts.emplace_back(&caption);
+
+  // What there is to beat, before the run: the best and the run before this one, in the band
+  // between the name and the caption, so the corners and the lower half stay free for buttons.
+  Text& bestCaption = Label(scene, panel, "BestCaption", "ベスト", "Best", 50, {0.32f, 0.615f}, {400, 70});
+  Text& best = NumberLabel(scene, panel, "HighScore", "0", 84, {0.32f, 0.575f}, {420, 100}, 7);
+  best.bold = true;
+  best.gameObject().AddComponent<UIHighScore>();
+  Text& last = NumberLabel(scene, panel, "PreviousScore", "", 60, {0.68f, 0.59f}, {460, 100}, 5);
+  last.gameObject().AddComponent<UIPreviousScore>();
+  for (Text* t : {&bestCaption, &best, &last}) colors.UITexts.emplace_back(t);
+
+  // This very screen, with the best score.
+  UIShareButton& share = MakeShareButton(scene, panel, {1, 1, 1, 0.85f}, {0.2f, 0.2f, 0.25f, 1});
+  share.gameObject().GetComponent<Button>()->onClick.Add(&share, "ShareThisScreen", [&share] { share.ShareThisScreen(); });
+
+  MakeRankingButton(scene, panel, changer, {1, 1, 1, 0.85f}, {0.2f, 0.2f, 0.25f, 1});
+}
+
+void BuildPauseButton(Scene& scene, ColorManager& colors) {
+  GameObject& canvas = MakeCanvas(scene, "PlayCanvas", draw_order::kPlayCanvas, {GameState::Play},
+                                  {GameState::Start, GameState::Pause, GameState::GameOver, GameState::Revive});
+  GameObject& o = scene.CreateObject("PauseButton", &canvas);
+  auto& disc = o.AddComponent<Image>(Color{0, 0, 0, 1}, Shape::Circle());
+  // Top-right, clear of the live score's band across the top centre.
+  disc.Place({1, 1}, {150, 150}, {-40, -56});
+  disc.tint.a = 0.3f;
+  o.AddComponent<GameUI>();
+  auto& button = o.AddComponent<Button>();
+  button.pressedTint = {0.8f, 0.8f, 0.8f, 1.8f};
+  button.shortcut = Key::P;
+  auto& pause = o.AddComponent<PauseButton>();
+  button.onClick.Add(&pause, "Pause", [] { PauseButton::PauseIfPlaying(); });
+  colors.UIImagesAntiColor.emplace_back(&disc);
+  for (float x : {-21.0f, 21.0f}) {
+    GameObject& bar = scene.CreateObject("PauseBar", &o);
+    auto& image = bar.AddComponent<Image>(Color{1, 1, 1, 1}, Shape::Rounded(0.35f));
+    image.Place({0.5f, 0.5f}, {24, 70}, {x, 0});
+    colors.UIImages.emplace_back(&image);
+  }
+}
+
+void BuildPausePanel(Scene& scene, ColorManager& colors) {
+  GameObject& canvas = MakeCanvas(scene, "PauseCanvas", draw_order::kPauseCanvas, {GameState::Pause},
+                                  {GameState::Start, GameState::Play, GameState::GameOver, GameState::Revive});
+  GameObject& panel = scene.CreateObject("UIPause", &canvas);
+  // The veil takes no press, so the tap that resumes lands on the input surface.
+  Veil(panel, 0.5f, colors);
+  panel.AddComponent<UIPause>();
+
+  Text& title = Label(scene, panel, "PauseTitle", "ポーズ中", "Paused", 130, {0.5f, 0.7f}, {1000, 200});
+  title.bold = true;
+  Text& resume = TapCaption(scene, panel, "TapToResume", "タップで再開", "Tap to resume", 72, {0.5f, 0.615f}, {1000, 130});
+  colors.UITexts.emplace_back(&title);
+  colors.UITexts.emplace_back(&resume);
+}
+
+void BuildLiveScore(Scene& scene, ColorManager& colors) {
+  GameObject& canvas = MakeCanvas(scene, "ScoreCanvas", draw_order::kScoreCanvas, {GameState::Play, GameState::Revive},
+                                  {GameState::Start, GameState::GameOver});
+  Text& text = NumberLabel(scene, canvas, "UIScore", "0", 150, {}, {}, 10);
+  PlaceLiveScore(text);
+  text.bold = true;
+  text.gameObject().AddComponent<GameUI>();
+  text.gameObject().AddComponent<UIScore>();
+  colors.UITexts.emplace_back(&text);
+}
+
+// While a revived player hangs in the air: the next tap plays on.
+void BuildReviveCaption(Scene& scene, ColorManager& colors) {
+  GameObject& canvas = MakeCanvas(scene, "ReviveCanvas", draw_order::kPlayCanvas, {GameState::Revive},
+                                  {GameState::Start, GameState::Play, GameState::GameOver, GameState::Pause});
+  GameObject& panel = Panel(scene, canvas, "RevivePanel");
+  panel.AddComponent<GameUI>();
+  Text& title = Label(scene, panel, "Revived", "復活!", "Revived!", 120, {0.5f, 0.68f}, {1000, 180});
+  title.bold = true;
+  Text& tap = TapCaption(scene, panel, "TapToContinue", "タップで再開", "Tap to continue", 72, {0.5f, 0.6f}, {1000, 130});
+  colors.UITexts.emplace_back(&title);
+  colors.UITexts.emplace_back(&tap);
+}
+
+// The result screen: what the run scored, and the two ways on.
+GameObject* BuildResult(Scene& scene, ColorManager& colors, GameOverPlayProcessor* processor, ReviveManager* revive,
+                        SceneChanger* changer) {
+  GameObject& canvas = MakeCanvas(scene, "ResultCanvas", draw_order::kResultCanvas, {GameState::GameOver},
+                                  {GameState::Start, GameState::Play, GameState::Revive});
+
+  GameObject& veil = scene.CreateObject("ResultVeil", &canvas);
+  Veil(veil, 0.35f, colors);
+  veil.AddComponent<GameUI>();
+
+  // The caption the game-over handling shows at once.
+  GameObject& caption = Panel(scene, canvas, "GameOverText");
+  caption.AddComponent<GameUI>();
+  Text& title = Label(scene, caption, "Title", "ゲームオーバー", "Game Over", 140, {0.5f, 0.84f}, {1000, 200});
+  title.bold = true;
+
+  // The scores, on a panel of their own that the canvas brings up after the best score is stored.
+  GameObject& scores = Panel(scene, canvas, "ResultScores");
+  scores.AddComponent<GameUI>();
+  Text& scoreCaption = Label(scene, scores, "ScoreCaption", "スコア", "Score", 60, {0.5f, 0.745f}, {800, 90});
+  Text& score = NumberLabel(scene, scores, "Score", "0", 260, {0.5f, 0.66f}, {900, 300}, 14);
+  score.bold = true;
+  score.gameObject().AddComponent<UIScore>();
+  // No previous score here: it was stored a moment ago, so it would only repeat this run's.
+  Text& bestCaption = Label(scene, scores, "BestCaption", "ベスト", "Best", 56, {0.5f, 0.565f}, {400, 80});
+  Text& best = NumberLabel(scene, scores, "HighScore", "0", 96, {0.5f, 0.52f}, {420, 120}, 8);
+  best.bold = true;
+  best.gameObject().AddComponent<UIHighScore>();
+  for (Text* t : {&title, &scoreCaption, &score, &bestCaption, &best}) colors.UITexts.emplace_back(t);
+
+  // The revive offer: a video for a second chance, counting down.
+  Button& reviveButton = MakeButton(scene, canvas, "ReviveButton", {0.5f, 0.39f}, {860, 190}, {1.0f, 0.78f, 0.22f, 1});
+  auto& reviveUI = reviveButton.gameObject().AddComponent<UIReviveButton>();
+  reviveUI.FadeInTime = 0.4f;
+  reviveUI.FadeOutTime = 1;
+  reviveUI.reviveManager = Ref<ReviveManager>(revive);
+  Text& reviveText = Label(scene, reviveButton.gameObject(), "ReviveText", "動画を見て復活", "Revive with a video", 54,
+                           {0.4f, 0.5f}, {560, 150});
+  reviveText.bold = true;
+  GameObject& badge = scene.CreateObject("CountDownBadge", &reviveButton.gameObject());
+  badge.AddComponent<Image>(Color{1, 1, 1, 0.9f}, Shape::Circle()).Place({0.92f, 0.5f}, {120, 120});
+  GameObject& countObject = scene.CreateObject("CountDown", &badge);
+  auto& count = countObject.AddComponent<Text>("5", 84, Color{0.55f, 0.32f, 0.02f, 1});
+  count.Place({0.5f, 0.5f}, {120, 120});
+  count.bold = true;
+  reviveUI.countDownText = Ref<Text>(&count);
+  reviveButton.onClick.Add(revive, "Revive", [revive] { revive->Revive(); });
+
+  // Play again: pressable a second after the screen comes up.
+  Button& restart = MakeButton(scene, canvas, "ReloadButton", {0.5f, 0.24f}, {760, 190}, {1, 1, 1, 1});
+  restart.shortcut = Key::Return;
+  restart.secondShortcut = Key::R;
+  auto& restartUI = restart.gameObject().AddComponent<UIReStart>();
+  Text& restartText = Label(scene, restart.gameObject(), "RestartText", "もう一度あそぶ", "Play again", 72, {0.5f, 0.5f},
+                            {700, 150});
+  restartText.bold = true;
+  restartText.color = {0.2f, 0.2f, 0.25f, 1};
+  restartText.outline = 0;
+  restartUI.RestartText = Ref<GameObject>(&restartText.gameObject());
+  restart.onClick.Add(processor, "OnRestart", [processor] { processor->OnRestart(); });
+
+  // The picture of the run that just ended, with its score.
+  UIShareButton& share = MakeShareButton(scene, canvas, {1, 1, 1, 0.92f}, {0.2f, 0.2f, 0.25f, 1});
+  share.gameObject().AddComponent<GameUI>();
+  share.gameObject().GetComponent<Button>()->onClick.Add(&share, "ShareBestShot", [&share] { share.ShareBestShot(); });
+
+  // Pressable with the restart button, a second after the screen comes up, so that a tap meant for
+  // the game at the moment of death does not open the board.
+  Button& ranking = MakeRankingButton(scene, canvas, *changer, {1, 1, 1, 0.92f}, {0.2f, 0.2f, 0.25f, 1});
+  auto& rankingUI = ranking.gameObject().AddComponent<UIReStart>();
+  rankingUI.RestartText = Ref<GameObject>(ranking.gameObject().FindChild("RankingText"));
+
+  processor->GameOverText = Ref<GameObject>(&caption);
+  processor->ReloadButton = Ref<GameObject>(&restart.gameObject());
+  return &canvas;
+}
+
+// How to play, on a first play: shown while waiting for the first tap, gone with it.
+void BuildTutorialCanvas(GameObject& root) {
+  Scene& scene = root.scene();
+  root.AddComponent<Canvas>().sortingOrder = draw_order::kTutorialCanvas;
+  auto& canvas = root.AddComponent<GameUICanvas>();
+  canvas.ActivateStates = {GameState::Start};
+  canvas.InactivateStates = {GameState::Play};
+
+  GameObject& card = scene.CreateObject("TutorialCard", &root);
+  auto& back = card.AddComponent<Image>(Color{0.08f, 0.12f, 0.25f, 1}, Shape::Rounded(0.08f));
+  // Opaque, so the title underneath does not show through the instructions.
+  back.Place({0.5f, 0.6f}, {960, 1080});
+  auto& fade = card.AddComponent<FadeUI>();
+  fade.FadeInTime = 0.3f;
+  fade.FadeOutTime = 0.3f;
+
+  Text& title = Label(scene, card, "HowToPlay", "あそびかた", "How to play", 110, {0.5f, 0.9f}, {900, 160});
+  title.bold = true;
+  struct Row {
+    const char* name;
+    const char* ja;
+    const char* en;
+    float y;
+  };
+  const Row rows[] = {
+      {"Flap", "タップで上へ羽ばたく", "Tap to flap upward", 0.72f},
+      {"Line", "ラインを通ると +1", "Fly through a line: +1", 0.52f},
+      {"Target", "的を通るとコンボボーナス", "Hit a target: combo bonus", 0.34f},
+      {"Danger", "障害物と画面の下に注意", "Dodge obstacles, don't fall", 0.16f},
+  };
+  for (const Row& r : rows) {
+    Text& t = Label(scene, card, r.name, r.ja, r.en, 58, {0.66f, r.y}, {640, 120});
+    t.alignment = TextAnchor::MiddleLeft;
+  }
+  // Pictograms beside the rows: a ball with an arrow, a dashed line, a bullseye, a block.
+  auto icon = [&](const char* name, Shape shape, Color color, Vec2 anchor, Vec2 size) {
+    GameObject& o = scene.CreateObject(name, &card);
+    o.AddComponent<Image>(color, std::move(shape)).Place(anchor, size);
+  };
+  icon("BallIcon", Shape::Circle(), {1.0f, 0.8f, 0.22f, 1}, {0.09f, 0.7f}, {90, 90});
+  icon("ArrowIcon", Shape::Polygon({{-0.5f, -0.5f}, {0.5f, -0.5f}, {0, 0.5f}}), {1, 1, 1, 1}, {0.09f, 0.78f}, {50, 40});
+  icon("LineIcon", Shape::Rounded(0.5f), {1, 1, 1, 0.9f}, {0.09f, 0.52f}, {100, 14});
+  icon("TargetIcon", Shape::Circle(), {1, 1, 1, 1}, {0.09f, 0.34f}, {90, 90});
+  icon("TargetCore", Shape::Circle(), {1.0f, 0.36f, 0.32f, 1}, {0.09f, 0.34f}, {50, 50});
+  icon("DangerIcon", Shape::Rounded(0.3f), {0.93f, 0.36f, 0.42f, 1}, {0.09f, 0.16f}, {110, 44});
+  Text& go = TapCaption(scene, card, "TapToStart", "タップしてスタート", "Tap to start", 72, {0.5f, 0.045f}, {900, 110});
+  go.color = {1.0f, 0.85f, 0.35f, 1};
+}
+
+}  // namespace
+
+void RegisterUITemplates(Engine& engine) { engine.RegisterTemplate({"TutorialCanvas", BuildTutorialCanvas}); }
+
+ColorManager& BuildGameUI(Scene& scene, GameOverPlayProcessor& processor, ReviveManager& revive) {
+  GameObject& colorObject = scene.CreateObject("ColorManager");
+  auto& colors = colorObject.AddComponent<ColorManager>();
+  auto& changer = scene.CreateObject("SceneChanger").AddComponent<SceneChanger>();
+  BuildTitle(scene, colors, changer);
+  BuildLiveScore(scene, colors);
+  BuildPauseButton(scene, colors);
+  BuildPausePanel(scene, colors);
+  BuildReviveCaption(scene, colors);
+  BuildResult(scene, colors, &processor, &revive, &changer);
+  return colors;
+}

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# Fixed-seed headless autoplay runs whose summary line and stderr must not change unless the
+# game's behaviour is meant to change. A refactoring proves itself by leaving these untouched.
+#
+#   tests/golden_autoplay.sh PLIMBO [GOLDEN_DIR]            compare against the stored runs
+#   tests/golden_autoplay.sh --update PLIMBO [GOLDEN_DIR]   rewrite the stored runs
+#   PLIMBO_GOLDEN_UPDATE=1 ctest -R golden_autoplay         the same, from a build folder
+#
+# Rewrite only for an intended change of behaviour, and say why in that commit.
+set -uo pipefail
+update=${PLIMBO_GOLDEN_UPDATE:-0}
+if [ "${1:-}" = "--update" ]; then update=1; shift; fi
+plimbo=${1:?usage: golden_autoplay.sh [--update] PLIMBO [GOLDEN_DIR]}
+golden=${2:-$(dirname "$0")/golden}
+frames=20000
+seeds=(1 2 3)
+variants=("" "--ad-fail-play")
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+name_of() { echo "seed$1${2:+-${2#--}}"; }
+
+# The runs are independent (each its own data folder), so they run side by side.
+pids=()
+for seed in "${seeds[@]}"; do
+  for variant in "${variants[@]}"; do
+    name=$(name_of "$seed" "$variant")
+    # --lang keeps the run independent of the machine's locale.
+    "$plimbo" --headless --autoplay --frames "$frames" --seed "$seed" --lang en $variant \
+      --data-dir "$work/$name.data" >"$work/$name.json" 2>"$work/$name.stderr" &
+    pids+=("$!:$name")
+  done
+done
+
+failures=0
+for entry in "${pids[@]}"; do
+  pid=${entry%%:*}; name=${entry#*:}
+  if ! wait "$pid"; then
+    echo "FAIL: $name: the run exited with an error"; failures=$((failures + 1))
+  fi
+done
+
+if [ "$update" = 1 ]; then
+  mkdir -p "$golden"
+  for seed in "${seeds[@]}"; do
+    for variant in "${variants[@]}"; do
+      name=$(name_of "$seed" "$variant")
+      cp "$work/$name.json" "$work/$name.stderr" "$golden/"
+    done
+  done
+  echo "rewrote the golden runs in $golden"
+  exit $((failures > 0))
+fi
+
+for seed in "${seeds[@]}"; do
+  for variant in "${variants[@]}"; do
+    name=$(name_of "$seed" "$variant")
+    for ext in json stderr; do
+      if [ ! -f "$golden/$name.$ext" ]; then
+        echo "FAIL: $golden/$name.$ext is missing (run with --update to create it)"
+        failures=$((failures + 1))
+      elif ! cmp -s "$golden/$name.$ext" "$work/$name.$ext"; then
+        echo "FAIL: $name.$ext differs from the golden run:"
+        diff -u "$golden/$name.$ext" "$work/$name.$ext" | head -n 40
+        failures=$((failures + 1))
+      fi
+    done
+  done
+done
+
+[ "$failures" -eq 0 ] && echo "golden autoplay runs unchanged"
+exit $((failures > 0))
