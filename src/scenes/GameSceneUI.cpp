@@ -6,6 +6,7 @@
 #include "flow/GameOverPlayProcessor.h"
 #include "flow/PauseManager.h"
 #include "flow/ReviveManager.h"
+#include "flow/SceneChanger.h"
 #include "online/UIShareButton.h"
 #include "platform/core/Scene.h"
 #include "platform/engine/Engine.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
 #include "presentation/ColorManager.h"
+#include "scenes/DrawOrder.h"
 #include "scenes/Scenes.h"
 #include "ui/Blink.h"
 #include "ui/FadeUI.h"
@@ -21,7 +23,6 @@
 #include "ui/Localization.h"
 #include "ui/PauseButton.h"
 #include "ui/ScoreLabels.h"
-#include "flow/SceneChanger.h"
 #include "ui/UIReStart.h"
 #include "ui/UIReviveButton.h"
 
@@ -29,14 +30,6 @@ using namespace platform;
 
 namespace {
 
-// Canvas order, lowest first: title, live score, play controls, pause panel, result screen,
-// tutorial.
-constexpr int kTitleOrder = 0;
-constexpr int kScoreOrder = 5;
-constexpr int kPlayOrder = 10;
-constexpr int kPauseOrder = 20;
-constexpr int kResultOrder = 30;
-constexpr int kTutorialOrder = 40;
 
 GameObject& MakeCanvas(Scene& scene, const char* name, int order, std::initializer_list<GameState> activate,
                        std::initializer_list<GameState> inactivate) {
@@ -158,7 +151,7 @@ Button& MakeRankingButton(Scene& scene, GameObject& parent, SceneChanger& change
 }
 
 void BuildTitle(Scene& scene, ColorManager& colors, SceneChanger& changer) {
-  GameObject& canvas = MakeCanvas(scene, "TitleCanvas", kTitleOrder, {GameState::Start}, {GameState::Play});
+  GameObject& canvas = MakeCanvas(scene, "TitleCanvas", draw_order::kTitleCanvas, {GameState::Start}, {GameState::Play});
   GameObject& panel = Panel(scene, canvas, "TitlePanel");
   auto& fade = panel.AddComponent<FadeUI>();
   fade.FadeInTime = 0.3f;
@@ -189,7 +182,7 @@ void BuildTitle(Scene& scene, ColorManager& colors, SceneChanger& changer) {
 }
 
 void BuildPauseButton(Scene& scene, ColorManager& colors) {
-  GameObject& canvas = MakeCanvas(scene, "PlayCanvas", kPlayOrder, {GameState::Play},
+  GameObject& canvas = MakeCanvas(scene, "PlayCanvas", draw_order::kPlayCanvas, {GameState::Play},
                                   {GameState::Start, GameState::Pause, GameState::GameOver, GameState::Revive});
   GameObject& o = scene.CreateObject("PauseButton", &canvas);
   auto& disc = o.AddComponent<Image>(Color{0, 0, 0, 1}, Shape::Circle());
@@ -212,7 +205,7 @@ void BuildPauseButton(Scene& scene, ColorManager& colors) {
 }
 
 void BuildPausePanel(Scene& scene, ColorManager& colors) {
-  GameObject& canvas = MakeCanvas(scene, "PauseCanvas", kPauseOrder, {GameState::Pause},
+  GameObject& canvas = MakeCanvas(scene, "PauseCanvas", draw_order::kPauseCanvas, {GameState::Pause},
                                   {GameState::Start, GameState::Play, GameState::GameOver, GameState::Revive});
   GameObject& panel = scene.CreateObject("UIPause", &canvas);
   // The veil takes no press, so the tap that resumes lands on the input surface.
@@ -227,7 +220,7 @@ void BuildPausePanel(Scene& scene, ColorManager& colors) {
 }
 
 void BuildLiveScore(Scene& scene, ColorManager& colors) {
-  GameObject& canvas = MakeCanvas(scene, "ScoreCanvas", kScoreOrder, {GameState::Play, GameState::Revive},
+  GameObject& canvas = MakeCanvas(scene, "ScoreCanvas", draw_order::kScoreCanvas, {GameState::Play, GameState::Revive},
                                   {GameState::Start, GameState::GameOver});
   Text& text = NumberLabel(scene, canvas, "UIScore", "0", 150, {}, {}, 10);
   PlaceLiveScore(text);
@@ -239,7 +232,7 @@ void BuildLiveScore(Scene& scene, ColorManager& colors) {
 
 // While a revived player hangs in the air: the next tap plays on.
 void BuildReviveCaption(Scene& scene, ColorManager& colors) {
-  GameObject& canvas = MakeCanvas(scene, "ReviveCanvas", kPlayOrder, {GameState::Revive},
+  GameObject& canvas = MakeCanvas(scene, "ReviveCanvas", draw_order::kPlayCanvas, {GameState::Revive},
                                   {GameState::Start, GameState::Play, GameState::GameOver, GameState::Pause});
   GameObject& panel = Panel(scene, canvas, "RevivePanel");
   panel.AddComponent<GameUI>();
@@ -253,7 +246,7 @@ void BuildReviveCaption(Scene& scene, ColorManager& colors) {
 // The result screen: what the run scored, and the two ways on.
 GameObject* BuildResult(Scene& scene, ColorManager& colors, GameOverPlayProcessor* processor, ReviveManager* revive,
                         SceneChanger* changer) {
-  GameObject& canvas = MakeCanvas(scene, "ResultCanvas", kResultOrder, {GameState::GameOver},
+  GameObject& canvas = MakeCanvas(scene, "ResultCanvas", draw_order::kResultCanvas, {GameState::GameOver},
                                   {GameState::Start, GameState::Play, GameState::Revive});
 
   GameObject& veil = scene.CreateObject("ResultVeil", &canvas);
@@ -330,7 +323,7 @@ GameObject* BuildResult(Scene& scene, ColorManager& colors, GameOverPlayProcesso
 // How to play, on a first play: shown while waiting for the first tap, gone with it.
 void BuildTutorialCanvas(GameObject& root) {
   Scene& scene = root.scene();
-  root.AddComponent<Canvas>().sortingOrder = kTutorialOrder;
+  root.AddComponent<Canvas>().sortingOrder = draw_order::kTutorialCanvas;
   auto& canvas = root.AddComponent<GameUICanvas>();
   canvas.ActivateStates = {GameState::Start};
   canvas.InactivateStates = {GameState::Play};
