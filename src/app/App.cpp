@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/AutoPlayer.h"
+#include "app/MobileBackendFactory.h"
 #include "flow/GameManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
@@ -111,6 +112,7 @@ int RunGame(const Options& options) {
   if (!options.headless) services.share = std::make_unique<DesktopShareSheet>(engine, DesktopShareSheet::Settings{});
   // Without a store file the game still plays; its saved data then lasts this session only.
   if (auto store = SqliteStore::Open(dataFolder + "/store.sqlite")) services.store = std::move(store);
+  services.mobileBackend = CreateMobileBackend(options, dataFolder);
 
   GameState lastState = GameState::Start;
   int gameOvers = 0;
@@ -132,7 +134,11 @@ int RunGame(const Options& options) {
 
   ColorManager::SetHighContrast(options.highContrast);
   RegisterGameContent(engine);
-  engine.LoadScene("Game");
+  if (!engine.HasScene(options.scene)) {
+    Log::Error("no scene named \"" + options.scene + "\" (try Game or Ranking)");
+    return 2;
+  }
+  engine.LoadScene(options.scene);
 
   long limit = options.frames;
   if (limit == 0 && options.headless) {

@@ -6,6 +6,7 @@
 #include "flow/GameOverPlayProcessor.h"
 #include "flow/PauseManager.h"
 #include "flow/ReviveManager.h"
+#include "flow/SceneChanger.h"
 #include "online/UIShareButton.h"
 #include "platform/core/Scene.h"
 #include "platform/engine/Engine.h"
@@ -13,6 +14,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
 #include "presentation/ColorManager.h"
+#include "scenes/DrawOrder.h"
 #include "scenes/Scenes.h"
 #include "ui/Blink.h"
 #include "ui/FadeUI.h"
@@ -28,14 +30,6 @@ using namespace platform;
 
 namespace {
 
-// Canvas order, lowest first: title, live score, play controls, pause panel, result screen,
-// tutorial.
-constexpr int kTitleOrder = 0;
-constexpr int kScoreOrder = 5;
-constexpr int kPlayOrder = 10;
-constexpr int kPauseOrder = 20;
-constexpr int kResultOrder = 30;
-constexpr int kTutorialOrder = 40;
 
 GameObject& MakeCanvas(Scene& scene, const char* name, int order, std::initializer_list<GameState> activate,
                        std::initializer_list<GameState> inactivate) {
@@ -105,6 +99,8 @@ Button& MakeButton(Scene& scene, GameObject& parent, const char* name, Vec2 anch
 UIShareButton& MakeShareButton(Scene& scene, GameObject& parent, Color color, Color ink) {
   Button& button = MakeButton(scene, parent, "ShareButton", {0.27f, 0.085f}, {440, 130}, color);
   GameObject& o = button.gameObject();
+  // Centred on its anchor, as the ranking button is on the mirrored one, so the two stand apart.
+  o.GetComponent<Image>()->pivot = {0.5f, 0.5f};
   auto& share = o.AddComponent<UIShareButton>();
   share.storePageLink = StorePageLinkSetting();
   GameObject& glyph = scene.CreateObject("ShareGlyph", &o);
@@ -131,8 +127,31 @@ UIShareButton& MakeShareButton(Scene& scene, GameObject& parent, Color color, Co
   return share;
 }
 
-void BuildTitle(Scene& scene, ColorManager& colors) {
-  GameObject& canvas = MakeCanvas(scene, "TitleCanvas", kTitleOrder, {GameState::Start}, {GameState::Play});
+
+// Opens the ranking board, in the lower right beside the share control and in its style. A
+// button: its press never reaches the input surface, so it neither flaps nor starts a run.
+Button& MakeRankingButton(Scene& scene, GameObject& parent, SceneChanger& changer, Color color, Color ink) {
+  Button& button = MakeButton(scene, parent, "RankingButton", {0.73f, 0.085f}, {440, 130}, color);
+  GameObject& o = button.gameObject();
+  o.GetComponent<Image>()->pivot = {0.5f, 0.5f};
+  // A medal for a glyph: a gold disc with a white star.
+  GameObject& medal = scene.CreateObject("RankingGlyph", &o);
+  auto& disc = medal.AddComponent<Image>(Color{1.0f, 0.74f, 0.14f, 1}, Shape::Circle());
+  disc.Place({0.17f, 0.5f}, {76, 76});
+  disc.pivot = {0.5f, 0.5f};
+  GameObject& star = scene.CreateObject("RankingStar", &medal);
+  star.AddComponent<Image>(Color{1, 1, 1, 0.95f}, StarShape()).Place({0.5f, 0.52f}, {44, 44});
+  Text& caption = Label(scene, o, "RankingText", "ランキング", "Ranking", 56, {0.6f, 0.5f}, {270, 110});
+  caption.pivot = {0.5f, 0.5f};
+  caption.bold = true;
+  caption.color = ink;
+  caption.outline = 0;
+  button.onClick.Add(&changer, "ChangeScene", [&changer] { changer.ChangeScene("Ranking"); });
+  return button;
+}
+
+void BuildTitle(Scene& scene, ColorManager& colors, SceneChanger& changer) {
+  GameObject& canvas = MakeCanvas(scene, "TitleCanvas", draw_order::kTitleCanvas, {GameState::Start}, {GameState::Play});
   GameObject& panel = Panel(scene, canvas, "TitlePanel");
   auto& fade = panel.AddComponent<FadeUI>();
   fade.FadeInTime = 0.3f;
@@ -158,10 +177,12 @@ void BuildTitle(Scene& scene, ColorManager& colors) {
   // This very screen, with the best score.
   UIShareButton& share = MakeShareButton(scene, panel, {1, 1, 1, 0.85f}, {0.2f, 0.2f, 0.25f, 1});
   share.gameObject().GetComponent<Button>()->onClick.Add(&share, "ShareThisScreen", [&share] { share.ShareThisScreen(); });
+
+  MakeRankingButton(scene, panel, changer, {1, 1, 1, 0.85f}, {0.2f, 0.2f, 0.25f, 1});
 }
 
 void BuildPauseButton(Scene& scene, ColorManager& colors) {
-  GameObject& canvas = MakeCanvas(scene, "PlayCanvas", kPlayOrder, {GameState::Play},
+  GameObject& canvas = MakeCanvas(scene, "PlayCanvas", draw_order::kPlayCanvas, {GameState::Play},
                                   {GameState::Start, GameState::Pause, GameState::GameOver, GameState::Revive});
   GameObject& o = scene.CreateObject("PauseButton", &canvas);
   auto& disc = o.AddComponent<Image>(Color{0, 0, 0, 1}, Shape::Circle());
@@ -184,7 +205,7 @@ void BuildPauseButton(Scene& scene, ColorManager& colors) {
 }
 
 void BuildPausePanel(Scene& scene, ColorManager& colors) {
-  GameObject& canvas = MakeCanvas(scene, "PauseCanvas", kPauseOrder, {GameState::Pause},
+  GameObject& canvas = MakeCanvas(scene, "PauseCanvas", draw_order::kPauseCanvas, {GameState::Pause},
                                   {GameState::Start, GameState::Play, GameState::GameOver, GameState::Revive});
   GameObject& panel = scene.CreateObject("UIPause", &canvas);
   // The veil takes no press, so the tap that resumes lands on the input surface.
@@ -199,7 +220,7 @@ void BuildPausePanel(Scene& scene, ColorManager& colors) {
 }
 
 void BuildLiveScore(Scene& scene, ColorManager& colors) {
-  GameObject& canvas = MakeCanvas(scene, "ScoreCanvas", kScoreOrder, {GameState::Play, GameState::Revive},
+  GameObject& canvas = MakeCanvas(scene, "ScoreCanvas", draw_order::kScoreCanvas, {GameState::Play, GameState::Revive},
                                   {GameState::Start, GameState::GameOver});
   Text& text = NumberLabel(scene, canvas, "UIScore", "0", 150, {}, {}, 10);
   PlaceLiveScore(text);
@@ -211,7 +232,7 @@ void BuildLiveScore(Scene& scene, ColorManager& colors) {
 
 // While a revived player hangs in the air: the next tap plays on.
 void BuildReviveCaption(Scene& scene, ColorManager& colors) {
-  GameObject& canvas = MakeCanvas(scene, "ReviveCanvas", kPlayOrder, {GameState::Revive},
+  GameObject& canvas = MakeCanvas(scene, "ReviveCanvas", draw_order::kPlayCanvas, {GameState::Revive},
                                   {GameState::Start, GameState::Play, GameState::GameOver, GameState::Pause});
   GameObject& panel = Panel(scene, canvas, "RevivePanel");
   panel.AddComponent<GameUI>();
@@ -223,8 +244,9 @@ void BuildReviveCaption(Scene& scene, ColorManager& colors) {
 }
 
 // The result screen: what the run scored, and the two ways on.
-GameObject* BuildResult(Scene& scene, ColorManager& colors, GameOverPlayProcessor* processor, ReviveManager* revive) {
-  GameObject& canvas = MakeCanvas(scene, "ResultCanvas", kResultOrder, {GameState::GameOver},
+GameObject* BuildResult(Scene& scene, ColorManager& colors, GameOverPlayProcessor* processor, ReviveManager* revive,
+                        SceneChanger* changer) {
+  GameObject& canvas = MakeCanvas(scene, "ResultCanvas", draw_order::kResultCanvas, {GameState::GameOver},
                                   {GameState::Start, GameState::Play, GameState::Revive});
 
   GameObject& veil = scene.CreateObject("ResultVeil", &canvas);
@@ -287,6 +309,12 @@ GameObject* BuildResult(Scene& scene, ColorManager& colors, GameOverPlayProcesso
   share.gameObject().AddComponent<GameUI>();
   share.gameObject().GetComponent<Button>()->onClick.Add(&share, "ShareBestShot", [&share] { share.ShareBestShot(); });
 
+  // Pressable with the restart button, a second after the screen comes up, so that a tap meant for
+  // the game at the moment of death does not open the board.
+  Button& ranking = MakeRankingButton(scene, canvas, *changer, {1, 1, 1, 0.92f}, {0.2f, 0.2f, 0.25f, 1});
+  auto& rankingUI = ranking.gameObject().AddComponent<UIReStart>();
+  rankingUI.RestartText = Ref<GameObject>(ranking.gameObject().FindChild("RankingText"));
+
   processor->GameOverText = Ref<GameObject>(&caption);
   processor->ReloadButton = Ref<GameObject>(&restart.gameObject());
   return &canvas;
@@ -295,7 +323,7 @@ GameObject* BuildResult(Scene& scene, ColorManager& colors, GameOverPlayProcesso
 // How to play, on a first play: shown while waiting for the first tap, gone with it.
 void BuildTutorialCanvas(GameObject& root) {
   Scene& scene = root.scene();
-  root.AddComponent<Canvas>().sortingOrder = kTutorialOrder;
+  root.AddComponent<Canvas>().sortingOrder = draw_order::kTutorialCanvas;
   auto& canvas = root.AddComponent<GameUICanvas>();
   canvas.ActivateStates = {GameState::Start};
   canvas.InactivateStates = {GameState::Play};
@@ -348,11 +376,12 @@ void RegisterUITemplates(Engine& engine) { engine.RegisterTemplate({"TutorialCan
 ColorManager& BuildGameUI(Scene& scene, GameOverPlayProcessor& processor, ReviveManager& revive) {
   GameObject& colorObject = scene.CreateObject("ColorManager");
   auto& colors = colorObject.AddComponent<ColorManager>();
-  BuildTitle(scene, colors);
+  auto& changer = scene.CreateObject("SceneChanger").AddComponent<SceneChanger>();
+  BuildTitle(scene, colors, changer);
   BuildLiveScore(scene, colors);
   BuildPauseButton(scene, colors);
   BuildPausePanel(scene, colors);
   BuildReviveCaption(scene, colors);
-  BuildResult(scene, colors, &processor, &revive);
+  BuildResult(scene, colors, &processor, &revive, &changer);
   return colors;
 }
