@@ -119,7 +119,7 @@ int RunGame(const Options& options) {
   int revives = 0;
   bool endNow = false;
   nlohmann::json figuresAtEnd;
-  GameManager::stateObserver = [&](GameState s) {
+  const Subscription watching = GameManager::stateChanged.Subscribe([&](GameState s) {
     lastState = s;
     if (s == GameState::Revive) ++revives;
     if (s == GameState::GameOver) {
@@ -130,7 +130,7 @@ int RunGame(const Options& options) {
         figuresAtEnd = RunFigures();
       }
     }
-  };
+  });
 
   ColorManager::SetHighContrast(options.highContrast);
   RegisterGameContent(engine);
@@ -171,7 +171,6 @@ int RunGame(const Options& options) {
   // The picture asked for last is written on a worker: it is on disk before the program ends.
   engine.FinishCaptures();
   if (options.headless) PrintSummary(frames, lastState, gameOvers, revives, endNow ? figuresAtEnd : RunFigures());
-  GameManager::stateObserver = nullptr;
   Vibrator::Install(std::move(previousVibrator));
   Log::SetFile("");
   return 0;
