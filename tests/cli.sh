@@ -12,8 +12,8 @@ expect_usage_error() {
   local err rc
   err=$("$plimbo" "$@" 2>&1 >/dev/null); rc=$?
   [ "$rc" -eq 2 ] || fail "$* exited $rc, not 2"
-  echo "$err" | head -n 1 | grep -q -- "$what" || fail "$*: first line does not name $what: $(echo "$err" | head -n 1)"
-  echo "$err" | grep -q '^usage:' || fail "$*: no usage"
+  head -n 1 <<<"$err" | grep -q -- "$what" || fail "$*: first line does not name $what: $(echo "$err" | head -n 1)"
+  grep -q '^usage:' <<<"$err" || fail "$*: no usage"
 }
 
 expect_usage_error "--bogus" --bogus
@@ -30,9 +30,9 @@ expect_usage_error "--ad-seconds" --ad-seconds -3
 
 # One tap, then a fall out of the view: the run ends and the summary says so.
 out=$("$plimbo" --headless --taps 0.5 --until-game-over --seed 3 --data-dir "$work/d1" 2>"$work/err1")
-echo "$out" | tail -n 1 | grep -q '"state":"GameOver"' || fail "a fall did not end in GameOver: $out"
+tail -n 1 <<<"$out" | grep -q '"state":"GameOver"' || fail "a fall did not end in GameOver: $out"
 for key in frames state score maxHeight stage; do
-  echo "$out" | tail -n 1 | grep -q "\"$key\":" || fail "summary lacks $key: $out"
+  tail -n 1 <<<"$out" | grep -q "\"$key\":" || fail "summary lacks $key: $out"
 done
 [ "$(echo "$out" | wc -l)" -eq 1 ] || fail "a headless run printed more than its summary line"
 grep -q '^GameOver$' "$work/d1/log.txt" || fail "log.txt lacks the GameOver line"
@@ -40,16 +40,16 @@ grep -q '"event":"GamePlay"' "$work/d1/analytics.jsonl" || fail "no GamePlay ana
 
 # Without taps the player hangs in the air: still in Start after 100 frames.
 out=$("$plimbo" --headless --frames 100 --data-dir "$work/d2" 2>/dev/null)
-echo "$out" | grep -q '"state":"Start"' || fail "an untouched run left Start: $out"
-echo "$out" | grep -q '"frames":100' || fail "--frames 100 ran another count: $out"
+grep -q '"state":"Start"' <<<"$out" || fail "an untouched run left Start: $out"
+grep -q '"frames":100' <<<"$out" || fail "--frames 100 ran another count: $out"
 
 # The autoplayer climbs.
 out=$("$plimbo" --headless --autoplay --frames 600 --data-dir "$work/d3" 2>/dev/null)
-echo "$out" | grep -q '"state":"Play"' || fail "the autoplayer did not play: $out"
+grep -q '"state":"Play"' <<<"$out" || fail "the autoplayer did not play: $out"
 
 # One run through a game over, a watched video, the revive and the second game over.
 out=$("$plimbo" --headless --autoplay --frames 4000 --seed 4 --ad-seconds 1 --data-dir "$work/d5" 2>"$work/err5")
-echo "$out" | grep -q '"revives":[1-9]' || fail "the autoplayer did not revive: $out"
+grep -q '"revives":[1-9]' <<<"$out" || fail "the autoplayer did not revive: $out"
 grep -q '^Finished Playing : ' "$work/err5" || fail "no watched video in the log"
 [ "$(grep -c '^Game Over$' "$work/err5")" -ge 2 ] || fail "no second game over after the revive"
 [ -s "$work/d5/store.sqlite" ] || fail "no saved data"

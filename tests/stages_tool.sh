@@ -18,7 +18,7 @@ expect_faults() {
   out=$("$tool" "$dir"); rc=$?
   [ "$rc" -ne 0 ] || fail "$name: exit 0 for broken assets"
   for pattern in "$@"; do
-    echo "$out" | grep -q -- "$pattern" || fail "$name: no line matching '$pattern' in: $out"
+    grep -q -- "$pattern" <<<"$out" || fail "$name: no line matching '$pattern' in: $out"
   done
 }
 copy() { cp -r "$assets" "$work/$1"; }
