@@ -58,5 +58,23 @@ grep -q '^Finished Playing : ' "$work/err5" || fail "no watched video in the log
 "$plimbo" --headless --autoplay --frames 60 --data-dir "$work/d4" --screenshot "$work/shot.png" >/dev/null 2>&1
 [ -s "$work/shot.png" ] || fail "no headless screenshot"
 
+# Broken stage data is left out with one line naming the file, and the course plays on above it.
+cp -r "$(dirname "$0")/../assets" "$work/assets"
+echo '{' > "$work/assets/Stages/Main/L1_Drift.json"
+broken_run() {
+  local name=$1 out rc
+  out=$("$plimbo" --headless --autoplay --frames 1500 --seed 2 --assets "$work/assets" --data-dir "$work/d-$name" \
+        2>"$work/err-$name"); rc=$?
+  [ "$rc" -eq 0 ] || fail "$name: the game ended with status $rc"
+  grep -q '"stage":[2-9]' <<<"$out" || fail "$name: the climb did not pass the first group: $out"
+}
+broken_run stage
+[ "$(grep -c '^error: .*L1_Drift.json: malformed JSON.*left out$' "$work/err-stage")" -eq 1 ] ||
+  fail "stage: not one line naming L1_Drift.json"
+echo '{"stageDataDirectoryPath": 5}' > "$work/assets/Data/AllStageData.json"
+broken_run index
+grep -q '^error: .*AllStageData.json: "stageDataDirectoryPath" must be a text; the course has no stages$' \
+  "$work/err-index" || fail "index: no line naming the broken index"
+
 if [ "$failures" -eq 0 ]; then echo "cli: all passed"; exit 0; fi
 exit 1
