@@ -97,7 +97,7 @@ TEST_F(ParticleTest, StoppingEndsEmissionAndLiveParticlesFinishTheirLives) {
   h.Frames(2);
   EXPECT_GT(ps->particleCount(), 0u);
   EXPECT_LT(ps->particleCount(), left) << "no new ones, old ones going";
-  EXPECT_TRUE(ps->IsAlive());
+  EXPECT_TRUE(ps->isAlive());
   EXPECT_FALSE(emitter->isRemoved()) << "not removed while particles are out";
   // The system goes with its object, so it is read only while the object still exists.
   for (int frame = 0; frame < 4 && object; ++frame) {
@@ -200,6 +200,6 @@ TEST_F(ParticleTest, ParticlesDrawBetweenSpritesBySortingOrderAndOnlyWhenVisible
   emitter->transform().setPosition({0, 0, 0});
   ps->Clear();
   ps->Emit(1);
-  emitter->SetActive(false);
+  emitter->setActive(false);
   EXPECT_EQ(Drawn().size(), 2u) << "hidden";
 }

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/AutoPlayer.h"
+#include "app/MobileBackendFactory.h"
 #include "flow/GameManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
@@ -13,6 +14,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/sdl/ControllerVibrator.h"
+#include "platform/sdl/DesktopShareSheet.h"
 #include "platform/sdl/SdlAudio.h"
 #include "platform/sdl/SdlBackend.h"
 #include "platform/sdl/SdlLocale.h"
@@ -20,6 +22,7 @@
 #include "platform/services/DataFolder.h"
 #include "platform/services/Language.h"
 #include "platform/services/SqliteStore.h"
+#include "presentation/ColorManager.h"
 #include "scenes/Scenes.h"
 #include "score/ScoreManager.h"
 #include "stage/StageManager.h"
@@ -105,8 +108,11 @@ int RunGame(const Options& options) {
   ad.finishAtOnce = options.adInstant;
   ad.failLoad = options.adFailLoad;
   ad.failPlay = options.adFailPlay;
+  // In a window the share sheet is the game's own; headless, a share is one log line.
+  if (!options.headless) services.share = std::make_unique<DesktopShareSheet>(engine, DesktopShareSheet::Settings{});
   // Without a store file the game still plays; its saved data then lasts this session only.
   if (auto store = SqliteStore::Open(dataFolder + "/store.sqlite")) services.store = std::move(store);
+  services.mobileBackend = CreateMobileBackend(options, dataFolder);
 
   GameState lastState = GameState::Start;
   int gameOvers = 0;
@@ -126,8 +132,13 @@ int RunGame(const Options& options) {
     }
   };
 
+  ColorManager::SetHighContrast(options.highContrast);
   RegisterGameContent(engine);
-  engine.LoadScene("Game");
+  if (!engine.HasScene(options.scene)) {
+    Log::Error("no scene named \"" + options.scene + "\" (try Game or Ranking)");
+    return 2;
+  }
+  engine.LoadScene(options.scene);
 
   long limit = options.frames;
   if (limit == 0 && options.headless) {
@@ -157,6 +168,8 @@ int RunGame(const Options& options) {
     engine.Iterate();
     ++frames;
   }
+  // The picture asked for last is written on a worker: it is on disk before the program ends.
+  engine.FinishCaptures();
   if (options.headless) PrintSummary(frames, lastState, gameOvers, revives, endNow ? figuresAtEnd : RunFigures());
   GameManager::stateObserver = nullptr;
   Vibrator::Install(std::move(previousVibrator));

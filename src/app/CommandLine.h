@@ -19,9 +19,16 @@ struct Options {
   std::string dataDir;
   std::string assetsDir;
   std::string lang;  // "ja", "en" or empty for the system's
-  std::string backend = "local";
+  // The online ranking's backend: the embedded one on a file (empty: ranking.sqlite in the data
+  // folder), or a Parse Server at backendUrl.
+  enum class BackendKind { Local, Url };
+  BackendKind backendKind = BackendKind::Local;
+  std::string backendPath;
+  std::string backendUrl;
+  std::string scene = "Game";
   std::string screenshot;
   bool vsync = true;
+  bool highContrast = false;
   // The stand-in rewarded video.
   bool adFailLoad = false;
   bool adFailPlay = false;

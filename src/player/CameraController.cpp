@@ -30,7 +30,11 @@ void CameraController::ResetCamera() {
 void CameraController::Shake() { StartSequence(DoShake()); }
 
 platform::Task CameraController::DoShake() {
-  const float waitTimePerFrame = platform::Time::deltaTime();
+  // The frame in which a tap resumes from a pause was timed while time stood still: its frame time
+  // is 0, and a step of 0 would never end the shake. Such a frame takes its real length instead.
+  float waitTimePerFrame = platform::Time::deltaTime();
+  if (waitTimePerFrame <= 0) waitTimePerFrame = platform::Time::unscaledDeltaTime() * platform::Time::timeScale();
+  if (waitTimePerFrame <= 0) waitTimePerFrame = kFallbackStep;
   const Vec3 pos = transform().localPosition();
   float elapsed = 0;
   while (elapsed < duration) {

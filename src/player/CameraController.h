@@ -21,6 +21,8 @@ class CameraController : public platform::Component {
   void Update() override { ChasePlayer(); }
 
  private:
+  // The shake's step when not even the real frame time gives one (a shake asked for while frozen).
+  static constexpr float kFallbackStep = 1.0f / 60.0f;
   void ChasePlayer();
   platform::Task DoShake();
 };

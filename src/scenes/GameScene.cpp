@@ -1,9 +1,13 @@
 #include "flow/GameManager.h"
 #include "flow/GameOverManager.h"
-#include "flow/InputController.h"
+#include "flow/GameOverPlayProcessor.h"
 #include "flow/PauseManager.h"
+#include "flow/ReviveManager.h"
+#include "flow/SaveDataInitializer.h"
 #include "flow/SaveDataManager.h"
-#include "flow/Tutorial.h"
+#include "flow/SceneChanger.h"
+#include "flow/TutorialManager.h"
+#include "input/InputController.h"
 #include "online/RewardVideoManager.h"
 #include "platform/core/Log.h"
 #include "platform/engine/Engine.h"
@@ -17,8 +21,11 @@
 #include "scenes/PresentationTemplates.h"
 #include "scenes/Scenes.h"
 #include "score/BreakLine.h"
+#include "score/BreakLineGenerator.h"
+#include "score/BreakTarget.h"
 #include "score/ScoreManager.h"
 #include "stage/StageManager.h"
+#include "scenes/DrawOrder.h"
 
 using namespace platform;
 
@@ -36,8 +43,8 @@ void BuildScenery(Scene& scene) {
     o.AddComponent<SpriteRenderer>(Shape::Circle(), size, Color{}, order);
     o.AddComponent<BackdropTint>().valueScale = valueScale;
   };
-  hill("HillBack", {9, 4}, {-2.2f, -3.6f, 0}, -20, 0.86f);
-  hill("HillFront", {10, 3.4f}, {2.4f, -3.9f, 0}, -19, 0.74f);
+  hill("HillBack", {9, 4}, {-2.2f, -3.6f, 0}, draw_order::kHillBack, 0.86f);
+  hill("HillFront", {10, 3.4f}, {2.4f, -3.9f, 0}, draw_order::kHillFront, 0.74f);
 }
 
 }  // namespace
@@ -103,5 +110,7 @@ void RegisterGameContent(Engine& engine) {
   RegisterBreakLineTemplates(engine);
   RegisterPresentationTemplates(engine);
   RegisterUITemplates(engine);
+  RegisterRankingTemplates(engine);
   engine.RegisterScene("Game", BuildGameScene);
+  engine.RegisterScene("Ranking", BuildRankingScene);
 }

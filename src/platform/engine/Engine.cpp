@@ -19,15 +19,11 @@ Engine::Engine(Backend& backend) : backend_(backend), scene_(std::make_unique<Sc
   current = this;
   Time::state_ = {0, 0, 1, 0, 0, 0};
   Input::pressed_.clear();
-  // One fixed point of the frame for every backend completion: after input, before physics and the
-  // frame steps, so a completion sees the scene as the previous frame left it. Whichever backend
-  // the program installs is the one polled.
-  frameHooks_.Add(nextHookId_++, [this](float) {
-    if (services_.mobileBackend) services_.mobileBackend->Poll();
-  });
 }
 
 Engine::~Engine() {
+  // Their callbacks may reach into the scene, so they run while it still stands.
+  captureWriter_.Finish();
   scene_->Unload("");
   // Objects kept across loads go last.
   for (GameObject* root : std::vector<GameObject*>(scene_->roots())) scene_->Remove(*root);
@@ -86,6 +82,8 @@ void Engine::RequestCapture(std::string path, std::function<void(bool)> done) {
   captures_.push_back({std::move(path), std::move(done)});
 }
 
+void Engine::FinishCaptures() { captureWriter_.Finish(); }
+
 int Engine::AddEventFilter(EventFilter filter) { return filters_.Add(nextHookId_++, std::move(filter)); }
 void Engine::RemoveEventFilter(int id) { filters_.Remove(id); }
 int Engine::AddScreenDrawer(ScreenDrawer drawer) { return drawers_.Add(nextHookId_++, std::move(drawer)); }
@@ -143,20 +141,30 @@ void Engine::StepPhysics() {
 void Engine::Draw() {
   if (!backend_.WantsDraw(!captures_.empty())) return;
   drawList_.Clear();
-  if (Camera* cam = Camera::main()) {
+  if (Camera* cam = Camera::Main()) {
     renderer_.BuildWorld(*cam, drawList_);
   } else {
     drawList_.background = {0, 0, 0, 1};
   }
   drawers_.CallEach(drawList_);
   backend_.Draw(drawList_);
-  std::vector<Capture> captures;
-  captures.swap(captures_);
-  for (Capture& c : captures) {
-    const bool ok = backend_.SaveLastFrame(c.path);
+  capturing_.swap(captures_);
+  for (Capture& c : capturing_) {
+    FrameImage image;
+    if (backend_.ReadLastFrame(image)) {
+      Backend* backend = &backend_;
+      captureWriter_.Write(
+          std::move(image), std::move(c.path),
+          [backend](const FrameImage& frame, const std::string& to) { return backend->WritePng(frame, to); },
+          std::move(c.done));
+      continue;
+    }
+    // A backend that cannot hand its frame over writes it here, still never half under its name.
+    const bool ok = CaptureWriter::WriteAndRename(c.path, [this](const std::string& to) { return backend_.SaveLastFrame(to); });
     if (!ok) Log::Warning("cannot write the screen capture " + c.path);
     if (c.done) c.done(ok);
   }
+  capturing_.clear();
   backend_.Present();
 }
 
@@ -170,9 +178,16 @@ void Engine::Iterate() {
   t.unscaledTime += real;
   ++t.frameCount;
 
+  // The one point of the frame where backend completions run: first, before anything of this
+  // frame can make a request, so that every answer comes in a later frame than its request and
+  // finds the scene as the previous frame left it. Whichever backend the program installs is
+  // the one polled.
+  if (services_.mobileBackend) services_.mobileBackend->Poll();
   scene_->RunPendingStarts();
   HandleEvents();
+  captureWriter_.Deliver();
   if (!frameHooks_.empty()) frameHooks_.Snapshot().CallEach(real);
+  background_.Deliver();
   StepPhysics();
   scene_->RunPendingStarts();
   scene_->RunUpdate();

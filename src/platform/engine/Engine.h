@@ -8,14 +8,18 @@
 #include <vector>
 
 #include "platform/Backend.h"
+#include "platform/core/BackgroundWork.h"
 #include "platform/core/CallbackList.h"
 #include "platform/core/Scene.h"
+#include "platform/engine/CaptureWriter.h"
+#include "platform/engine/Input.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Renderer.h"
 #include "platform/services/Analytics.h"
 #include "platform/services/AssetStore.h"
 #include "platform/services/KeyValueStore.h"
 #include "platform/services/LocalMobileBackend.h"
+#include "platform/services/NativeShare.h"
 #include "platform/services/RewardedVideo.h"
 #include "platform/ui/EventSystem.h"
 
@@ -30,26 +34,17 @@ struct Services {
   std::unique_ptr<KeyValueStore> store = std::make_unique<MemoryKeyValueStore>();
   std::unique_ptr<AssetStore> assets = std::make_unique<AssetStore>("assets");
   std::unique_ptr<RewardedVideo> rewardedVideo = std::make_unique<RewardedVideo>();
-  // The online ranking's client, polled by the engine once a frame (see Engine). The stand-in
+  // The online ranking's client, polled at the start of every frame (see Engine). The stand-in
   // keeps its records in memory; the program puts the configured backend here.
   std::unique_ptr<MobileBackend> mobileBackend = std::make_unique<LocalMobileBackend>();
-};
-
-// Keys pressed during the current frame, for components that poll the keyboard in Update.
-class Input {
- public:
-  static bool KeyDown(Key key);
-
- private:
-  friend class Engine;
-  static inline std::vector<Key> pressed_;
+  std::unique_ptr<NativeShare> share = std::make_unique<LoggedShare>();
 };
 
 // The frame loop. One frame, Iterate():
-//   pending starts, input events, frame hooks (the first of them polls the mobile backend, so
-//   its completions run here), fixed physics steps (0.02 s of scaled time, accumulated; each
-//   FixedUpdate then a world step), frame steps, sequences, draw and screen captures, delayed and
-//   deferred removals, then a requested scene load.
+//   the mobile backend's Poll (its completions run here and nowhere else), pending starts, input
+//   events, frame hooks, completions of finished background work, fixed physics steps (0.02 s of
+//   scaled time, accumulated; each FixedUpdate then a world step), frame steps, sequences, draw
+//   and screen captures, delayed and deferred removals, then a requested scene load.
 // Only one engine exists at a time; Current() reaches it from components.
 class Engine {
  public:
@@ -68,8 +63,11 @@ class Engine {
   EventSystem& events() { return events_; }
   Backend& backend() { return backend_; }
   Services& services() { return services_; }
+  // Work off the main thread whose completions run in a later frame, after the frame hooks.
+  BackgroundWork& background() { return background_; }
 
   void RegisterScene(std::string name, SceneBuilder builder);
+  bool HasScene(const std::string& name) const { return scenes_.contains(name); }
   void RegisterTemplate(Template templ);
   // Throws std::runtime_error naming the template when there is none of that name.
   const Template& GetTemplate(std::string_view name) const;
@@ -87,8 +85,13 @@ class Engine {
   // Input raised by the program itself (tests, the autoplayer), handled in the next frame like
   // the backend's own events.
   void QueueInput(InputEvent event) { queued_.push_back(std::move(event)); }
-  // Writes the next drawn frame to `path` as a PNG, then calls `done` with the outcome.
+  // Writes the next drawn frame to `path` as a PNG, then calls `done` with the outcome. The frame
+  // is read at the end of its drawing; the file is encoded on a worker and appears under `path`
+  // only once complete, and `done` runs on the main thread, in the first frame after that (or in
+  // FinishCaptures).
   void RequestCapture(std::string path, std::function<void(bool)> done = {});
+  // Waits until every capture asked for is on disk and has had its callback.
+  void FinishCaptures();
 
   // Called with every event before the engine routes it; returning true consumes it. Used by
   // overlays such as text input.
@@ -129,6 +132,8 @@ class Engine {
     std::function<void(bool)> done;
   };
   std::vector<Capture> captures_;
+  std::vector<Capture> capturing_;  // the frame's captures, taken from captures_ as it draws
+  CaptureWriter captureWriter_;
   // One id sequence over all three, so that an id names one callback whichever list holds it.
   CallbackList<EventFilter> filters_;
   CallbackList<ScreenDrawer> drawers_;
@@ -140,6 +145,7 @@ class Engine {
   bool inFrame_ = false;
   bool quit_ = false;
   double accumulator_ = 0;
+  BackgroundWork background_;
   // Last, so that it goes first: services hook themselves into the lists above.
   Services services_;
 };

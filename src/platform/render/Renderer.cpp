@@ -45,7 +45,7 @@ void Renderer::BuildWorld(const Camera& camera, DrawList& out) {
     const Vec2 size = s->drawnSize();
     const float reach = std::max(size.x, size.y);
     if (std::abs(p.x - cam.x) > halfW + reach || std::abs(p.y - cam.y) > halfH + reach) continue;
-    out.world.push_back({&s->shape, p.xy(), size, t.rotation(), s->color});
+    out.world.push_back({&s->shape, p.xy(), size, t.rotation(), s->color, s->edgeColor, s->edgeWidth});
   }
   particlesUpTo(nullptr);
 }

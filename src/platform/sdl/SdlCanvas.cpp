@@ -15,8 +15,9 @@
 namespace platform {
 namespace {
 
-constexpr int kSupersample = 2;
-constexpr int kCircleTexture = 256;
+// Circle textures by size, each twice the one before: a circle is drawn from the smallest that is
+// at least its size, so its one-texel soft rim comes out about one pixel wide at any size.
+constexpr int kCircleSmallest = 8;
 constexpr std::size_t kTextCacheSize = 256;  // textures kept before unused ones go
 constexpr long kTextKeepFrames = 90;
 constexpr std::size_t kFontCacheSize = 24;  // sizes open at once (a window being resized makes many)
@@ -38,6 +39,35 @@ void RoundedOutline(Vec2 half, float radius, std::vector<Vec2>& out) {
       out.push_back({centers[corner].x + std::cos(a) * radius, centers[corner].y + std::sin(a) * radius});
     }
   }
+}
+
+// The convex outline `in` moved inward by `d` pixels along each corner's mitre; false when
+// nothing is left inside.
+bool InsetConvex(const std::vector<Vec2>& in, float d, std::vector<Vec2>& out) {
+  out.clear();
+  const int count = static_cast<int>(in.size());
+  float area = 0;
+  for (int i = 0; i < count; ++i) {
+    const Vec2 a = in[i], b = in[(i + 1) % count];
+    area += a.x * b.y - b.x * a.y;
+  }
+  if (std::abs(area) * 0.5f <= d * d) return false;
+  const float inward = area > 0 ? 1.0f : -1.0f;
+  auto normal = [&](Vec2 a, Vec2 b) {
+    const Vec2 e = b - a;
+    const float len = e.Length();
+    if (len <= 1e-6f) return Vec2{0, 0};
+    return Vec2{-e.y / len * inward, e.x / len * inward};
+  };
+  for (int i = 0; i < count; ++i) {
+    const Vec2 p = in[i];
+    const Vec2 n0 = normal(in[(i + count - 1) % count], p), n1 = normal(p, in[(i + 1) % count]);
+    Vec2 m = n0 + n1;
+    const float ml = m.Length();
+    m = ml > 1e-6f ? m * (1.0f / ml) : n1;
+    out.push_back(p + m * (d / std::max(0.35f, m.x * n1.x + m.y * n1.y)));
+  }
+  return true;
 }
 
 // Kana and kanji that any font meant for Japanese has.
@@ -145,38 +175,45 @@ SdlCanvas::SdlCanvas(SDL_Renderer* renderer, std::string assetsFolder)
     : renderer_(renderer), assets_(std::move(assetsFolder)) {}
 
 SdlCanvas::~SdlCanvas() {
-  if (circle_) SDL_DestroyTexture(circle_);
-  if (target_) SDL_DestroyTexture(target_);
+  for (SDL_Texture* circle : circles_) {
+    if (circle) SDL_DestroyTexture(circle);
+  }
   for (auto& [path, tex] : pictures_) {
     if (tex) SDL_DestroyTexture(tex);
   }
   for (auto& [key, t] : texts_) SDL_DestroyTexture(t.texture);
+  for (auto& [key, e] : encoded_) {
+    if (e.texture) SDL_DestroyTexture(e.texture);
+  }
   for (auto& [key, font] : fonts_) TTF_CloseFont(font);
 }
 
-SDL_Texture* SdlCanvas::CircleTexture() {
-  if (circle_) return circle_;
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kCircleTexture, kCircleTexture, 32, SDL_PIXELFORMAT_RGBA32);
+SDL_Texture* SdlCanvas::CircleTexture(float drawnPixels) {
+  int level = 0;
+  while (level + 1 < kCircleLevels && static_cast<float>(kCircleSmallest << level) < drawnPixels) ++level;
+  SDL_Texture*& circle = circles_[level];
+  if (circle) return circle;
+  const int size = kCircleSmallest << level;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, size, size, 32, SDL_PIXELFORMAT_RGBA32);
   if (!s) return nullptr;
   auto* px = static_cast<Uint8*>(s->pixels);
-  const float r = kCircleTexture * 0.5f;
-  for (int y = 0; y < kCircleTexture; ++y) {
-    for (int x = 0; x < kCircleTexture; ++x) {
-      const float d = std::hypot(x + 0.5f - r, y + 0.5f - r);
-      // One pixel of coverage ramp at the rim gives the edge its smoothness at any scale.
+  const float r = static_cast<float>(size) * 0.5f;
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      const float d = std::hypot(static_cast<float>(x) + 0.5f - r, static_cast<float>(y) + 0.5f - r);
       const float a = std::clamp(r - d, 0.0f, 1.0f);
       Uint8* p = px + y * s->pitch + x * 4;
       p[0] = p[1] = p[2] = 255;
       p[3] = Channel(a);
     }
   }
-  circle_ = SDL_CreateTextureFromSurface(renderer_, s);
+  circle = SDL_CreateTextureFromSurface(renderer_, s);
   SDL_FreeSurface(s);
-  if (circle_) {
-    SDL_SetTextureBlendMode(circle_, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(circle_, SDL_ScaleModeLinear);
+  if (circle) {
+    SDL_SetTextureBlendMode(circle, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(circle, SDL_ScaleModeLinear);
   }
-  return circle_;
+  return circle;
 }
 
 SDL_Texture* SdlCanvas::Picture(const std::string& path) {
@@ -188,6 +225,19 @@ SDL_Texture* SdlCanvas::Picture(const std::string& path) {
   else SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
   pictures_[path] = tex;
   return tex;
+}
+
+SDL_Texture* SdlCanvas::EncodedPicture(const Shape& shape) {
+  auto it = encoded_.find(shape.picture);
+  if (it == encoded_.end()) {
+    SDL_RWops* rw = SDL_RWFromConstMem(shape.encoded->data(), static_cast<int>(shape.encoded->size()));
+    SDL_Texture* tex = rw ? IMG_LoadTexture_RW(renderer_, rw, 1) : nullptr;
+    if (!tex) Log::Error("cannot decode the picture " + shape.picture + ": " + IMG_GetError());
+    else SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+    it = encoded_.emplace(shape.picture, Encoded{tex, frame_}).first;
+  }
+  it->second.used = frame_;
+  return it->second.texture;
 }
 
 void SdlCanvas::FillPolygon(const Vec2* points, int count, Vec2 center, SDL_Color color) {
@@ -212,8 +262,10 @@ void SdlCanvas::DrawItem(const platform::DrawItem& item, float cx, float cy, flo
   const float px = originX + (item.center.x - cx) * scale;
   const float py = originY - (item.center.y - cy) * scale;
   const float w = item.size.x * scale, h = item.size.y * scale;
-  const SDL_Color color = ToSdl(item.color);
   const Shape& shape = *item.shape;
+  const float edge = item.edgeColor.a > 0 ? item.edgeWidth * scale : 0;
+  const SDL_Color color = ToSdl(item.color);
+  const SDL_Color edgeColor = ToSdl(item.edgeColor);
   auto toScreen = [&](Vec2 local) {
     const Vec2 r = Rotate(local, item.rotation);
     return Vec2{px + r.x, py - r.y};
@@ -221,80 +273,75 @@ void SdlCanvas::DrawItem(const platform::DrawItem& item, float cx, float cy, flo
   switch (shape.kind) {
     case Shape::Kind::Circle:
     case Shape::Kind::Picture: {
-      SDL_Texture* tex = shape.kind == Shape::Kind::Circle ? CircleTexture() : Picture(shape.picture);
+      SDL_Texture* tex = shape.kind == Shape::Kind::Circle ? CircleTexture(std::max(w, h))
+                         : shape.encoded                   ? EncodedPicture(shape)
+                                                           : Picture(shape.picture);
       if (!tex) return;
-      SDL_SetTextureColorMod(tex, color.r, color.g, color.b);
-      SDL_SetTextureAlphaMod(tex, color.a);
-      const SDL_FRect dst{px - w * 0.5f, py - h * 0.5f, w, h};
-      SDL_RenderCopyExF(renderer_, tex, nullptr, &dst, -item.rotation, nullptr, SDL_FLIP_NONE);
+      auto copy = [&](SDL_Color c, float inset) {
+        SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
+        SDL_SetTextureAlphaMod(tex, c.a);
+        const SDL_FRect dst{px - w * 0.5f + inset, py - h * 0.5f + inset, w - 2 * inset, h - 2 * inset};
+        if (dst.w > 0 && dst.h > 0) SDL_RenderCopyExF(renderer_, tex, nullptr, &dst, -item.rotation, nullptr, SDL_FLIP_NONE);
+      };
+      // A picture has no outline to follow, so it keeps its own look.
+      const bool edged = edge > 0 && shape.kind == Shape::Kind::Circle;
+      if (edged) copy(edgeColor, 0);
+      copy(color, edged ? edge : 0);
       return;
     }
-    case Shape::Kind::Rect: {
-      const Vec2 pts[4] = {toScreen({w * 0.5f, h * 0.5f}), toScreen({-w * 0.5f, h * 0.5f}),
-                           toScreen({-w * 0.5f, -h * 0.5f}), toScreen({w * 0.5f, -h * 0.5f})};
-      if (smooth) FillPolygonSmooth(pts, 4, color);
-      else FillPolygon(pts, 4, {px, py}, color);
-      return;
-    }
-    case Shape::Kind::RoundedRect: {
-      static std::vector<Vec2> outline;
-      RoundedOutline({w * 0.5f, h * 0.5f}, shape.cornerRadius * std::min(w, h), outline);
-      for (Vec2& p : outline) p = toScreen(p);
-      if (smooth) FillPolygonSmooth(outline.data(), static_cast<int>(outline.size()), color);
-      else FillPolygon(outline.data(), static_cast<int>(outline.size()), {px, py}, color);
-      return;
-    }
-    case Shape::Kind::Polygon: {
-      std::vector<Vec2> pts;
-      pts.reserve(shape.points.size());
-      Vec2 c{0, 0};
-      for (Vec2 p : shape.points) {
-        pts.push_back(toScreen({p.x * w, p.y * h}));
-        c = c + pts.back();
-      }
-      if (pts.empty()) return;
-      c = c * (1.0f / static_cast<float>(pts.size()));
-      if (smooth) FillPolygonSmooth(pts.data(), static_cast<int>(pts.size()), color);
-      else FillPolygon(pts.data(), static_cast<int>(pts.size()), c, color);
-      return;
-    }
+    case Shape::Kind::Rect:
+      outline_.assign({toScreen({w * 0.5f, h * 0.5f}), toScreen({-w * 0.5f, h * 0.5f}), toScreen({-w * 0.5f, -h * 0.5f}),
+                       toScreen({w * 0.5f, -h * 0.5f})});
+      break;
+    case Shape::Kind::RoundedRect:
+      RoundedOutline({w * 0.5f, h * 0.5f}, shape.cornerRadius * std::min(w, h), outline_);
+      for (Vec2& p : outline_) p = toScreen(p);
+      break;
+    case Shape::Kind::Polygon:
+      outline_.clear();
+      for (Vec2 p : shape.points) outline_.push_back(toScreen({p.x * w, p.y * h}));
+      break;
   }
+  if (outline_.size() < 3) return;
+  auto fill = [&](const std::vector<Vec2>& pts, SDL_Color c) {
+    Vec2 center{0, 0};
+    for (Vec2 p : pts) center = center + p;
+    center = center * (1.0f / static_cast<float>(pts.size()));
+    if (smooth) FillPolygonSmooth(pts.data(), static_cast<int>(pts.size()), c);
+    else FillPolygon(pts.data(), static_cast<int>(pts.size()), center, c);
+  };
+  if (edge > 0) {
+    fill(outline_, edgeColor);
+    if (InsetConvex(outline_, edge, inset_)) fill(inset_, color);
+    return;
+  }
+  fill(outline_, color);
 }
 
 void SdlCanvas::Draw(const DrawList& list, int outputW, int outputH) {
   viewport_ = FitPortrait(outputW, outputH);
-  const int tw = viewport_.w * kSupersample, th = viewport_.h * kSupersample;
-  if (!target_ || tw != targetW_ || th != targetH_) {
-    if (target_) SDL_DestroyTexture(target_);
-    target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA8888, SDL_TEXTUREACCESS_TARGET, tw, th);
-    if (target_) SDL_SetTextureScaleMode(target_, SDL_ScaleModeLinear);
-    targetW_ = tw;
-    targetH_ = th;
-  }
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   SDL_SetRenderTarget(renderer_, nullptr);
-  SDL_SetRenderDrawColor(renderer_, 12, 12, 16, 255);
-  SDL_RenderClear(renderer_);
-
-  const SDL_Color bg = ToSdl(list.background);
-  const bool offscreen = target_ && SDL_SetRenderTarget(renderer_, target_) == 0;
-  const float outW = offscreen ? static_cast<float>(tw) : static_cast<float>(viewport_.w);
-  const float outH = offscreen ? static_cast<float>(th) : static_cast<float>(viewport_.h);
-  const float ox = offscreen ? 0.0f : static_cast<float>(viewport_.x);
-  const float oy = offscreen ? 0.0f : static_cast<float>(viewport_.y);
-  SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
-  if (offscreen) {
+  // Only the bars beside the view need the clear; the view is filled with its background.
+  if (viewport_.w < outputW || viewport_.h < outputH) {
+    SDL_SetRenderDrawColor(renderer_, 12, 12, 16, 255);
     SDL_RenderClear(renderer_);
-  } else {
-    SDL_RenderFillRect(renderer_, &viewport_);
   }
-  const float scale = outH / list.viewHeight;
+  // Opaque, so written without blending: a blended fill of the whole view costs a software
+  // renderer as much as all the rest of the world.
+  const SDL_Color bg = ToSdl(list.background);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+  SDL_RenderFillRect(renderer_, &viewport_);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+
+  // The world straight at the window's own pixels: every outline carries its own one-pixel soft
+  // edge, so nothing is drawn at a higher resolution and filtered down.
+  SDL_RenderSetClipRect(renderer_, &viewport_);
+  const float scale = static_cast<float>(viewport_.h) / list.viewHeight;
+  const float ox = static_cast<float>(viewport_.x) + static_cast<float>(viewport_.w) * 0.5f;
+  const float oy = static_cast<float>(viewport_.y) + static_cast<float>(viewport_.h) * 0.5f;
   for (const platform::DrawItem& item : list.world) {
-    DrawItem(item, list.cameraCenter.x, list.cameraCenter.y, scale, ox + outW * 0.5f, oy + outH * 0.5f, false);
-  }
-  if (offscreen) {
-    SDL_SetRenderTarget(renderer_, nullptr);
-    SDL_RenderCopy(renderer_, target_, nullptr, &viewport_);
+    DrawItem(item, list.cameraCenter.x, list.cameraCenter.y, scale, ox, oy, true);
   }
 
   // Screen layers: reference canvas (1080 x 1920, y up) onto the viewport at its real pixels, kept
@@ -324,7 +371,7 @@ void SdlCanvas::Draw(const DrawList& list, int outputW, int outputH) {
 void SdlCanvas::FillPolygonSmooth(const Vec2* points, int count, SDL_Color color) {
   if (count < 3) return;
   // A convex outline with a ring one pixel wide that fades to nothing outside it: the edge is
-  // as soft as the supersampled world's without drawing the screen twice.
+  // as soft as a supersampled one without drawing the screen twice.
   float area = 0;
   for (int i = 0; i < count; ++i) {
     const Vec2 a = points[i], b = points[(i + 1) % count];
@@ -488,6 +535,11 @@ void SdlCanvas::DrawText(const TextItem& item, float scale) {
 }
 
 void SdlCanvas::Trim() {
+  std::erase_if(encoded_, [this](auto& entry) {
+    if (frame_ - entry.second.used <= kTextKeepFrames) return false;
+    if (entry.second.texture) SDL_DestroyTexture(entry.second.texture);
+    return true;
+  });
   if (texts_.size() <= kTextCacheSize) return;
   std::erase_if(texts_, [this](auto& entry) {
     if (frame_ - entry.second.used <= kTextKeepFrames) return false;
@@ -496,12 +548,24 @@ void SdlCanvas::Trim() {
   });
 }
 
-bool SdlCanvas::SavePng(const std::string& path) {
+bool SdlCanvas::ReadPixels(FrameImage& out) {
   if (viewport_.w <= 0 || viewport_.h <= 0) return false;
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, viewport_.w, viewport_.h, 32, SDL_PIXELFORMAT_RGBA32);
+  out.width = viewport_.w;
+  out.height = viewport_.h;
+  out.rgba.resize(static_cast<std::size_t>(viewport_.w) * static_cast<std::size_t>(viewport_.h) * 4);
+  return SDL_RenderReadPixels(renderer_, &viewport_, SDL_PIXELFORMAT_RGBA32, out.rgba.data(), viewport_.w * 4) == 0;
+}
+
+bool WritePngFile(const FrameImage& image, const std::string& path) {
+  if (image.width <= 0 || image.height <= 0 ||
+      image.rgba.size() < static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4) {
+    return false;
+  }
+  // The surface only borrows the pixels, which the caller keeps alive and unchanged meanwhile.
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(image.rgba.data()), image.width,
+                                                      image.height, 32, image.width * 4, SDL_PIXELFORMAT_RGBA32);
   if (!s) return false;
-  bool ok = SDL_RenderReadPixels(renderer_, &viewport_, SDL_PIXELFORMAT_RGBA32, s->pixels, s->pitch) == 0;
-  ok = ok && IMG_SavePNG(s, path.c_str()) == 0;
+  const bool ok = IMG_SavePNG(s, path.c_str()) == 0;
   SDL_FreeSurface(s);
   return ok;
 }

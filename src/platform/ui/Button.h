@@ -18,7 +18,7 @@ class Selectable : public Component {
   Color disabledTint{1, 1, 1, 0.45f};
 
   // Switched on, and on an object that is shown.
-  bool IsInteractable() const { return interactable && isActiveAndEnabled(); }
+  bool isInteractable() const { return interactable && isActiveAndEnabled(); }
   bool isPressed() const { return pressed_; }
 
   void OnCreate() override;
@@ -27,7 +27,7 @@ class Selectable : public Component {
   void Update() override;
 
  protected:
-  void SetPressed(bool pressed);
+  void setPressed(bool pressed);
   void ApplyLook();
 
  private:
@@ -42,8 +42,9 @@ class Selectable : public Component {
 class Button : public Selectable, public PointerDownHandler, public PointerUpHandler, public PointerClickHandler {
  public:
   Action onClick;
-  // A key that clicks the button too while it is shown and interactable (Key::Other: none).
+  // Keys that click the button too while it is shown and interactable (Key::Other: none).
   Key shortcut = Key::Other;
+  Key secondShortcut = Key::Other;
 
   // Raises onClick as a click would; does nothing when the button is not interactable.
   void Click();

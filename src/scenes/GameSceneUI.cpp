@@ -1,35 +1,35 @@
-#include "ui/GameUI.h"
-
 #include <algorithm>
 #include <initializer_list>
 #include <string>
 
 #include "flow/GameOverManager.h"
+#include "flow/GameOverPlayProcessor.h"
 #include "flow/PauseManager.h"
+#include "flow/ReviveManager.h"
+#include "flow/SceneChanger.h"
+#include "online/UIShareButton.h"
 #include "platform/core/Scene.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
 #include "presentation/ColorManager.h"
+#include "scenes/DrawOrder.h"
 #include "scenes/Scenes.h"
+#include "ui/Blink.h"
+#include "ui/FadeUI.h"
+#include "ui/GameUI.h"
+#include "ui/GameUICanvas.h"
 #include "ui/Localization.h"
 #include "ui/PauseButton.h"
-#include "ui/ResultPanels.h"
 #include "ui/ScoreLabels.h"
+#include "ui/UIReStart.h"
+#include "ui/UIReviveButton.h"
 
 using namespace platform;
 
 namespace {
 
-// Canvas order, lowest first: title, live score, play controls, pause panel, result screen,
-// tutorial.
-constexpr int kTitleOrder = 0;
-constexpr int kScoreOrder = 5;
-constexpr int kPlayOrder = 10;
-constexpr int kPauseOrder = 20;
-constexpr int kResultOrder = 30;
-constexpr int kTutorialOrder = 40;
 
 GameObject& MakeCanvas(Scene& scene, const char* name, int order, std::initializer_list<GameState> activate,
                        std::initializer_list<GameState> inactivate) {
@@ -86,8 +86,72 @@ GameObject& Panel(Scene& scene, GameObject& canvas, const char* name) {
   return panel;
 }
 
-void BuildTitle(Scene& scene, ColorManager& colors) {
-  GameObject& canvas = MakeCanvas(scene, "TitleCanvas", kTitleOrder, {GameState::Start}, {GameState::Play});
+// A wide rounded button with a caption; its press is bound by the caller.
+Button& MakeButton(Scene& scene, GameObject& parent, const char* name, Vec2 anchor, Vec2 size, Color color) {
+  GameObject& o = scene.CreateObject(name, &parent);
+  auto& image = o.AddComponent<Image>(color, Shape::Rounded(0.5f));
+  image.Place(anchor, size);
+  return o.AddComponent<Button>();
+}
+
+// The share control, the same on the title and the result screen: a pill in the lower left (the
+// lower right is left for the ranking) with the usual three-node glyph and a caption.
+UIShareButton& MakeShareButton(Scene& scene, GameObject& parent, Color color, Color ink) {
+  Button& button = MakeButton(scene, parent, "ShareButton", {0.27f, 0.085f}, {440, 130}, color);
+  GameObject& o = button.gameObject();
+  // Centred on its anchor, as the ranking button is on the mirrored one, so the two stand apart.
+  o.GetComponent<Image>()->pivot = {0.5f, 0.5f};
+  auto& share = o.AddComponent<UIShareButton>();
+  share.storePageLink = StorePageLinkSetting();
+  GameObject& glyph = scene.CreateObject("ShareGlyph", &o);
+  Widget& glyphBox = glyph.AddComponent<Widget>();
+  glyphBox.Place({0.2f, 0.5f}, {86, 86});
+  glyphBox.raycastTarget = false;
+  const Vec2 nodes[3] = {{0.3f, -0.33f}, {-0.3f, 0}, {0.3f, 0.33f}};
+  for (int i : {0, 2}) {
+    // A bar from the middle node out to an end one, as a thin quad in the glyph's unit box.
+    const Vec2 a = nodes[1], b = nodes[i];
+    const Vec2 d = b - a;
+    const Vec2 n = Vec2{-d.y, d.x} * (0.045f / d.Length());
+    GameObject& bar = scene.CreateObject("ShareBar", &glyph);
+    bar.AddComponent<Image>(ink, Shape::Polygon({a - n, b - n, b + n, a + n})).Stretch();
+  }
+  for (const Vec2& at : nodes) {
+    GameObject& node = scene.CreateObject("ShareNode", &glyph);
+    node.AddComponent<Image>(ink, Shape::Circle()).Place({0.5f + at.x, 0.5f + at.y}, {27, 27});
+  }
+  Text& caption = Label(scene, o, "ShareText", "シェア", "Share", 60, {0.6f, 0.5f}, {280, 110});
+  caption.bold = true;
+  caption.color = ink;
+  caption.outline = 0;
+  return share;
+}
+
+
+// Opens the ranking board, in the lower right beside the share control and in its style. A
+// button: its press never reaches the input surface, so it neither flaps nor starts a run.
+Button& MakeRankingButton(Scene& scene, GameObject& parent, SceneChanger& changer, Color color, Color ink) {
+  Button& button = MakeButton(scene, parent, "RankingButton", {0.73f, 0.085f}, {440, 130}, color);
+  GameObject& o = button.gameObject();
+  o.GetComponent<Image>()->pivot = {0.5f, 0.5f};
+  // A medal for a glyph: a gold disc with a white star.
+  GameObject& medal = scene.CreateObject("RankingGlyph", &o);
+  auto& disc = medal.AddComponent<Image>(Color{1.0f, 0.74f, 0.14f, 1}, Shape::Circle());
+  disc.Place({0.17f, 0.5f}, {76, 76});
+  disc.pivot = {0.5f, 0.5f};
+  GameObject& star = scene.CreateObject("RankingStar", &medal);
+  star.AddComponent<Image>(Color{1, 1, 1, 0.95f}, StarShape()).Place({0.5f, 0.52f}, {44, 44});
+  Text& caption = Label(scene, o, "RankingText", "ランキング", "Ranking", 56, {0.6f, 0.5f}, {270, 110});
+  caption.pivot = {0.5f, 0.5f};
+  caption.bold = true;
+  caption.color = ink;
+  caption.outline = 0;
+  button.onClick.Add(&changer, "ChangeScene", [&changer] { changer.ChangeScene("Ranking"); });
+  return button;
+}
+
+void BuildTitle(Scene& scene, ColorManager& colors, SceneChanger& changer) {
+  GameObject& canvas = MakeCanvas(scene, "TitleCanvas", draw_order::kTitleCanvas, {GameState::Start}, {GameState::Play});
   GameObject& panel = Panel(scene, canvas, "TitlePanel");
   auto& fade = panel.AddComponent<FadeUI>();
   fade.FadeInTime = 0.3f;
@@ -99,10 +163,26 @@ void BuildTitle(Scene& scene, ColorManager& colors) {
   Text& caption = TapCaption(scene, panel, "TapToStart", "タップしてスタート", "Tap to start", 78, {0.5f, 0.47f}, {1000, 140});
   colors.UITexts.emplace_back(&name);
   colors.UITexts.emplace_back(&caption);
+
+  // What there is to beat, before the run: the best and the run before this one, in the band
+  // between the name and the caption, so the corners and the lower half stay free for buttons.
+  Text& bestCaption = Label(scene, panel, "BestCaption", "ベスト", "Best", 50, {0.32f, 0.615f}, {400, 70});
+  Text& best = NumberLabel(scene, panel, "HighScore", "0", 84, {0.32f, 0.575f}, {420, 100}, 7);
+  best.bold = true;
+  best.gameObject().AddComponent<UIHighScore>();
+  Text& last = NumberLabel(scene, panel, "PreviousScore", "", 60, {0.68f, 0.59f}, {460, 100}, 5);
+  last.gameObject().AddComponent<UIPreviousScore>();
+  for (Text* t : {&bestCaption, &best, &last}) colors.UITexts.emplace_back(t);
+
+  // This very screen, with the best score.
+  UIShareButton& share = MakeShareButton(scene, panel, {1, 1, 1, 0.85f}, {0.2f, 0.2f, 0.25f, 1});
+  share.gameObject().GetComponent<Button>()->onClick.Add(&share, "ShareThisScreen", [&share] { share.ShareThisScreen(); });
+
+  MakeRankingButton(scene, panel, changer, {1, 1, 1, 0.85f}, {0.2f, 0.2f, 0.25f, 1});
 }
 
 void BuildPauseButton(Scene& scene, ColorManager& colors) {
-  GameObject& canvas = MakeCanvas(scene, "PlayCanvas", kPlayOrder, {GameState::Play},
+  GameObject& canvas = MakeCanvas(scene, "PlayCanvas", draw_order::kPlayCanvas, {GameState::Play},
                                   {GameState::Start, GameState::Pause, GameState::GameOver, GameState::Revive});
   GameObject& o = scene.CreateObject("PauseButton", &canvas);
   auto& disc = o.AddComponent<Image>(Color{0, 0, 0, 1}, Shape::Circle());
@@ -125,7 +205,7 @@ void BuildPauseButton(Scene& scene, ColorManager& colors) {
 }
 
 void BuildPausePanel(Scene& scene, ColorManager& colors) {
-  GameObject& canvas = MakeCanvas(scene, "PauseCanvas", kPauseOrder, {GameState::Pause},
+  GameObject& canvas = MakeCanvas(scene, "PauseCanvas", draw_order::kPauseCanvas, {GameState::Pause},
                                   {GameState::Start, GameState::Play, GameState::GameOver, GameState::Revive});
   GameObject& panel = scene.CreateObject("UIPause", &canvas);
   // The veil takes no press, so the tap that resumes lands on the input surface.
@@ -140,7 +220,7 @@ void BuildPausePanel(Scene& scene, ColorManager& colors) {
 }
 
 void BuildLiveScore(Scene& scene, ColorManager& colors) {
-  GameObject& canvas = MakeCanvas(scene, "ScoreCanvas", kScoreOrder, {GameState::Play, GameState::Revive},
+  GameObject& canvas = MakeCanvas(scene, "ScoreCanvas", draw_order::kScoreCanvas, {GameState::Play, GameState::Revive},
                                   {GameState::Start, GameState::GameOver});
   Text& text = NumberLabel(scene, canvas, "UIScore", "0", 150, {}, {}, 10);
   PlaceLiveScore(text);
@@ -152,7 +232,7 @@ void BuildLiveScore(Scene& scene, ColorManager& colors) {
 
 // While a revived player hangs in the air: the next tap plays on.
 void BuildReviveCaption(Scene& scene, ColorManager& colors) {
-  GameObject& canvas = MakeCanvas(scene, "ReviveCanvas", kPlayOrder, {GameState::Revive},
+  GameObject& canvas = MakeCanvas(scene, "ReviveCanvas", draw_order::kPlayCanvas, {GameState::Revive},
                                   {GameState::Start, GameState::Play, GameState::GameOver, GameState::Pause});
   GameObject& panel = Panel(scene, canvas, "RevivePanel");
   panel.AddComponent<GameUI>();
@@ -163,17 +243,10 @@ void BuildReviveCaption(Scene& scene, ColorManager& colors) {
   colors.UITexts.emplace_back(&tap);
 }
 
-// A wide rounded button with a caption; its press is bound by the caller.
-Button& MakeButton(Scene& scene, GameObject& parent, const char* name, Vec2 anchor, Vec2 size, Color color) {
-  GameObject& o = scene.CreateObject(name, &parent);
-  auto& image = o.AddComponent<Image>(color, Shape::Rounded(0.5f));
-  image.Place(anchor, size);
-  return o.AddComponent<Button>();
-}
-
 // The result screen: what the run scored, and the two ways on.
-GameObject* BuildResult(Scene& scene, ColorManager& colors, GameOverPlayProcessor* processor, ReviveManager* revive) {
-  GameObject& canvas = MakeCanvas(scene, "ResultCanvas", kResultOrder, {GameState::GameOver},
+GameObject* BuildResult(Scene& scene, ColorManager& colors, GameOverPlayProcessor* processor, ReviveManager* revive,
+                        SceneChanger* changer) {
+  GameObject& canvas = MakeCanvas(scene, "ResultCanvas", draw_order::kResultCanvas, {GameState::GameOver},
                                   {GameState::Start, GameState::Play, GameState::Revive});
 
   GameObject& veil = scene.CreateObject("ResultVeil", &canvas);
@@ -193,13 +266,12 @@ GameObject* BuildResult(Scene& scene, ColorManager& colors, GameOverPlayProcesso
   Text& score = NumberLabel(scene, scores, "Score", "0", 260, {0.5f, 0.66f}, {900, 300}, 14);
   score.bold = true;
   score.gameObject().AddComponent<UIScore>();
-  Text& bestCaption = Label(scene, scores, "BestCaption", "ベスト", "Best", 56, {0.32f, 0.565f}, {400, 80});
-  Text& best = NumberLabel(scene, scores, "HighScore", "0", 96, {0.32f, 0.52f}, {420, 120}, 8);
+  // No previous score here: it was stored a moment ago, so it would only repeat this run's.
+  Text& bestCaption = Label(scene, scores, "BestCaption", "ベスト", "Best", 56, {0.5f, 0.565f}, {400, 80});
+  Text& best = NumberLabel(scene, scores, "HighScore", "0", 96, {0.5f, 0.52f}, {420, 120}, 8);
   best.bold = true;
   best.gameObject().AddComponent<UIHighScore>();
-  Text& last = NumberLabel(scene, scores, "PreviousScore", "", 64, {0.68f, 0.535f}, {460, 110}, 6);
-  last.gameObject().AddComponent<UIPreviousScore>();
-  for (Text* t : {&title, &scoreCaption, &score, &bestCaption, &best, &last}) colors.UITexts.emplace_back(t);
+  for (Text* t : {&title, &scoreCaption, &score, &bestCaption, &best}) colors.UITexts.emplace_back(t);
 
   // The revive offer: a video for a second chance, counting down.
   Button& reviveButton = MakeButton(scene, canvas, "ReviveButton", {0.5f, 0.39f}, {860, 190}, {1.0f, 0.78f, 0.22f, 1});
@@ -222,6 +294,7 @@ GameObject* BuildResult(Scene& scene, ColorManager& colors, GameOverPlayProcesso
   // Play again: pressable a second after the screen comes up.
   Button& restart = MakeButton(scene, canvas, "ReloadButton", {0.5f, 0.24f}, {760, 190}, {1, 1, 1, 1});
   restart.shortcut = Key::Return;
+  restart.secondShortcut = Key::R;
   auto& restartUI = restart.gameObject().AddComponent<UIReStart>();
   Text& restartText = Label(scene, restart.gameObject(), "RestartText", "もう一度あそぶ", "Play again", 72, {0.5f, 0.5f},
                             {700, 150});
@@ -231,6 +304,17 @@ GameObject* BuildResult(Scene& scene, ColorManager& colors, GameOverPlayProcesso
   restartUI.RestartText = Ref<GameObject>(&restartText.gameObject());
   restart.onClick.Add(processor, "OnRestart", [processor] { processor->OnRestart(); });
 
+  // The picture of the run that just ended, with its score.
+  UIShareButton& share = MakeShareButton(scene, canvas, {1, 1, 1, 0.92f}, {0.2f, 0.2f, 0.25f, 1});
+  share.gameObject().AddComponent<GameUI>();
+  share.gameObject().GetComponent<Button>()->onClick.Add(&share, "ShareBestShot", [&share] { share.ShareBestShot(); });
+
+  // Pressable with the restart button, a second after the screen comes up, so that a tap meant for
+  // the game at the moment of death does not open the board.
+  Button& ranking = MakeRankingButton(scene, canvas, *changer, {1, 1, 1, 0.92f}, {0.2f, 0.2f, 0.25f, 1});
+  auto& rankingUI = ranking.gameObject().AddComponent<UIReStart>();
+  rankingUI.RestartText = Ref<GameObject>(ranking.gameObject().FindChild("RankingText"));
+
   processor->GameOverText = Ref<GameObject>(&caption);
   processor->ReloadButton = Ref<GameObject>(&restart.gameObject());
   return &canvas;
@@ -239,7 +323,7 @@ GameObject* BuildResult(Scene& scene, ColorManager& colors, GameOverPlayProcesso
 // How to play, on a first play: shown while waiting for the first tap, gone with it.
 void BuildTutorialCanvas(GameObject& root) {
   Scene& scene = root.scene();
-  root.AddComponent<Canvas>().sortingOrder = kTutorialOrder;
+  root.AddComponent<Canvas>().sortingOrder = draw_order::kTutorialCanvas;
   auto& canvas = root.AddComponent<GameUICanvas>();
   canvas.ActivateStates = {GameState::Start};
   canvas.InactivateStates = {GameState::Play};
@@ -292,11 +376,12 @@ void RegisterUITemplates(Engine& engine) { engine.RegisterTemplate({"TutorialCan
 ColorManager& BuildGameUI(Scene& scene, GameOverPlayProcessor& processor, ReviveManager& revive) {
   GameObject& colorObject = scene.CreateObject("ColorManager");
   auto& colors = colorObject.AddComponent<ColorManager>();
-  BuildTitle(scene, colors);
+  auto& changer = scene.CreateObject("SceneChanger").AddComponent<SceneChanger>();
+  BuildTitle(scene, colors, changer);
   BuildLiveScore(scene, colors);
   BuildPauseButton(scene, colors);
   BuildPausePanel(scene, colors);
   BuildReviveCaption(scene, colors);
-  BuildResult(scene, colors, &processor, &revive);
+  BuildResult(scene, colors, &processor, &revive, &changer);
   return colors;
 }
