@@ -112,7 +112,7 @@ int RunGame(const Options& options) {
   if (!options.headless) services.share = std::make_unique<DesktopShareSheet>(engine, DesktopShareSheet::Settings{});
   // Without a store file the game still plays; its saved data then lasts this session only.
   if (auto store = SqliteStore::Open(dataFolder + "/store.sqlite")) services.store = std::move(store);
-  services.mobileBackend = CreateMobileBackend(options, dataFolder);
+  services.mobileBackend = CreateMobileBackend(options, dataFolder, *services.store);
 
   GameState lastState = GameState::Start;
   int gameOvers = 0;
