@@ -18,7 +18,8 @@ struct Options {
   std::vector<double> taps;  // seconds of real time
   std::string dataDir;
   std::string assetsDir;
-  std::string lang;  // "ja", "en" or empty for the system's
+  std::string lang;  // "ja", "en" or empty for the player's setting
+  bool mute = false;  // sound effects and music off for this run, whatever the settings say
   std::string backend = "local";
   std::string screenshot;
   bool vsync = true;

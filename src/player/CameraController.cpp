@@ -3,6 +3,7 @@
 #include "platform/core/Engine.h"
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
+#include "platform/services/Settings.h"
 
 using platform::Vec3;
 
@@ -34,10 +35,13 @@ platform::Task CameraController::DoShake() {
   const Vec3 pos = transform().localPosition();
   float elapsed = 0;
   while (elapsed < duration) {
+    // With reduced motion the camera stays still, but the shake still draws its numbers from the
+    // shared generator: the stages built afterwards, and so the run, must not change.
     const float r1 = platform::Random::Range(-1.0f, 1.0f);
     const float r2 = platform::Random::Range(-1.0f, 1.0f);
+    const float m = platform::Settings::Current(platform::Settings::Toggle::ReducedMotion) ? 0.0f : magnitude;
     const Vec3 current = transform().localPosition();
-    transform().setLocalPosition({pos.x + r1 * magnitude, current.y + r2 * magnitude, pos.z});
+    transform().setLocalPosition({pos.x + r1 * m, current.y + r2 * m, pos.z});
     elapsed += waitTimePerFrame;
     co_await platform::WaitSeconds{waitTimePerFrame};
   }

@@ -29,6 +29,8 @@ Engine::~Engine() {
   if (current == this) current = nullptr;
 }
 
+Engine* Engine::Running() { return current; }
+
 Engine& Engine::Current() {
   if (!current) throw std::logic_error("no engine is running");
   return *current;
@@ -106,8 +108,13 @@ void Engine::HandleEvents() {
         events_.PointerDown(e.position, e.pointer);
         break;
       case InputEvent::Kind::KeyDown:
+        // The desktop's own keys for full screen, in every scene and state; they are nothing else.
+        if (e.key == Key::F11 || (e.key == Key::Return && e.alt)) {
+          services_.settings.Flip(Settings::Toggle::FullScreen);
+          break;
+        }
         Input::pressed_.push_back(e.key);
-        if (e.key == Key::Space) events_.KeyTap();
+        if (e.key == Key::Space || e.key == Key::PadSouth) events_.KeyTap();
         if (e.key == Key::Escape) quit_ = true;
         break;
       case InputEvent::Kind::FocusLost:
@@ -117,6 +124,13 @@ void Engine::HandleEvents() {
         break;
     }
   }
+}
+
+void Engine::ApplyWindowSettings() {
+  const bool wanted = services_.settings.Get(Settings::Toggle::FullScreen);
+  if (appliedFullScreen_ == wanted) return;
+  appliedFullScreen_ = wanted;
+  backend_.SetFullScreen(wanted);
 }
 
 void Engine::StepPhysics() {
@@ -166,6 +180,7 @@ void Engine::Iterate() {
 
   scene_->RunPendingStarts();
   HandleEvents();
+  ApplyWindowSettings();
   if (!frameHooks_.empty()) frameHooks_.Snapshot().CallEach(real);
   StepPhysics();
   scene_->RunPendingStarts();
