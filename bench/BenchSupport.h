@@ -7,8 +7,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/engine/Engine.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "scenes/Scenes.h"
 

@@ -13,11 +13,12 @@
 #include <utility>
 #include <vector>
 
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
+#include "platform/engine/Engine.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/render/DrawList.h"
+#include "platform/sdl/SdlOffscreen.h"
 
 // Collects log lines while it lives and keeps standard error quiet.
 class LogCapture {
@@ -100,7 +101,7 @@ class ScopedEnv {
 
 // An engine on the headless backend, stepped by hand at a fixed frame time.
 struct EngineHarness {
-  explicit EngineHarness(float dt = 1.0f / 60.0f) : backend(dt), engine(backend) {}
+  explicit EngineHarness(float dt = 1.0f / 60.0f) : backend(dt, platform::MakeSdlOffscreen()), engine(backend) {}
 
   void Frames(int n) {
     for (int i = 0; i < n; ++i) engine.Iterate();

@@ -11,7 +11,7 @@
 #include "Harness.h"
 #include "platform/audio/AudioSource.h"
 #include "platform/audio/HeadlessAudio.h"
-#include "platform/audio/SdlAudio.h"
+#include "platform/sdl/SdlAudio.h"
 #include "presentation/BGMPlayer.h"
 #include "presentation/SEPlayer.h"
 #include "scenes/PresentationTemplates.h"
@@ -117,6 +117,64 @@ TEST_F(SoundTest, AClipThatCannotBeReadThrowsNamingItsFile) {
       ADD_FAILURE() << name << " loaded";
     } catch (const std::runtime_error& e) {
       EXPECT_NE(std::string(e.what()).find(name), std::string::npos) << e.what();
+    }
+  }
+}
+
+// WAV files put together chunk by chunk, for the length reader's edge cases.
+std::string Chunk(const char* id, const std::string& body) {
+  std::string out(id, 4);
+  const auto n = static_cast<std::uint32_t>(body.size());
+  for (int i = 0; i < 4; ++i) out += static_cast<char>(n >> (8 * i) & 0xFF);
+  out += body;
+  if (body.size() % 2) out += '\0';
+  return out;
+}
+std::string Format(std::uint16_t tag, std::uint16_t channels, std::uint32_t rate, std::uint16_t bits,
+                   std::uint16_t subTag = 0) {
+  std::string f;
+  auto put = [&](std::uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) f += static_cast<char>(v >> (8 * i) & 0xFF);
+  };
+  const std::uint16_t block = static_cast<std::uint16_t>(channels * bits / 8);
+  put(tag, 2), put(channels, 2), put(rate, 4), put(rate * block, 4), put(block, 2), put(bits, 2);
+  if (tag == 0xFFFE) put(22, 2), put(bits, 2), put(0, 4), put(subTag, 2), f += std::string(14, '\0');
+  return Chunk("fmt ", f);
+}
+std::string Riff(const std::string& chunks) { return Chunk("RIFF", "WAVE" + chunks).substr(0, 8 + 4 + chunks.size()); }
+
+TEST(WavLength, FixedBlockFormatsGiveWholeFramesOverTheRateAndTheRestIsAnErrorNamingTheFile) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    double seconds;  // < 0: an error
+  };
+  const Case cases[] = {
+      {"16-bit mono", Riff(Format(1, 1, 8000, 16) + Chunk("data", std::string(16000, '\0'))), 1.0},
+      {"stereo 8-bit", Riff(Format(1, 2, 1000, 8) + Chunk("data", std::string(500, '\0'))), 0.25},
+      {"a chunk before the data, odd-sized", Riff(Format(1, 1, 100, 8) + Chunk("LIST", "abc") + Chunk("data", std::string(50, '\0'))), 0.5},
+      {"extensible float", Riff(Format(0xFFFE, 1, 100, 32, 3) + Chunk("data", std::string(400, '\0'))), 1.0},
+      {"a partial last frame", Riff(Format(1, 1, 100, 16) + Chunk("data", std::string(201, '\0'))), 1.0},
+      {"data cut short", Riff(Format(1, 1, 100, 8)) + "data" + std::string("\xC8\0\0\0", 4) + std::string(100, '\0'), 1.0},
+      {"ADPCM", Riff(Format(2, 1, 100, 4) + Chunk("data", std::string(100, '\0'))), -1},
+      {"no format", Riff(Chunk("data", std::string(100, '\0'))), -1},
+      {"no data", Riff(Format(1, 1, 100, 8)), -1},
+      {"a rate of 0", Riff(Format(1, 1, 0, 8) + Chunk("data", std::string(100, '\0'))), -1},
+      {"not RIFF", "RIFX....WAVE", -1},
+      {"empty", "", -1},
+  };
+  TempFolder folder("plimbo-wav");
+  for (const Case& c : cases) {
+    folder.Write("clip.wav", c.bytes);
+    if (c.seconds >= 0) {
+      EXPECT_NEAR(WavLength(folder.File("clip.wav")), c.seconds, 1e-12) << c.what;
+      continue;
+    }
+    try {
+      WavLength(folder.File("clip.wav"));
+      ADD_FAILURE() << c.what << " was read";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("clip.wav"), std::string::npos) << c.what << ": " << e.what();
     }
   }
 }

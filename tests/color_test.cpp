@@ -1,7 +1,13 @@
 #include <gtest/gtest.h>
 
-#include "Harness.h"
+#include <algorithm>
+#include <vector>
+
+#include "GameHarness.h"
+#include "flow/SaveDataManager.h"
 #include "platform/core/Random.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Graphic.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Sprite.h"
 #include "presentation/ColorManager.h"
@@ -129,4 +135,140 @@ TEST(ColorManager, RecoloursEveryActiveGimmickSpriteEachFrameAndNothingElse) {
   f.Frames(1);
   ExpectColor(asleep.color, {0, 0.9f, 0.9f, 1}, "once shown");
   ExpectColor(body.color, {0, 0.9f, 0.9f, 1}, "every frame, not once");
+}
+
+TEST(Contrast, FollowsTheRelativeLuminanceOfBothColoursInEitherOrder) {
+  EXPECT_NEAR(ContrastRatio(kBlack, kWhite), 21, 1e-3);
+  EXPECT_NEAR(ContrastRatio(kWhite, kBlack), 21, 1e-3);
+  EXPECT_NEAR(ContrastRatio({0.5f, 0.5f, 0.5f, 1}, {0.5f, 0.5f, 0.5f, 0.2f}), 1, 1e-6) << "alpha plays no part";
+  // sRGB 0.5 grey has a luminance of 0.214: 5.28 against black.
+  EXPECT_NEAR(ContrastRatio({0.5f, 0.5f, 0.5f, 1}, kBlack), 5.28f, 0.01f);
+  EXPECT_NEAR(ContrastRatio({2, 2, 2, 1}, kBlack), 21, 1e-3) << "channels past 1 count as 1";
+}
+
+namespace {
+
+// The real Game scene after its first play, so that its own random scheme stands until a test
+// applies another.
+struct LegibilityHarness : GameHarness {
+  LegibilityHarness() : GameHarness([](Services&) { SaveDataManager::IsFirstPlay(false); }) {}
+  ~LegibilityHarness() { ColorManager::SetHighContrast(false); }
+
+  ColorManager& colors() { return *scene().Find("ColorManager")->GetComponent<ColorManager>(); }
+
+  // What each obstacle sprite shows against the background: its edge where it has one.
+  float WorstObstacleContrast(Color back) {
+    // Up among the first stages' obstacles; the player below holds the view there.
+    const Vec3 c = cameraObject().transform().position();
+    cameraObject().transform().setPosition({c.x, 12, c.z});
+    DrawList list;
+    engine.renderer().BuildWorld(*Camera::main(), list);
+    float worst = 21;
+    int obstacles = 0;
+    for (const DrawItem& item : list.world) {
+      if (item.color.r != colors().gimmickColor.r || item.color.g != colors().gimmickColor.g ||
+          item.color.b != colors().gimmickColor.b) {
+        continue;
+      }
+      ++obstacles;
+      const bool edged = item.edgeColor.a >= 1 && item.edgeWidth > 0;
+      worst = std::min(worst, ContrastRatio(edged ? item.edgeColor : item.color, back));
+    }
+    EXPECT_GT(obstacles, 0) << "the stages in view have obstacles";
+    return worst;
+  }
+  // What each text in the interface colour on the shown canvases shows: against its rim where the
+  // rim is opaque and wide enough to stand between it and the background, else the background.
+  float WorstTextContrast(Color back) {
+    DrawList list;
+    std::vector<Canvas*> canvases;
+    for (GameObject* root : scene().roots()) {
+      for (Canvas* c : root->GetComponentsInChildren<Canvas>()) canvases.push_back(c);
+    }
+    for (Canvas* c : canvases) c->Draw(list);
+    float worst = 21;
+    int texts = 0;
+    for (const DrawList::Layer& layer : list.screen) {
+      for (const TextItem& t : layer.texts) {
+        if (t.color.r != colors().scheme().uiColor.r) continue;
+        ++texts;
+        const bool rimmed = t.outlineColor.a >= 1 && t.outline >= Text::kLegibleOutline;
+        worst = std::min(worst, ContrastRatio(t.color, rimmed ? t.outlineColor : back));
+      }
+    }
+    EXPECT_GT(texts, 0) << "the title's texts are up";
+    return worst;
+  }
+};
+
+}  // namespace
+
+TEST(Legibility, ObstaclesAndTextsStandOutOnEveryScheme) {
+  struct Case {
+    const char* what;
+    float h, s, v;
+  };
+  // The worst of 100,000 schemes drawn as the colour manager draws them, and some plain ones.
+  const Case cases[] = {
+      {"violet, obstacles of the same brightness", 0.704f, 0.252f, 0.866f},
+      {"pink with green obstacles and white text", 0.865f, 0.163f, 0.790f},
+      {"grey just under 0.8: white text on light grey", 0.542f, 0.0f, 0.799f},
+      {"saturated yellow", 0.16f, 0.7f, 1.0f},
+      {"the darkest allowed blue", 0.62f, 0.7f, 0.7f},
+      {"the tutorial blue", 0.6f, 0.625f, 0.8f},
+  };
+  for (bool high : {false, true}) {
+    LegibilityHarness h;
+    ColorManager::SetHighContrast(high);
+    for (const Case& c : cases) {
+      const Color back = Color::FromHSV(c.h, c.s, c.v);
+      h.colors().AdjustColorByBackColor(back);
+      h.Frames(1);
+      const ColorScheme& scheme = h.colors().scheme();
+      ExpectColor(h.colors().gimmickColor, SchemeForBackground(back).gimmickColor, "the obstacles keep their colour");
+      EXPECT_GE(h.WorstObstacleContrast(back), kGraphicContrast) << c.what << (high ? ", high contrast" : "");
+      EXPECT_GE(h.WorstTextContrast(back), kTextContrast) << c.what << (high ? ", high contrast" : "");
+      if (high) {
+        EXPECT_TRUE(scheme.gimmickEdge && scheme.textRim) << c.what << ": high contrast draws both always";
+      }
+    }
+  }
+}
+
+TEST(Legibility, AnEdgeOrARimOnlyWhereTheSchemeNeedsOne) {
+  // Dark blue obstacles on light yellow, black text: legible as they are.
+  const ColorScheme clear = SchemeForBackground(Color::FromHSV(0.16f, 0.5f, 1.0f));
+  EXPECT_FALSE(clear.gimmickEdge);
+  EXPECT_FALSE(clear.textRim);
+  const ColorScheme pink = SchemeForBackground(Color::FromHSV(0.865f, 0.163f, 0.790f));
+  EXPECT_TRUE(pink.gimmickEdge);
+  EXPECT_TRUE(pink.textRim);
+  ExpectColor(pink.edgeColor, kBlack, "black stands out more from a light pink than white does");
+  ExpectColor(SchemeForBackground(Color::FromHSV(0.62f, 0.7f, 0.7f)).edgeColor, kWhite, "white on a dark blue");
+}
+
+TEST(Legibility, HighContrastChangesNoColourAndDrawsNothingMoreFromTheGenerator) {
+  auto run = [](bool high) {
+    ColorManager::SetHighContrast(high);
+    Random::Seed(77);
+    LegibilityHarness h;
+    h.Frames(30);
+    const Color back = Camera::main()->backgroundColor;
+    return std::vector<float>{back.r, back.g, back.b, h.colors().gimmickColor.r, h.colors().gimmickColor.g,
+                              h.colors().gimmickColor.b, Random::Range(0.0f, 1.0f)};
+  };
+  EXPECT_EQ(run(false), run(true));
+}
+
+TEST(Legibility, TurningHighContrastOnMidSceneShowsFromTheNextFrame) {
+  LegibilityHarness h;
+  const Color back = Color::FromHSV(0.16f, 0.5f, 1.0f);
+  h.colors().AdjustColorByBackColor(back);
+  h.Frames(1);
+  auto* name = h.scene().Find("TitleCanvas/TitlePanel/TitleName")->GetComponent<Text>();
+  ASSERT_FALSE(name->legibleRim);
+  ColorManager::SetHighContrast(true);
+  h.Frames(1);
+  EXPECT_TRUE(name->legibleRim);
+  EXPECT_TRUE(h.colors().scheme().gimmickEdge);
 }

@@ -33,7 +33,17 @@ TEST(Language, TheFirstLocaleSettingThatIsSetDecides) {
   setenv("LC_MESSAGES", "de_DE.UTF-8", 1);
   EXPECT_EQ(DetectSystemLanguage(), "en") << "a German device gets English";
   unsetenv("LC_MESSAGES");
-  EXPECT_EQ(DetectSystemLanguage(), "ja");
+  int asked = 0;
+  auto platformSays = [&asked](std::string answer) {
+    return [&asked, answer] { ++asked; return answer; };
+  };
+  EXPECT_EQ(DetectSystemLanguage(platformSays("en")), "ja");
+  EXPECT_EQ(asked, 0) << "the platform is asked only when the environment names no locale";
+  unsetenv("LANG");
+  EXPECT_EQ(DetectSystemLanguage(platformSays("ja")), "ja");
+  EXPECT_EQ(DetectSystemLanguage(platformSays("")), "en");
+  EXPECT_EQ(DetectSystemLanguage(), "en");
+  EXPECT_EQ(asked, 2);
 }
 
 namespace {

@@ -154,3 +154,23 @@ TEST(Camera, OverlappingShakesEachRestoreTheirOwnX) {
   EXPECT_NE(cam.position().z, 0);
   EXPECT_LT(std::abs(cam.position().x), 0.05f) << "x stays within one shake step of its origin";
 }
+
+TEST(Camera, AShakeStartedInTheFrameThatResumesFromAPauseStillEnds) {
+  GameHarness h;
+  h.Tap();
+  h.gm().Pause();
+  h.Frames(3);
+  auto& cam = h.cameraObject().transform();
+  h.playerObject().transform().setPosition({0, -30, 0});  // below the camera: no chase
+  h.Tap();  // timed while frozen, so this frame's time is 0
+  ASSERT_EQ(h.state(), GameState::Play);
+  ASSERT_EQ(platform::Time::deltaTime(), 0);
+  const float x = cam.position().x;
+  h.cameraController().Shake();
+  h.Frames(40);
+  const Vec3 settled = cam.position();
+  h.Frames(10);
+  EXPECT_FLOAT_EQ(settled.x, x) << "x is put back when the shake ends";
+  EXPECT_EQ(cam.position().y, settled.y) << "no shake step runs on";
+  EXPECT_EQ(cam.position().x, settled.x);
+}

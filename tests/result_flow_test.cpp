@@ -216,6 +216,34 @@ TEST(ScoreLabels, PrintWholeNumbersAndTheLanguagesPrefix) {
   }
 }
 
+TEST(ScoreLabels, TheTitleNamesTheRunBeforeAndTheBestAndTheResultTheRunJustEnded) {
+  ResultHarness h;
+  SaveDataManager::IsFirstPlay(false);
+  SaveDataManager::HighScore(20);
+  SaveDataManager::PreviousScore(4);
+  h.engine.ReloadScene();
+  h.Frames(1);
+  auto title = [&](const char* name) {
+    GameObject* o = h.Part("TitleCanvas", name);
+    return o ? o->GetComponent<Text>()->text : std::string("(none)");
+  };
+  EXPECT_EQ(title("TitlePanel/PreviousScore"), "Last: 4");
+  EXPECT_EQ(title("TitlePanel/HighScore"), "20");
+
+  h.Tap();
+  ScoreManager::Instance()->AddScore(25);
+  h.DieAt(3);
+  h.Frames(2);
+  EXPECT_EQ(h.Result("ResultScores/PreviousScore"), nullptr) << "it would only repeat this run";
+  EXPECT_EQ(h.Result("ResultScores/Score")->GetComponent<Text>()->text, "25");
+  EXPECT_EQ(h.Result("ResultScores/HighScore")->GetComponent<Text>()->text, "25");
+
+  h.engine.ReloadScene();
+  h.Frames(1);
+  EXPECT_EQ(title("TitlePanel/PreviousScore"), "Last: 25");
+  EXPECT_EQ(title("TitlePanel/HighScore"), "25");
+}
+
 TEST(Tutorial, AFirstPlayShowsItOnceOnTheBlueScheme) {
   GameHarness h;  // a fresh store: a first play
   EXPECT_FALSE(SaveDataManager::IsFirstPlay());
@@ -254,17 +282,24 @@ TEST(ResultFlow, LosingTheWindowsFocusPausesPlayOnlyAndTheNextTapResumes) {
   EXPECT_EQ(Time::timeScale(), 1);
 }
 
-TEST(ResultFlow, TheRKeyPlaysAgainOnlyOnceTheRunIsOver) {
-  ResultHarness h;
-  h.Tap();
-  h.PressKey(Key::R);
-  Ref<GameManager> first(&h.gm());
-  h.Frames(1);
-  EXPECT_TRUE(first) << "no restart during play";
-  h.DieAt(3);
-  h.PressKey(Key::R);
-  h.Frames(1);
-  EXPECT_FALSE(first);
+TEST(ResultFlow, TheRestartKeysPlayAgainOnlyOnceTheButtonIsPressable) {
+  for (const Key key : {Key::Return, Key::R}) {
+    ResultHarness h;
+    h.Tap();
+    h.PressKey(key);
+    Ref<GameManager> first(&h.gm());
+    h.Frames(1);
+    EXPECT_TRUE(first) << "no restart during play";
+    h.DieAt(3);
+    h.Frames(30);
+    h.PressKey(key);
+    h.Frames(1);
+    EXPECT_TRUE(first) << "no restart within the button's first second";
+    h.Frames(40);
+    h.PressKey(key);
+    h.Frames(1);
+    EXPECT_FALSE(first) << "a restart once the button is pressable";
+  }
 }
 
 TEST(ResultFlow, TheCountdownStandsStillWhileTimeIsFrozen) {

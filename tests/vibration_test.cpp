@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Harness.h"
-#include "platform/services/Vibrator.h"
+#include "platform/sdl/ControllerVibrator.h"
 #include "presentation/VibrationPlayer.h"
 
 namespace {

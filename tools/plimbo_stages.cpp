@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "gimmicks/StageGimmick.h"
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/engine/Engine.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "scenes/Scenes.h"
 #include "stage/StageData.h"

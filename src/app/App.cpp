@@ -7,16 +7,20 @@
 
 #include "app/AutoPlayer.h"
 #include "flow/GameManager.h"
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
-#include "platform/audio/SdlAudio.h"
+#include "platform/engine/Engine.h"
 #include "platform/headless/HeadlessBackend.h"
+#include "platform/sdl/ControllerVibrator.h"
+#include "platform/sdl/SdlAudio.h"
 #include "platform/sdl/SdlBackend.h"
+#include "platform/sdl/SdlLocale.h"
+#include "platform/sdl/SdlOffscreen.h"
 #include "platform/services/DataFolder.h"
 #include "platform/services/Language.h"
 #include "platform/services/SqliteStore.h"
+#include "presentation/ColorManager.h"
 #include "scenes/Scenes.h"
 #include "score/ScoreManager.h"
 #include "stage/StageManager.h"
@@ -86,7 +90,7 @@ int RunGame(const Options& options) {
 
   std::unique_ptr<Backend> backend;
   if (options.headless) {
-    backend = std::make_unique<HeadlessBackend>(options.dt, assets);
+    backend = std::make_unique<HeadlessBackend>(options.dt, MakeSdlOffscreen(assets));
   } else {
     std::string error;
     SdlBackend::Options windowOptions;
@@ -103,6 +107,8 @@ int RunGame(const Options& options) {
 
   // Before the engine, so that every sound has stopped when the device closes.
   ScopedAudioDevice audio(options.headless ? nullptr : OpenSdlAudio());
+  // A connected game controller rumbles even without a window.
+  std::unique_ptr<Vibrator> previousVibrator = Vibrator::Install(std::make_unique<ControllerVibrator>());
   Engine engine(*backend);
   Services& services = engine.services();
   services.dataFolder = dataFolder;
@@ -117,7 +123,7 @@ int RunGame(const Options& options) {
   if (store) services.store = std::move(store);
   Settings& settings = services.settings;
   settings.Reload();
-  settings.SetSystemLanguage(DetectSystemLanguage());
+  settings.SetSystemLanguage(DetectSystemLanguage(SdlPreferredLanguage));
   if (!options.lang.empty()) {
     settings.OverrideLanguage(options.lang == "ja" ? Settings::Language::Japanese : Settings::Language::English);
   }
@@ -145,6 +151,7 @@ int RunGame(const Options& options) {
     }
   };
 
+  if (options.highContrast) settings.Override(Settings::Toggle::HighContrast, true);
   RegisterGameContent(engine);
   engine.LoadScene("Game");
 
@@ -179,6 +186,7 @@ int RunGame(const Options& options) {
   if (auto placement = backend->windowPlacement()) settings.SetWindow(*placement);
   if (options.headless) PrintSummary(frames, lastState, gameOvers, revives, endNow ? figuresAtEnd : RunFigures());
   GameManager::stateObserver = nullptr;
+  Vibrator::Install(std::move(previousVibrator));
   Log::SetFile("");
   return 0;
 }

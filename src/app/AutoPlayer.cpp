@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "flow/GameManager.h"
-#include "platform/core/Engine.h"
 #include "platform/core/Time.h"
+#include "platform/engine/Engine.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
 #include "platform/ui/Button.h"

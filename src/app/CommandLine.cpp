@@ -37,6 +37,8 @@ const char* UsageText() {
          "  --backend local|URL   online ranking backend\n"
          "  --screenshot FILE     write the last frame as a PNG\n"
          "  --no-vsync            do not wait for the display between frames\n"
+         "  --high-contrast       draw an edge on every obstacle and a rim round every text,\n"
+         "                        for this run; not stored\n"
          "  --ad-seconds S        length of the sample rewarded video (default 5)\n"
          "  --ad-instant          the sample video ends at once, watched to the end\n"
          "  --ad-fail-load        the sample video never loads\n"
@@ -72,6 +74,8 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
       o.mute = true;
     } else if (arg == "--no-vsync") {
       o.vsync = false;
+    } else if (arg == "--high-contrast") {
+      o.highContrast = true;
     } else if (arg == "--ad-instant") {
       o.adInstant = true;
     } else if (arg == "--ad-fail-load") {

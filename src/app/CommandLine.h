@@ -23,6 +23,7 @@ struct Options {
   std::string backend = "local";
   std::string screenshot;
   bool vsync = true;
+  bool highContrast = false;
   // The stand-in rewarded video.
   bool adFailLoad = false;
   bool adFailPlay = false;

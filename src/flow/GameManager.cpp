@@ -7,12 +7,12 @@
 #include "flow/PauseManager.h"
 #include "flow/SaveDataManager.h"
 #include "online/RankingManager.h"
-#include "player/CameraController.h"
-#include "player/Player.h"
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
+#include "platform/engine/Engine.h"
 #include "platform/render/Camera.h"
+#include "player/CameraController.h"
+#include "player/Player.h"
 #include "stage/StageManager.h"
 
 const char* ToString(GameState state) {

@@ -6,12 +6,12 @@
 #include "flow/SaveDataManager.h"
 #include "online/CaptureScreen.h"
 #include "online/RewardVideoManager.h"
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/engine/Engine.h"
+#include "player/Player.h"
 #include "presentation/SEPlayer.h"
 #include "presentation/VibrationPlayer.h"
 #include "score/ScoreManager.h"
-#include "player/Player.h"
 
 void GameOverManager::Start() {
   stagePlayer = Player::InScene(scene());
@@ -62,14 +62,6 @@ void GameOverPlayProcessor::OnGameOver() {
   }
   // Last, so that a broken sound list cannot cost the saved best score.
   if (SEPlayer* se = SEPlayer::Instance()) se->Play("gameover");
-}
-
-void GameOverPlayProcessor::Update() {
-  // The keyboard's restart, offered while the result screen is up.
-  if (platform::Input::KeyDown(platform::Key::R) && GameManager::Instance() &&
-      GameManager::Instance()->GetCurrentState() == GameState::GameOver) {
-    OnRestart();
-  }
 }
 
 void GameOverPlayProcessor::OnRestart() { ReloadScene(); }

@@ -37,12 +37,11 @@ class GameOverManager : public platform::Component {
 class GameOverPlayProcessor : public platform::Component, public IGameOverProcessor {
  public:
   void OnGameOver() override;
-  // Both reload the scene at once; the restart button and the R key call OnRestart.
+  // Both reload the scene at once; the restart button (also Return or R) calls OnRestart.
   void OnRestart();
   void ReloadScene();
 
   void Start() override;
-  void Update() override;
 
   Player* stagePlayer = nullptr;
   platform::Ref<platform::GameObject> GameOverText;  // set in the scene

@@ -2,9 +2,9 @@
 
 #include "flow/GameManager.h"
 #include "online/RewardVideoManager.h"
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
+#include "platform/engine/Engine.h"
 #include "player/Player.h"
 
 void PauseManager::Start() {

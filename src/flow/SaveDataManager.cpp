@@ -1,7 +1,7 @@
 #include "flow/SaveDataManager.h"
 
 #include "online/RankingManager.h"
-#include "platform/core/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace {
 platform::KeyValueStore& Store() { return *platform::Engine::Current().services().store; }

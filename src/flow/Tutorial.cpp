@@ -1,7 +1,7 @@
 #include "flow/Tutorial.h"
 
 #include "flow/SaveDataManager.h"
-#include "platform/core/Engine.h"
+#include "platform/engine/Engine.h"
 #include "presentation/ColorManager.h"
 
 void SceneChanger::ChangeScene(const std::string& sceneName) { platform::Engine::Current().LoadScene(sceneName); }

@@ -1,6 +1,6 @@
 #include "online/CaptureScreen.h"
 
-#include "platform/core/Engine.h"
+#include "platform/engine/Engine.h"
 
 std::string CaptureScreen::ScreenshotPath() {
   const std::string& folder = platform::Engine::Current().services().dataFolder;

@@ -1,7 +1,7 @@
 #include "online/RewardVideoManager.h"
 
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/engine/Engine.h"
 #include "platform/services/RewardedVideo.h"
 #include "platform/ui/Graphic.h"
 

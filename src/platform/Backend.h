@@ -66,4 +66,14 @@ class Backend {
   virtual std::optional<WindowPlacement> windowPlacement() const { return std::nullopt; }
 };
 
+// Draws frames into memory, for a backend without a window whose screen captures still need a
+// picture. Created before its first frame; the drawing surface may wait for the first Draw.
+class OffscreenRenderer {
+ public:
+  virtual ~OffscreenRenderer() = default;
+  virtual void Draw(const DrawList& list) = 0;
+  // Writes the frame drawn last as a PNG; false when nothing was drawn or the file failed.
+  virtual bool SavePng(const std::string& path) = 0;
+};
+
 }  // namespace platform

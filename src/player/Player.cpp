@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "flow/InputController.h"
-#include "platform/core/Engine.h"
+#include "platform/engine/Engine.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Animator.h"
 #include "platform/render/Camera.h"

@@ -1,5 +1,8 @@
 #include "presentation/ColorManager.h"
 
+#include "platform/services/Settings.h"
+
+#include <algorithm>
 #include <cmath>
 
 #include "platform/core/Random.h"
@@ -16,18 +19,34 @@ const Color kBlack{0, 0, 0, 1};
 
 // Tagged parts below a gimmick are left to their own visit from the tag index, so that no sprite
 // is painted twice a frame.
-void Recolor(platform::GameObject& object, const Color& color) {
+void Recolor(platform::GameObject& object, const Color& color, const Color& edge) {
   for (const auto& c : object.components()) {
-    if (auto* sprite = dynamic_cast<platform::SpriteRenderer*>(c.get())) sprite->color = color;
+    if (auto* sprite = dynamic_cast<platform::SpriteRenderer*>(c.get())) {
+      sprite->color = color;
+      sprite->edgeColor = edge;
+      sprite->edgeWidth = kGimmickEdgeWidth;
+    }
   }
   for (platform::GameObject* child : object.children()) {
-    if (child->activeSelf() && !child->CompareTag("Gimmick")) Recolor(*child, color);
+    if (child->activeSelf() && !child->CompareTag("Gimmick")) Recolor(*child, color, edge);
   }
+}
+
+float Linear(float channel) {
+  const float c = std::clamp(channel, 0.0f, 1.0f);
+  return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
 }
 
 }  // namespace
 
-ColorScheme SchemeForBackground(Color back) {
+float RelativeLuminance(Color c) { return 0.2126f * Linear(c.r) + 0.7152f * Linear(c.g) + 0.0722f * Linear(c.b); }
+
+float ContrastRatio(Color a, Color b) {
+  const float la = RelativeLuminance(a), lb = RelativeLuminance(b);
+  return (std::max(la, lb) + 0.05f) / (std::min(la, lb) + 0.05f);
+}
+
+ColorScheme SchemeForBackground(Color back, bool highContrast) {
   float h = 0, s = 0, v = 0;
   Color::ToHSV(back, h, s, v);
   ColorScheme scheme;
@@ -36,13 +55,19 @@ ColorScheme SchemeForBackground(Color back) {
   scheme.antiColor = dark ? kBlack : kWhite;
   const float opposite = h + 0.5f - std::floor(h + 0.5f);
   scheme.gimmickColor = Color::FromHSV(opposite, 1, 1.6f - v);
+  scheme.edgeColor = ContrastRatio(kBlack, back) >= ContrastRatio(kWhite, back) ? kBlack : kWhite;
+  scheme.gimmickEdge = highContrast || ContrastRatio(scheme.gimmickColor, back) < kGraphicContrast;
+  scheme.textRim = highContrast || ContrastRatio(scheme.uiColor, back) < kTextContrast;
   return scheme;
 }
 
 void ColorManager::AdjustColorByBackColor(Color back_color) {
   if (platform::Camera* camera = platform::Camera::main()) camera->backgroundColor = back_color;
   if (platform::Image* back = backImage.Get()) back->color = back_color;
-  const ColorScheme scheme = SchemeForBackground(back_color);
+  back_ = back_color;
+  appliedHighContrast_ = HighContrast();
+  scheme_ = SchemeForBackground(back_color, appliedHighContrast_);
+  const ColorScheme& scheme = scheme_;
   const auto paintTexts = [](const auto& texts, const Color& fill, const Color& rim) {
     for (const auto& ref : texts) {
       if (platform::Text* t = ref.Get()) {
@@ -62,6 +87,14 @@ void ColorManager::AdjustColorByBackColor(Color back_color) {
   paintImages(UIImagesAntiColor, scheme.antiColor);
   if (platform::Image* result = scoreResultImage.Get()) result->color = scheme.antiColor.WithAlpha(result->color.a);
   gimmickColor = scheme.gimmickColor;
+  ApplyTextRims();
+}
+
+// The texts in the interface colour are the ones drawn straight on the background.
+void ColorManager::ApplyTextRims() {
+  for (const auto& ref : UITexts) {
+    if (platform::Text* t = ref.Get()) t->legibleRim = scheme_.textRim;
+  }
 }
 
 void ColorManager::Start() {
@@ -71,6 +104,16 @@ void ColorManager::Start() {
   AdjustColorByBackColor(Color::FromHSV(h, s, v));
 }
 
+bool ColorManager::HighContrast() {
+  return highContrast_ || platform::Settings::Current(platform::Settings::Toggle::HighContrast);
+}
+
 void ColorManager::Update() {
-  scene().ForEachWithTag("Gimmick", [this](platform::GameObject& gimmick) { Recolor(gimmick, gimmickColor); });
+  if (appliedHighContrast_ != HighContrast()) {
+    appliedHighContrast_ = HighContrast();
+    scheme_ = SchemeForBackground(back_, appliedHighContrast_);
+    ApplyTextRims();
+  }
+  const Color edge = scheme_.gimmickEdge ? scheme_.edgeColor : scheme_.edgeColor.WithAlpha(0);
+  scene().ForEachWithTag("Gimmick", [&](platform::GameObject& gimmick) { Recolor(gimmick, gimmickColor, edge); });
 }

@@ -2,8 +2,8 @@
 
 #include <stdexcept>
 
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/engine/Engine.h"
 #include "presentation/KeyedList.h"
 
 const EffectObject& EffectList::GetEffect(const std::string& key) const { return OnlyByKey(effectList, key, "effect"); }

@@ -1,7 +1,7 @@
 #include "presentation/EffectPlayer.h"
 
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/engine/Engine.h"
 
 EffectPlayer* EffectPlayer::Instance() {
   return platform::CachedWithTag(instance, "EffectPlayer");

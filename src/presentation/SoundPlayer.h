@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Handle.h"
+#include "platform/engine/Engine.h"
 #include "presentation/SoundList.h"
 
 // A single-instance sound player, one per concrete class `T`, found through the scene tag

@@ -1,4 +1,4 @@
-#include "platform/core/Engine.h"
+#include "platform/engine/Engine.h"
 #include "platform/render/Particles.h"
 #include "platform/render/Sprite.h"
 #include "scenes/Scenes.h"

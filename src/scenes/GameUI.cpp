@@ -5,7 +5,10 @@
 #include <initializer_list>
 #include <string>
 
+#include "flow/GameOverManager.h"
+#include "flow/PauseManager.h"
 #include "platform/core/Scene.h"
+#include "platform/engine/Engine.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
@@ -16,9 +19,6 @@
 #include "ui/ResultPanels.h"
 #include "ui/ScoreLabels.h"
 #include "ui/SettingsPanel.h"
-#include "flow/GameOverManager.h"
-#include "flow/PauseManager.h"
-#include "platform/core/Engine.h"
 
 using namespace platform;
 
@@ -149,6 +149,7 @@ void BuildSettings(Scene& scene) {
       {"ReducedMotion", SettingsPanel::RowKind::Toggle, Toggle::ReducedMotion, {"動きを減らす", "Reduced motion"}},
       {"Language", SettingsPanel::RowKind::Language, {}, {"言語", "Language"}},
       {"FullScreen", SettingsPanel::RowKind::Toggle, Toggle::FullScreen, {"フルスクリーン", "Full screen"}},
+      {"HighContrast", SettingsPanel::RowKind::Toggle, Toggle::HighContrast, {"ハイコントラスト", "High contrast"}},
       {"Close", SettingsPanel::RowKind::Close, {}, {"閉じる", "Close"}},
   };
   constexpr float kRowHeight = 136, kRowGap = 18, kTop = 190, kBottom = 130;
@@ -240,6 +241,16 @@ void BuildTitle(Scene& scene, ColorManager& colors) {
   Text& caption = TapCaption(scene, panel, "TapToStart", "タップしてスタート", "Tap to start", 78, {0.5f, 0.47f}, {1000, 140});
   colors.UITexts.emplace_back(&name);
   colors.UITexts.emplace_back(&caption);
+
+  // What there is to beat, before the run: the best and the run before this one, in the band
+  // between the name and the caption, so the corners and the lower half stay free for buttons.
+  Text& bestCaption = Label(scene, panel, "BestCaption", "ベスト", "Best", 50, {0.32f, 0.615f}, {400, 70});
+  Text& best = NumberLabel(scene, panel, "HighScore", "0", 84, {0.32f, 0.575f}, {420, 100}, 7);
+  best.bold = true;
+  best.gameObject().AddComponent<UIHighScore>();
+  Text& last = NumberLabel(scene, panel, "PreviousScore", "", 60, {0.68f, 0.59f}, {460, 100}, 5);
+  last.gameObject().AddComponent<UIPreviousScore>();
+  for (Text* t : {&bestCaption, &best, &last}) colors.UITexts.emplace_back(t);
   BuildGear(scene, panel, colors);
 }
 
@@ -336,13 +347,12 @@ GameObject* BuildResult(Scene& scene, ColorManager& colors, GameOverPlayProcesso
   Text& score = NumberLabel(scene, scores, "Score", "0", 260, {0.5f, 0.66f}, {900, 300}, 14);
   score.bold = true;
   score.gameObject().AddComponent<UIScore>();
-  Text& bestCaption = Label(scene, scores, "BestCaption", "ベスト", "Best", 56, {0.32f, 0.565f}, {400, 80});
-  Text& best = NumberLabel(scene, scores, "HighScore", "0", 96, {0.32f, 0.52f}, {420, 120}, 8);
+  // No previous score here: it was stored a moment ago, so it would only repeat this run's.
+  Text& bestCaption = Label(scene, scores, "BestCaption", "ベスト", "Best", 56, {0.5f, 0.565f}, {400, 80});
+  Text& best = NumberLabel(scene, scores, "HighScore", "0", 96, {0.5f, 0.52f}, {420, 120}, 8);
   best.bold = true;
   best.gameObject().AddComponent<UIHighScore>();
-  Text& last = NumberLabel(scene, scores, "PreviousScore", "", 64, {0.68f, 0.535f}, {460, 110}, 6);
-  last.gameObject().AddComponent<UIPreviousScore>();
-  for (Text* t : {&title, &scoreCaption, &score, &bestCaption, &best, &last}) colors.UITexts.emplace_back(t);
+  for (Text* t : {&title, &scoreCaption, &score, &bestCaption, &best}) colors.UITexts.emplace_back(t);
 
   // The revive offer: a video for a second chance, counting down.
   Button& reviveButton = MakeButton(scene, canvas, "ReviveButton", {0.5f, 0.39f}, {860, 190}, {1.0f, 0.78f, 0.22f, 1});
@@ -365,6 +375,7 @@ GameObject* BuildResult(Scene& scene, ColorManager& colors, GameOverPlayProcesso
   // Play again: pressable a second after the screen comes up.
   Button& restart = MakeButton(scene, canvas, "ReloadButton", {0.5f, 0.24f}, {760, 190}, {1, 1, 1, 1});
   restart.shortcut = Key::Return;
+  restart.secondShortcut = Key::R;
   auto& restartUI = restart.gameObject().AddComponent<UIReStart>();
   Text& restartText = Label(scene, restart.gameObject(), "RestartText", "もう一度あそぶ", "Play again", 72, {0.5f, 0.5f},
                             {700, 150});

@@ -8,7 +8,7 @@
 #include "gimmicks/MoveHole.h"
 #include "gimmicks/MoveWall.h"
 #include "gimmicks/SpinBar.h"
-#include "platform/core/Engine.h"
+#include "platform/engine/Engine.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Sprite.h"
 

@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "flow/InputController.h"
-#include "platform/core/Engine.h"
+#include "platform/engine/Engine.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Animator.h"
 #include "platform/render/Sprite.h"

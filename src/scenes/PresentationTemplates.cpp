@@ -3,8 +3,8 @@
 #include <string>
 
 #include "platform/audio/AudioSource.h"
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/engine/Engine.h"
 #include "platform/render/Particles.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"

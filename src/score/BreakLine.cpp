@@ -4,9 +4,9 @@
 #include <string>
 
 #include "flow/GameManager.h"
-#include "platform/core/Engine.h"
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
+#include "platform/engine/Engine.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Particles.h"
 #include "platform/render/Sprite.h"

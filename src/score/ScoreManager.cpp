@@ -1,6 +1,6 @@
 #include "score/ScoreManager.h"
 
-#include "platform/core/Engine.h"
+#include "platform/engine/Engine.h"
 
 ScoreManager* ScoreManager::Instance() {
   return platform::CachedWithTag(instance, "GameController");

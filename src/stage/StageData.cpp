@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "platform/core/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace {
 

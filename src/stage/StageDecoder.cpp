@@ -4,8 +4,8 @@
 #include <stdexcept>
 
 #include "gimmicks/StageGimmick.h"
-#include "platform/core/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/engine/Engine.h"
 
 platform::GameObject& DecodeManager::DecodeEntry(const GimmickData& entry, platform::GameObject* parent) {
   GimmickList* list = GimmickList::Instance();

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/core/Engine.h"
+#include "platform/engine/Engine.h"
 #include "platform/render/Camera.h"
 #include "stage/StageDecoder.h"
 

@@ -1,6 +1,6 @@
 #include "ui/Localization.h"
 
-#include "platform/core/Engine.h"
+#include "platform/engine/Engine.h"
 #include "platform/render/Sprite.h"
 #include "platform/ui/Graphic.h"
 

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "flow/GameManager.h"
-#include "platform/core/Engine.h"
 #include "platform/core/Time.h"
+#include "platform/engine/Engine.h"
 #include "platform/ui/Graphic.h"
 
 void PauseButton::PauseIfPlaying() {

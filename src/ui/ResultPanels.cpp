@@ -4,7 +4,7 @@
 
 #include "flow/GameManager.h"
 #include "flow/PauseManager.h"
-#include "platform/core/Engine.h"
+#include "platform/engine/Engine.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Graphic.h"
 

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "flow/SaveDataManager.h"
-#include "platform/core/Engine.h"
+#include "platform/engine/Engine.h"
 #include "platform/ui/Graphic.h"
 #include "score/ScoreManager.h"
 #include "ui/Localization.h"
@@ -27,7 +27,7 @@ void UIHighScore::OnEnable() {
   if (myTextComponent) myTextComponent->text = FormatScore(SaveDataManager::HighScore());
 }
 
-void UIPreviousScore::Start() {
+void UIPreviousScore::OnEnable() {
   myTextComponent = GetComponent<platform::Text>();
   const char* prefix = IsJapaneseDevice() ? "前回: " : "Last: ";
   if (myTextComponent) myTextComponent->text = prefix + FormatScore(SaveDataManager::PreviousScore());

@@ -26,9 +26,10 @@ class UIHighScore : public platform::Component {
   platform::Text* myTextComponent = nullptr;
 };
 
-// "前回: " or "Last: " and the stored previous score, once, when it starts.
+// "前回: " or "Last: " and the stored previous score, at every activation of its object, so that
+// a label shown before a run always names the run before it.
 class UIPreviousScore : public platform::Component {
  public:
-  void Start() override;
+  void OnEnable() override;
   platform::Text* myTextComponent = nullptr;
 };

@@ -1,7 +1,7 @@
 #include "ui/SettingsPanel.h"
 
 #include "flow/GameManager.h"
-#include "platform/core/Engine.h"
+#include "platform/engine/Engine.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Graphic.h"
 #include "ui/PauseButton.h"

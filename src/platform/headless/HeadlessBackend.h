@@ -7,13 +7,12 @@
 
 namespace platform {
 
-class SdlCanvas;
-
 // No window and no audio device: a fixed frame time and no input but what the program queues.
-// Frames are drawn only when a screen capture waits, into an offscreen software canvas.
+// Frames are drawn only when a screen capture waits, into `offscreen`; without one a capture
+// fails, as on a machine that cannot draw.
 class HeadlessBackend : public Backend {
  public:
-  explicit HeadlessBackend(float frameSeconds = 1.0f / 60.0f, std::string assetsFolder = {});
+  explicit HeadlessBackend(float frameSeconds = 1.0f / 60.0f, std::unique_ptr<OffscreenRenderer> offscreen = nullptr);
   ~HeadlessBackend() override;
 
   const char* name() const override { return "headless"; }
@@ -24,10 +23,8 @@ class HeadlessBackend : public Backend {
   bool SaveLastFrame(const std::string& path) override;
 
  private:
-  struct Offscreen;
   float frameSeconds_;
-  std::string assets_;
-  std::unique_ptr<Offscreen> offscreen_;
+  std::unique_ptr<OffscreenRenderer> offscreen_;
 };
 
 }  // namespace platform

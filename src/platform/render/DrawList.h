@@ -17,6 +17,9 @@ struct DrawItem {
   Vec2 size;
   float rotation = 0;  // degrees, counter-clockwise
   Color color;
+  // An inner band along the outline (world items only; see SpriteRenderer).
+  Color edgeColor{0, 0, 0, 0};
+  float edgeWidth = 0;
 };
 
 struct TextItem {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
+#include "platform/engine/Engine.h"
 #include "platform/render/DrawList.h"
 #include "platform/services/Settings.h"
 

@@ -22,7 +22,7 @@ void Renderer::Remove(SpriteRenderer* sprite) { std::erase(sprites_, sprite); }
 void Renderer::Remove(ParticleSystem* particles) { std::erase(particles_, particles); }
 
 void Renderer::BuildWorld(const Camera& camera, DrawList& out) {
-  const Vec3 cam = camera.transform().position();
+  const Vec3 cam = camera.transform().position() + Vec3{camera.drawOffset.x, camera.drawOffset.y, 0};
   out.background = camera.backgroundColor;
   out.cameraCenter = cam.xy();
   out.viewHeight = camera.viewHeight();
@@ -45,7 +45,7 @@ void Renderer::BuildWorld(const Camera& camera, DrawList& out) {
     const Vec2 size = s->drawnSize();
     const float reach = std::max(size.x, size.y);
     if (std::abs(p.x - cam.x) > halfW + reach || std::abs(p.y - cam.y) > halfH + reach) continue;
-    out.world.push_back({&s->shape, p.xy(), size, t.rotation(), s->color});
+    out.world.push_back({&s->shape, p.xy(), size, t.rotation(), s->color, s->edgeColor, s->edgeWidth});
   }
   particlesUpTo(nullptr);
 }

@@ -54,6 +54,10 @@ class SpriteRenderer : public Component {
   Vec2 size{1, 1};
   Color color{};
   int sortingOrder = 0;
+  // A band of `edgeColor` along the inside of the outline, `edgeWidth` world units wide (0 or a
+  // transparent colour: none). Inside, so the drawn outline stays where the collider is.
+  Color edgeColor{0, 0, 0, 0};
+  float edgeWidth = 0;
 
   // The drawn size in world units: size times the object's scale.
   Vec2 drawnSize() const;

@@ -40,6 +40,35 @@ void RoundedOutline(Vec2 half, float radius, std::vector<Vec2>& out) {
   }
 }
 
+// The convex outline `in` moved inward by `d` pixels along each corner's mitre; false when
+// nothing is left inside.
+bool InsetConvex(const std::vector<Vec2>& in, float d, std::vector<Vec2>& out) {
+  out.clear();
+  const int count = static_cast<int>(in.size());
+  float area = 0;
+  for (int i = 0; i < count; ++i) {
+    const Vec2 a = in[i], b = in[(i + 1) % count];
+    area += a.x * b.y - b.x * a.y;
+  }
+  if (std::abs(area) * 0.5f <= d * d) return false;
+  const float inward = area > 0 ? 1.0f : -1.0f;
+  auto normal = [&](Vec2 a, Vec2 b) {
+    const Vec2 e = b - a;
+    const float len = e.Length();
+    if (len <= 1e-6f) return Vec2{0, 0};
+    return Vec2{-e.y / len * inward, e.x / len * inward};
+  };
+  for (int i = 0; i < count; ++i) {
+    const Vec2 p = in[i];
+    const Vec2 n0 = normal(in[(i + count - 1) % count], p), n1 = normal(p, in[(i + 1) % count]);
+    Vec2 m = n0 + n1;
+    const float ml = m.Length();
+    m = ml > 1e-6f ? m * (1.0f / ml) : n1;
+    out.push_back(p + m * (d / std::max(0.35f, m.x * n1.x + m.y * n1.y)));
+  }
+  return true;
+}
+
 // Kana and kanji that any font meant for Japanese has.
 bool CoversJapanese(FcCharSet* set) {
   return set && FcCharSetHasChar(set, 0x3042) && FcCharSetHasChar(set, 0x30A2) && FcCharSetHasChar(set, 0x6F22);
@@ -212,8 +241,10 @@ void SdlCanvas::DrawItem(const platform::DrawItem& item, float cx, float cy, flo
   const float px = originX + (item.center.x - cx) * scale;
   const float py = originY - (item.center.y - cy) * scale;
   const float w = item.size.x * scale, h = item.size.y * scale;
-  const SDL_Color color = ToSdl(item.color);
   const Shape& shape = *item.shape;
+  const float edge = item.edgeColor.a > 0 ? item.edgeWidth * scale : 0;
+  const SDL_Color color = ToSdl(item.color);
+  const SDL_Color edgeColor = ToSdl(item.edgeColor);
   auto toScreen = [&](Vec2 local) {
     const Vec2 r = Rotate(local, item.rotation);
     return Vec2{px + r.x, py - r.y};
@@ -223,42 +254,45 @@ void SdlCanvas::DrawItem(const platform::DrawItem& item, float cx, float cy, flo
     case Shape::Kind::Picture: {
       SDL_Texture* tex = shape.kind == Shape::Kind::Circle ? CircleTexture() : Picture(shape.picture);
       if (!tex) return;
-      SDL_SetTextureColorMod(tex, color.r, color.g, color.b);
-      SDL_SetTextureAlphaMod(tex, color.a);
-      const SDL_FRect dst{px - w * 0.5f, py - h * 0.5f, w, h};
-      SDL_RenderCopyExF(renderer_, tex, nullptr, &dst, -item.rotation, nullptr, SDL_FLIP_NONE);
+      auto copy = [&](SDL_Color c, float inset) {
+        SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
+        SDL_SetTextureAlphaMod(tex, c.a);
+        const SDL_FRect dst{px - w * 0.5f + inset, py - h * 0.5f + inset, w - 2 * inset, h - 2 * inset};
+        if (dst.w > 0 && dst.h > 0) SDL_RenderCopyExF(renderer_, tex, nullptr, &dst, -item.rotation, nullptr, SDL_FLIP_NONE);
+      };
+      // A picture has no outline to follow, so it keeps its own look.
+      const bool edged = edge > 0 && shape.kind == Shape::Kind::Circle;
+      if (edged) copy(edgeColor, 0);
+      copy(color, edged ? edge : 0);
       return;
     }
-    case Shape::Kind::Rect: {
-      const Vec2 pts[4] = {toScreen({w * 0.5f, h * 0.5f}), toScreen({-w * 0.5f, h * 0.5f}),
-                           toScreen({-w * 0.5f, -h * 0.5f}), toScreen({w * 0.5f, -h * 0.5f})};
-      if (smooth) FillPolygonSmooth(pts, 4, color);
-      else FillPolygon(pts, 4, {px, py}, color);
-      return;
-    }
-    case Shape::Kind::RoundedRect: {
-      static std::vector<Vec2> outline;
-      RoundedOutline({w * 0.5f, h * 0.5f}, shape.cornerRadius * std::min(w, h), outline);
-      for (Vec2& p : outline) p = toScreen(p);
-      if (smooth) FillPolygonSmooth(outline.data(), static_cast<int>(outline.size()), color);
-      else FillPolygon(outline.data(), static_cast<int>(outline.size()), {px, py}, color);
-      return;
-    }
-    case Shape::Kind::Polygon: {
-      std::vector<Vec2> pts;
-      pts.reserve(shape.points.size());
-      Vec2 c{0, 0};
-      for (Vec2 p : shape.points) {
-        pts.push_back(toScreen({p.x * w, p.y * h}));
-        c = c + pts.back();
-      }
-      if (pts.empty()) return;
-      c = c * (1.0f / static_cast<float>(pts.size()));
-      if (smooth) FillPolygonSmooth(pts.data(), static_cast<int>(pts.size()), color);
-      else FillPolygon(pts.data(), static_cast<int>(pts.size()), c, color);
-      return;
-    }
+    case Shape::Kind::Rect:
+      outline_.assign({toScreen({w * 0.5f, h * 0.5f}), toScreen({-w * 0.5f, h * 0.5f}), toScreen({-w * 0.5f, -h * 0.5f}),
+                       toScreen({w * 0.5f, -h * 0.5f})});
+      break;
+    case Shape::Kind::RoundedRect:
+      RoundedOutline({w * 0.5f, h * 0.5f}, shape.cornerRadius * std::min(w, h), outline_);
+      for (Vec2& p : outline_) p = toScreen(p);
+      break;
+    case Shape::Kind::Polygon:
+      outline_.clear();
+      for (Vec2 p : shape.points) outline_.push_back(toScreen({p.x * w, p.y * h}));
+      break;
   }
+  if (outline_.size() < 3) return;
+  auto fill = [&](const std::vector<Vec2>& pts, SDL_Color c) {
+    Vec2 center{0, 0};
+    for (Vec2 p : pts) center = center + p;
+    center = center * (1.0f / static_cast<float>(pts.size()));
+    if (smooth) FillPolygonSmooth(pts.data(), static_cast<int>(pts.size()), c);
+    else FillPolygon(pts.data(), static_cast<int>(pts.size()), center, c);
+  };
+  if (edge > 0) {
+    fill(outline_, edgeColor);
+    if (InsetConvex(outline_, edge, inset_)) fill(inset_, color);
+    return;
+  }
+  fill(outline_, color);
 }
 
 void SdlCanvas::Draw(const DrawList& list, int outputW, int outputH) {

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/render/DrawList.h"
 
@@ -61,6 +62,7 @@ class SdlCanvas {
   std::unordered_map<std::string, SDL_Texture*> pictures_;
   std::unordered_map<int, TTF_Font*> fonts_;
   std::unordered_map<std::string, TextTexture> texts_;
+  std::vector<Vec2> outline_, inset_;  // reused by every shape of every frame
   std::string textKey_;  // reused: a key is made for every text of every frame
   long frame_ = 0;
 };

@@ -1,7 +1,5 @@
 #include "platform/services/Language.h"
 
-#include <SDL.h>
-
 #include <cstdlib>
 
 namespace platform {
@@ -12,18 +10,12 @@ std::string LanguageFromLocale(std::string_view tag) {
   return ja ? "ja" : "en";
 }
 
-std::string DetectSystemLanguage() {
+std::string DetectSystemLanguage(const std::function<std::string()>& preferredLocale) {
   for (const char* var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     const char* value = std::getenv(var);
     if (value && *value) return LanguageFromLocale(value);
   }
-  if (SDL_Locale* locales = SDL_GetPreferredLocales()) {
-    const char* first = locales[0].language;
-    const std::string language = LanguageFromLocale(first ? first : "");
-    SDL_free(locales);
-    return language;
-  }
-  return "en";
+  return LanguageFromLocale(preferredLocale ? preferredLocale() : "");
 }
 
 }  // namespace platform

@@ -35,7 +35,20 @@ class CloudObject {
 
   const std::string& className() const { return className_; }
   const std::string& objectId() const { return objectId_; }
-  void SetObjectId(std::string id) { objectId_ = std::move(id); }
+  // Makes the next save an update of that record. An identifier set to the empty text names no
+  // record: such a save sends nothing and completes with kNotRegistered (see RefusedUpdate), so
+  // that an update can never turn into a create of a record without its other fields.
+  void SetObjectId(std::string id) {
+    objectId_ = std::move(id);
+    addressed_ = true;
+  }
+  // Whether the object names its record: its identifier was set, or a create assigned one.
+  bool addressed() const { return addressed_; }
+  // For backends, on the main thread just before a create's completion runs.
+  void AssignObjectId(std::string id) {
+    objectId_ = std::move(id);
+    addressed_ = true;
+  }
 
   void Set(const std::string& field, std::string value) { Put(field, std::move(value)); }
   void Set(const std::string& field, std::int32_t value) { Put(field, value); }
@@ -62,6 +75,7 @@ class CloudObject {
 
   std::string className_;
   std::string objectId_;
+  bool addressed_ = false;
   std::map<std::string, CloudValue> fields_;
   std::map<std::string, CloudValue> changed_;
 };
@@ -88,9 +102,14 @@ struct CloudQuery {
 };
 
 // The mobile-backend client. Every operation returns at once; its completion runs exactly once,
-// on the main thread, from Poll() (which the engine calls once a frame, among its frame hooks,
+// on the main thread, from Poll() (which the engine calls once a frame, as its first frame hook:
 // after input and before the physics steps), never inside the call that made the request. So a
-// completion always runs in a later frame than its request.
+// completion always runs in a later frame than its request. A completion requested from inside
+// another completion runs at a later Poll, never the one under way. A backend destroyed with
+// requests pending drops their completions unrun (the engine destroys it after the scene).
+//
+// A create's new identifier is written into the saved object on the main thread, right before its
+// completion, so a completion that is dropped leaves the object as it was.
 //
 // The caller keeps the object alive by sharing it: a save writes the new identifier into the
 // object it was given. A completion must not touch scene objects through raw pointers: capture
@@ -112,6 +131,15 @@ class MobileBackend {
 
   // Runs the completions whose answers have arrived. Main thread only.
   virtual void Poll() = 0;
+
+  // The error every backend answers, without sending anything, for a save of an object whose
+  // identifier was set to the empty text (an update before the record exists).
+  static std::optional<BackendError> RefusedUpdate(const CloudObject& object) {
+    if (object.addressed() && object.objectId().empty()) {
+      return BackendError{BackendError::kNotRegistered, "an update of " + object.className() + " names no record"};
+    }
+    return std::nullopt;
+  }
 };
 
 }  // namespace platform

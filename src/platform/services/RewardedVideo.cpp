@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string>
 
-#include "platform/core/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace platform {
 namespace {

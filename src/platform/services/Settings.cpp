@@ -1,6 +1,6 @@
 #include "platform/services/Settings.h"
 
-#include "platform/core/Engine.h"
+#include "platform/engine/Engine.h"
 
 namespace platform {
 namespace {

@@ -1,7 +1,7 @@
 #include "platform/ui/Button.h"
 
-#include "platform/core/Engine.h"
 #include "platform/core/GameObject.h"
+#include "platform/engine/Engine.h"
 #include "platform/ui/Graphic.h"
 
 namespace platform {
@@ -49,7 +49,9 @@ void Button::OnPointerClick(const PointerEvent&) { Click(); }
 
 void Button::Update() {
   Selectable::Update();
-  if (shortcut != Key::Other && Input::KeyDown(shortcut)) Click();
+  const bool first = shortcut != Key::Other && Input::KeyDown(shortcut);
+  const bool second = secondShortcut != Key::Other && Input::KeyDown(secondShortcut);
+  if (first || second) Click();
 }
 
 }  // namespace platform

@@ -42,8 +42,9 @@ class Selectable : public Component {
 class Button : public Selectable, public PointerDownHandler, public PointerUpHandler, public PointerClickHandler {
  public:
   Action onClick;
-  // A key that clicks the button too while it is shown and interactable (Key::Other: none).
+  // Keys that click the button too while it is shown and interactable (Key::Other: none).
   Key shortcut = Key::Other;
+  Key secondShortcut = Key::Other;
 
   // Raises onClick as a click would; does nothing when the button is not interactable.
   void Click();

@@ -38,8 +38,8 @@ void Text::Emit(UIBatch& batch) const {
   item.fitWidth = wrap ? 0 : r.w;
   item.align = column;
   item.bold = bold;
-  item.outline = outline;
-  item.outlineColor = outlineColor;
+  item.outline = legibleRim ? std::max(outline, kLegibleOutline) : outline;
+  item.outlineColor = legibleRim ? outlineColor.WithAlpha(1) : outlineColor;
   item.underlineBegin = underlineBegin;
   item.underlineEnd = underlineEnd;
   batch.AddText(std::move(item));

@@ -67,6 +67,10 @@ class Text : public Graphic {
   // A rim around the glyphs that keeps the text readable on any background (0: none).
   float outline = 0;
   Color outlineColor{0, 0, 0, 0.4f};
+  // For a colour that does not stand out from what lies behind: the rim is then drawn opaque and
+  // at least kLegibleOutline wide, whatever its own width and alpha.
+  bool legibleRim = false;
+  static constexpr float kLegibleOutline = 6;
   // Byte range of `text` drawn underlined (an IME composition); empty when begin >= end.
   std::size_t underlineBegin = 0, underlineEnd = 0;
 

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "platform/core/Engine.h"
 #include "platform/core/Time.h"
+#include "platform/engine/Engine.h"
 
 namespace platform {
 namespace {

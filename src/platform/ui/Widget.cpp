@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/core/Engine.h"
+#include "platform/engine/Engine.h"
 #include "platform/render/DrawList.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/EventSystem.h"

@@ -1,4 +1,4 @@
-#include "platform/core/Engine.h"
+#include "platform/engine/Engine.h"
 
 #include <algorithm>
 #include <stdexcept>
@@ -19,6 +19,12 @@ Engine::Engine(Backend& backend) : backend_(backend), scene_(std::make_unique<Sc
   current = this;
   Time::state_ = {0, 0, 1, 0, 0, 0};
   Input::pressed_.clear();
+  // One fixed point of the frame for every backend completion: after input, before physics and the
+  // frame steps, so a completion sees the scene as the previous frame left it. Whichever backend
+  // the program installs is the one polled.
+  frameHooks_.Add(nextHookId_++, [this](float) {
+    if (services_.mobileBackend) services_.mobileBackend->Poll();
+  });
 }
 
 Engine::~Engine() {

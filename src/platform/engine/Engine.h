@@ -16,6 +16,7 @@
 #include "platform/services/Analytics.h"
 #include "platform/services/AssetStore.h"
 #include "platform/services/KeyValueStore.h"
+#include "platform/services/LocalMobileBackend.h"
 #include "platform/services/RewardedVideo.h"
 #include "platform/services/Settings.h"
 #include "platform/ui/EventSystem.h"
@@ -33,6 +34,9 @@ struct Services {
   Settings settings{store};
   std::unique_ptr<AssetStore> assets = std::make_unique<AssetStore>("assets");
   std::unique_ptr<RewardedVideo> rewardedVideo = std::make_unique<RewardedVideo>();
+  // The online ranking's client, polled by the engine once a frame (see Engine). The stand-in
+  // keeps its records in memory; the program puts the configured backend here.
+  std::unique_ptr<MobileBackend> mobileBackend = std::make_unique<LocalMobileBackend>();
 };
 
 // Keys pressed during the current frame, for components that poll the keyboard in Update.
@@ -46,7 +50,8 @@ class Input {
 };
 
 // The frame loop. One frame, Iterate():
-//   pending starts, input events, fixed physics steps (0.02 s of scaled time, accumulated; each
+//   pending starts, input events, frame hooks (the first of them polls the mobile backend, so
+//   its completions run here), fixed physics steps (0.02 s of scaled time, accumulated; each
 //   FixedUpdate then a world step), frame steps, sequences, draw and screen captures, delayed and
 //   deferred removals, then a requested scene load.
 // Only one engine exists at a time; Current() reaches it from components.

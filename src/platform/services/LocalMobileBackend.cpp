@@ -1,0 +1,370 @@
+#include "platform/services/LocalMobileBackend.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <filesystem>
+
+#include "platform/core/Log.h"
+
+namespace platform {
+namespace {
+
+// Field values keep their own type: the column has no affinity, so integers stay integers and
+// texts stay texts. The index serves ordered queries and greater-than counts as range scans.
+constexpr const char* kSchema =
+    "CREATE TABLE IF NOT EXISTS objects ("
+    " class TEXT NOT NULL, id TEXT NOT NULL, created TEXT NOT NULL, updated TEXT NOT NULL,"
+    " PRIMARY KEY (class, id));"
+    "CREATE TABLE IF NOT EXISTS fields ("
+    " class TEXT NOT NULL, id TEXT NOT NULL, field TEXT NOT NULL, value,"
+    " PRIMARY KEY (class, id, field));"
+    "CREATE INDEX IF NOT EXISTS fields_by_value ON fields (class, field, value);";
+
+// The service's "object not found", for an update of a record that does not exist.
+constexpr int kObjectNotFound = 101;
+
+struct Statement {
+  sqlite3_stmt* stmt = nullptr;
+  Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr); }
+  ~Statement() { sqlite3_finalize(stmt); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  explicit operator bool() const { return stmt != nullptr; }
+  void Text(int index, const std::string& value) {
+    sqlite3_bind_text(stmt, index, value.c_str(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+  }
+  void Value(int index, const CloudValue& value) {
+    if (const auto* text = std::get_if<std::string>(&value)) Text(index, *text);
+    else sqlite3_bind_int(stmt, index, std::get<std::int32_t>(value));
+  }
+};
+
+std::string ColumnText(sqlite3_stmt* s, int column) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
+  return std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(s, column)));
+}
+
+std::string Now() {
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
+  return buf;
+}
+
+std::string FileStamp() {
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm tm{};
+  gmtime_r(&now, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+  return buf;
+}
+
+sqlite3* TryOpen(const std::string& path, std::string& error) {
+  sqlite3* db = nullptr;
+  const std::string file = path.empty() ? ":memory:" : path;
+  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    error = db ? sqlite3_errmsg(db) : "out of memory";
+    sqlite3_close(db);
+    return nullptr;
+  }
+  // Other games may share the file; a short wait covers their writes without stalling a frame long.
+  sqlite3_busy_timeout(db, 250);
+  char* message = nullptr;
+  const char* setup = path.empty() ? "" : "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
+  if (sqlite3_exec(db, setup, nullptr, nullptr, &message) != SQLITE_OK ||
+      sqlite3_exec(db, kSchema, nullptr, nullptr, &message) != SQLITE_OK) {
+    error = message ? message : sqlite3_errmsg(db);
+    sqlite3_free(message);
+    sqlite3_close(db);
+    return nullptr;
+  }
+  bool ok = false;
+  {
+    Statement check(db, "PRAGMA quick_check");
+    ok = check && sqlite3_step(check.stmt) == SQLITE_ROW && ColumnText(check.stmt, 0) == "ok";
+  }
+  if (!ok) {
+    error = "the integrity check failed";
+    sqlite3_close(db);
+    return nullptr;
+  }
+  return db;
+}
+
+int EffectiveLimit(int limit) {
+  if (limit <= 0) return LocalMobileBackend::kDefaultLimit;
+  return std::min(limit, LocalMobileBackend::kMaxLimit);
+}
+
+// The query's SQL, put together from fixed pieces; every value in it is a parameter:
+// ?1 class, ?2 order field, ?3 filter field, ?4 filter bound, ?5 limit.
+std::string QuerySql(const CloudQuery& q, bool count) {
+  std::string sql = count ? "SELECT count(*) FROM objects o" : "SELECT o.id FROM objects o";
+  if (!count && !q.orderField.empty()) {
+    sql += " LEFT JOIN fields s ON s.class = o.class AND s.id = o.id AND s.field = ?2";
+  }
+  if (!q.greaterField.empty()) {
+    sql += " JOIN fields g ON g.class = o.class AND g.id = o.id AND g.field = ?3"
+           " AND typeof(g.value) IN ('integer', 'real') AND g.value > ?4";
+  }
+  sql += " WHERE o.class = ?1";
+  if (count) return sql;
+  sql += " ORDER BY ";
+  // Records without the field come last either way, then the older record first among equals.
+  if (!q.orderField.empty()) sql += q.descending ? "s.value IS NULL, s.value DESC, " : "s.value IS NULL, s.value ASC, ";
+  sql += "o.rowid LIMIT ?5";
+  return sql;
+}
+
+void BindQuery(Statement& s, const CloudQuery& q) {
+  s.Text(1, q.className);
+  if (!q.orderField.empty()) s.Text(2, q.orderField);
+  if (!q.greaterField.empty()) {
+    s.Text(3, q.greaterField);
+    sqlite3_bind_double(s.stmt, 4, q.greaterThan);
+  }
+  sqlite3_bind_int(s.stmt, 5, EffectiveLimit(q.limit));
+}
+
+}  // namespace
+
+struct LocalMobileBackend::Db {
+  sqlite3* handle = nullptr;
+  ~Db() { sqlite3_close(handle); }
+};
+
+LocalMobileBackend::LocalMobileBackend(const std::string& path)
+    : path_(path), db_(std::make_unique<Db>()), ids_(std::random_device{}()) {
+  std::string error;
+  db_->handle = TryOpen(path, error);
+  if (db_->handle || path.empty()) {
+    if (!db_->handle) Log::Error("ranking: cannot open an in-memory board: " + error);
+    return;
+  }
+  if (!std::filesystem::exists(path)) {
+    Log::Error("ranking: cannot create " + path + ": " + error + "; the ranking is unavailable");
+    return;
+  }
+  const std::string aside = path + ".corrupt-" + FileStamp();
+  std::error_code ec;
+  std::filesystem::rename(path, aside, ec);
+  for (const char* suffix : {"-wal", "-shm"}) {
+    std::error_code ignored;
+    if (std::filesystem::exists(path + suffix)) std::filesystem::rename(path + suffix, aside + suffix, ignored);
+  }
+  if (ec) {
+    Log::Error("ranking: " + path + " is unreadable (" + error + ") and cannot be moved aside: " + ec.message() +
+               "; the ranking is unavailable");
+    return;
+  }
+  Log::Error("ranking: " + path + " was unreadable (" + error + "); moved it to " + aside + " and started afresh");
+  db_->handle = TryOpen(path, error);
+  if (!db_->handle) Log::Error("ranking: cannot create " + path + ": " + error + "; the ranking is unavailable");
+}
+
+LocalMobileBackend::~LocalMobileBackend() = default;
+
+bool LocalMobileBackend::isOpen() const { return db_->handle != nullptr; }
+
+BackendError LocalMobileBackend::Failure(const std::string& what) {
+  BackendError e{BackendError::kStorage, what + ": " + (db_->handle ? sqlite3_errmsg(db_->handle) : "no board file")};
+  Log::Warning("ranking: " + e.message);
+  return e;
+}
+
+std::string LocalMobileBackend::NewId() {
+  static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof kAlphabet) - 2);
+  std::string id(10, ' ');
+  for (char& c : id) c = kAlphabet[pick(ids_)];
+  return id;
+}
+
+void LocalMobileBackend::Save(std::shared_ptr<CloudObject> object, SaveDone done) {
+  // The fields as they stand now are what this save sends, whatever the caller sets afterwards.
+  auto fields = std::make_shared<std::map<std::string, CloudValue>>(object->objectId().empty() ? object->fields()
+                                                                                              : object->changed());
+  pending_.push_back([this, object = std::move(object), fields, done = std::move(done)] {
+    std::optional<BackendError> error = RefusedUpdate(*object);
+    // Decided now, not at the request: a second save of an object whose create was queued before
+    // it becomes an update of the record that create made, not a second record.
+    if (!error) error = object->objectId().empty() ? Create(*object, *fields) : Update(*object, *fields);
+    if (!error) object->MarkSaved();
+    if (done) done(error);
+  });
+}
+
+std::optional<BackendError> LocalMobileBackend::Create(CloudObject& object,
+                                                       const std::map<std::string, CloudValue>& fields) {
+  sqlite3* db = db_->handle;
+  if (!db) return Failure("a create of " + object.className());
+  if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    return Failure("a create of " + object.className());
+  }
+  const std::string now = Now();
+  std::string id;
+  // An identifier already taken is drawn again; 62^10 makes a second draw all but unheard of.
+  for (int attempt = 0; attempt < 8 && id.empty(); ++attempt) {
+    std::string candidate = NewId();
+    Statement insert(db, "INSERT OR IGNORE INTO objects (class, id, created, updated) VALUES (?1, ?2, ?3, ?3)");
+    if (!insert) break;
+    insert.Text(1, object.className());
+    insert.Text(2, candidate);
+    insert.Text(3, now);
+    if (sqlite3_step(insert.stmt) != SQLITE_DONE) break;
+    if (sqlite3_changes(db) == 1) id = std::move(candidate);
+  }
+  bool ok = !id.empty();
+  for (const auto& [field, value] : fields) {
+    if (!ok) break;
+    Statement put(db, "INSERT INTO fields (class, id, field, value) VALUES (?1, ?2, ?3, ?4)");
+    if (!put) { ok = false; break; }
+    put.Text(1, object.className());
+    put.Text(2, id);
+    put.Text(3, field);
+    put.Value(4, value);
+    ok = sqlite3_step(put.stmt) == SQLITE_DONE;
+  }
+  if (!ok || sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    BackendError e = Failure("a create of " + object.className());
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return e;
+  }
+  object.AssignObjectId(id);
+  return std::nullopt;
+}
+
+std::optional<BackendError> LocalMobileBackend::Update(const CloudObject& object,
+                                                       const std::map<std::string, CloudValue>& fields) {
+  sqlite3* db = db_->handle;
+  const std::string what = "an update of " + object.className() + " " + object.objectId();
+  if (!db) return Failure(what);
+  if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return Failure(what);
+  bool ok = false;
+  bool found = false;
+  {
+    Statement touch(db, "UPDATE objects SET updated = ?3 WHERE class = ?1 AND id = ?2");
+    if (touch) {
+      touch.Text(1, object.className());
+      touch.Text(2, object.objectId());
+      touch.Text(3, Now());
+      ok = sqlite3_step(touch.stmt) == SQLITE_DONE;
+      found = ok && sqlite3_changes(db) == 1;
+    }
+  }
+  for (const auto& [field, value] : fields) {
+    if (!ok || !found) break;
+    Statement put(db,
+                  "INSERT INTO fields (class, id, field, value) VALUES (?1, ?2, ?3, ?4) "
+                  "ON CONFLICT (class, id, field) DO UPDATE SET value = excluded.value");
+    if (!put) { ok = false; break; }
+    put.Text(1, object.className());
+    put.Text(2, object.objectId());
+    put.Text(3, field);
+    put.Value(4, value);
+    ok = sqlite3_step(put.stmt) == SQLITE_DONE;
+  }
+  if (ok && !found) {
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    Log::Warning("ranking: " + what + ": no such record");
+    return BackendError{kObjectNotFound, "Object not found."};
+  }
+  if (!ok || sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    BackendError e = Failure(what);
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    return e;
+  }
+  return std::nullopt;
+}
+
+void LocalMobileBackend::Find(const CloudQuery& query, FindDone done) {
+  pending_.push_back([this, query, done = std::move(done)] {
+    std::vector<CloudObject> found;
+    sqlite3* db = db_->handle;
+    const std::string what = "a query on " + query.className;
+    if (!db) {
+      done({}, Failure(what));
+      return;
+    }
+    std::vector<std::string> ids;
+    {
+      Statement s(db, QuerySql(query, false).c_str());
+      if (!s) {
+        done({}, Failure(what));
+        return;
+      }
+      BindQuery(s, query);
+      int rc;
+      while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) ids.push_back(ColumnText(s.stmt, 0));
+      if (rc != SQLITE_DONE) {
+        done({}, Failure(what));
+        return;
+      }
+    }
+    Statement read(db, "SELECT field, value, typeof(value) FROM fields WHERE class = ?1 AND id = ?2");
+    if (!read) {
+      done({}, Failure(what));
+      return;
+    }
+    for (const std::string& id : ids) {
+      CloudObject record(query.className);
+      record.AssignObjectId(id);
+      sqlite3_reset(read.stmt);
+      read.Text(1, query.className);
+      read.Text(2, id);
+      while (sqlite3_step(read.stmt) == SQLITE_ROW) {
+        const std::string field = ColumnText(read.stmt, 0);
+        const std::string type = ColumnText(read.stmt, 2);
+        if (type == "integer") record.Set(field, static_cast<std::int32_t>(sqlite3_column_int(read.stmt, 1)));
+        else if (type == "text") record.Set(field, ColumnText(read.stmt, 1));
+      }
+      record.MarkSaved();
+      found.push_back(std::move(record));
+    }
+    done(std::move(found), std::nullopt);
+  });
+}
+
+void LocalMobileBackend::Count(const CloudQuery& query, CountDone done) {
+  pending_.push_back([this, query, done = std::move(done)] {
+    sqlite3* db = db_->handle;
+    const std::string what = "a count on " + query.className;
+    if (!db) {
+      done(0, Failure(what));
+      return;
+    }
+    Statement s(db, QuerySql(query, true).c_str());
+    if (!s) {
+      done(0, Failure(what));
+      return;
+    }
+    BindQuery(s, query);
+    if (sqlite3_step(s.stmt) != SQLITE_ROW) {
+      done(0, Failure(what));
+      return;
+    }
+    done(sqlite3_column_int(s.stmt, 0), std::nullopt);
+  });
+}
+
+void LocalMobileBackend::Poll() {
+  if (pending_.empty()) return;
+  // Requests made by these completions wait for the next Poll.
+  std::vector<std::function<void()>> batch;
+  batch.swap(pending_);
+  for (auto& work : batch) {
+    try {
+      work();
+    } catch (const std::exception& e) {
+      Log::Error(std::string("ranking: a completion failed: ") + e.what());
+    }
+  }
+}
+
+}  // namespace platform

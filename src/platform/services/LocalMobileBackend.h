@@ -1,0 +1,58 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "platform/services/MobileBackend.h"
+
+namespace platform {
+
+// The mobile backend embedded in the game: the service's records in one SQLite file of their own,
+// so it needs no server and works offline. Several data folders may point at one file to share a
+// board. Requests are queued and carried out, in order, at the next Poll, which then runs their
+// completions: an answer always comes in a later frame, as a real service's would.
+//
+// Records get identifiers of 10 random letters and digits. Text and 32-bit integer fields are kept
+// as the service would keep them; a greater-than filter matches numeric fields only. Every value
+// reaches SQL as a bound parameter.
+class LocalMobileBackend : public MobileBackend {
+ public:
+  // Opens or creates the file; an empty path keeps the records in memory for this session. A file
+  // that cannot be read is moved aside as "<file>.corrupt-<timestamp>" (never deleted) with one
+  // error line and a fresh one is made; when none can be opened every request completes with
+  // kStorage.
+  explicit LocalMobileBackend(const std::string& path = "");
+  ~LocalMobileBackend() override;
+  LocalMobileBackend(const LocalMobileBackend&) = delete;
+  LocalMobileBackend& operator=(const LocalMobileBackend&) = delete;
+
+  const char* name() const override { return "local"; }
+  bool isOpen() const;
+  const std::string& path() const { return path_; }
+
+  void Save(std::shared_ptr<CloudObject> object, SaveDone done) override;
+  void Find(const CloudQuery& query, FindDone done) override;
+  void Count(const CloudQuery& query, CountDone done) override;
+  void Poll() override;
+
+  // Queries without a limit get at most this many records, and no limit goes beyond kMaxLimit.
+  static constexpr int kDefaultLimit = 100;
+  static constexpr int kMaxLimit = 1000;
+
+ private:
+  struct Db;
+  std::optional<BackendError> Create(CloudObject& object, const std::map<std::string, CloudValue>& fields);
+  std::optional<BackendError> Update(const CloudObject& object, const std::map<std::string, CloudValue>& fields);
+  std::string NewId();
+  BackendError Failure(const std::string& what);
+
+  std::string path_;
+  std::unique_ptr<Db> db_;
+  std::vector<std::function<void()>> pending_;
+  std::mt19937_64 ids_;
+};
+
+}  // namespace platform

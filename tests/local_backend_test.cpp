@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "Harness.h"
+#include "platform/services/LocalMobileBackend.h"
+
+using namespace platform;
+
+namespace {
+
+struct Saved {
+  bool ran = false;
+  std::optional<BackendError> error;
+};
+
+std::shared_ptr<CloudObject> Record(const std::string& name, std::int32_t score) {
+  auto o = std::make_shared<CloudObject>("HighScore");
+  o->Set("Name", name);
+  o->Set("Score", score);
+  return o;
+}
+
+// A board on one file, answered the way the game reads it: names by falling score.
+struct Board {
+  explicit Board(const std::string& path = "") : backend(path) {}
+
+  std::string Create(const std::string& name, std::int32_t score) {
+    auto o = Record(name, score);
+    Saved s = SaveNow(o);
+    EXPECT_FALSE(s.error) << s.error->message;
+    return o->objectId();
+  }
+  Saved SaveNow(std::shared_ptr<CloudObject> o) {
+    Saved s;
+    backend.Save(std::move(o), [&s](std::optional<BackendError> e) {
+      s.ran = true;
+      s.error = std::move(e);
+    });
+    backend.Poll();
+    return s;
+  }
+  std::vector<std::string> Names(CloudQuery q) {
+    std::vector<std::string> names;
+    backend.Find(q, [&](std::vector<CloudObject> found, std::optional<BackendError> e) {
+      EXPECT_FALSE(e);
+      for (const CloudObject& r : found) names.push_back(r.GetString("Name").value_or("?"));
+    });
+    backend.Poll();
+    return names;
+  }
+  int CountAbove(double score) {
+    int n = -1;
+    backend.Count(CloudQuery("HighScore").WhereGreaterThan("Score", score), [&](int c, std::optional<BackendError> e) {
+      EXPECT_FALSE(e);
+      n = c;
+    });
+    backend.Poll();
+    return n;
+  }
+
+  LogCapture log;
+  LocalMobileBackend backend;
+};
+
+TEST(LocalBackend, CreateAnswersAtTheNextPollWithATenCharacterIdentifier) {
+  Board b;
+  auto o = Record("mobbit", 0);
+  Saved s;
+  b.backend.Save(o, [&](std::optional<BackendError> e) {
+    s.ran = true;
+    s.error = e;
+  });
+  EXPECT_FALSE(s.ran);
+  EXPECT_TRUE(o->objectId().empty()) << "the identifier arrives with the completion";
+  b.backend.Poll();
+  ASSERT_TRUE(s.ran);
+  EXPECT_FALSE(s.error);
+  ASSERT_EQ(o->objectId().size(), 10u);
+  for (char c : o->objectId()) EXPECT_TRUE(std::isalnum(static_cast<unsigned char>(c))) << o->objectId();
+  EXPECT_TRUE(o->changed().empty());
+  EXPECT_NE(b.Create("other", 0), o->objectId());
+}
+
+TEST(LocalBackend, QueriesOrderLimitAndCountStrictlyGreater) {
+  Board b;
+  for (auto [name, score] : {std::pair{"c", 30}, {"a", 50}, {"b", 40}, {"d", 40}, {"e", 10}}) b.Create(name, score);
+  EXPECT_EQ(b.Names(CloudQuery("HighScore").OrderByDescending("Score").SetLimit(3)),
+            (std::vector<std::string>{"a", "b", "d"}));  // equal scores: the older record first
+  EXPECT_EQ(b.Names(CloudQuery("HighScore").OrderByAscending("Score").WhereGreaterThan("Score", 30).SetLimit(1)),
+            (std::vector<std::string>{"b"}));
+  EXPECT_EQ(b.Names(CloudQuery("Other")), std::vector<std::string>{});
+  const std::pair<double, int> counts[] = {{40, 1}, {39.5, 3}, {50, 0}, {-1, 5}, {30, 3}};
+  for (auto [above, expected] : counts) EXPECT_EQ(b.CountAbove(above), expected) << "above " << above;
+}
+
+TEST(LocalBackend, UpdateChangesOnlyTheFieldsSetSince) {
+  Board b;
+  const std::string id = b.Create("mobbit", 0);
+  auto rename = std::make_shared<CloudObject>("HighScore");
+  rename->SetObjectId(id);
+  rename->Set("Name", "Ayu");
+  EXPECT_FALSE(b.SaveNow(rename).error);
+  auto score = std::make_shared<CloudObject>("HighScore");
+  score->SetObjectId(id);
+  score->Set("Score", 57);
+  EXPECT_FALSE(b.SaveNow(score).error);
+
+  std::vector<CloudObject> found;
+  b.backend.Find(CloudQuery("HighScore"), [&](std::vector<CloudObject> r, std::optional<BackendError>) { found = r; });
+  b.backend.Poll();
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].objectId(), id);
+  EXPECT_EQ(found[0].GetString("Name"), "Ayu");
+  EXPECT_EQ(found[0].GetInt("Score"), 57);
+}
+
+TEST(LocalBackend, UpdatesThatNameNoRecordAreRefusedAndStoreNothing) {
+  struct Case {
+    const char* what;
+    std::string id;
+    int code;
+  };
+  const Case cases[] = {{"empty identifier", "", BackendError::kNotRegistered}, {"unknown record", "ZZZZZZZZZZ", 101}};
+  for (const Case& c : cases) {
+    Board b;
+    auto o = std::make_shared<CloudObject>("HighScore");
+    o->SetObjectId(c.id);
+    o->Set("Score", 57);
+    Saved s = b.SaveNow(o);
+    ASSERT_TRUE(s.ran) << c.what;
+    ASSERT_TRUE(s.error) << c.what;
+    EXPECT_EQ(s.error->code, c.code) << c.what;
+    EXPECT_EQ(b.CountAbove(-1), 0) << c.what;
+  }
+}
+
+TEST(LocalBackend, TwoSavesOfOneNewObjectBeforeAnAnswerMakeOneRecord) {
+  Board b;
+  auto o = Record("mobbit", 0);
+  int completions = 0;
+  std::string firstId;
+  b.backend.Save(o, [&](std::optional<BackendError> e) {
+    EXPECT_FALSE(e);
+    ++completions;
+    firstId = o->objectId();
+  });
+  b.backend.Save(o, [&](std::optional<BackendError> e) {
+    EXPECT_FALSE(e);
+    ++completions;
+    EXPECT_EQ(o->objectId(), firstId);
+  });
+  b.backend.Poll();
+  EXPECT_EQ(completions, 2);
+  EXPECT_EQ(b.CountAbove(-1), 1);
+}
+
+TEST(LocalBackend, GreaterThanMatchesNumbersOnly) {
+  Board b;
+  auto o = std::make_shared<CloudObject>("HighScore");
+  o->Set("Name", "text score");
+  o->Set("Score", std::string("999"));
+  b.SaveNow(o);
+  b.Create("number", 5);
+  EXPECT_EQ(b.CountAbove(1), 1);
+}
+
+TEST(LocalBackend, ARequestMadeInACompletionWaitsForTheNextPoll) {
+  Board b;
+  bool inner = false;
+  b.backend.Count(CloudQuery("HighScore"), [&](int, std::optional<BackendError>) {
+    b.backend.Count(CloudQuery("HighScore"), [&](int, std::optional<BackendError>) { inner = true; });
+  });
+  b.backend.Poll();
+  EXPECT_FALSE(inner);
+  b.backend.Poll();
+  EXPECT_TRUE(inner);
+}
+
+TEST(LocalBackend, OneFileIsOneBoardForEveryGameThatOpensIt) {
+  TempFolder dir;
+  const std::string file = dir.File("ranking.sqlite");
+  std::string id;
+  {
+    Board first(file);
+    id = first.Create("first", 12);
+  }
+  Board second(file);
+  Board third(file);
+  third.Create("third", 20);
+  EXPECT_EQ(second.Names(CloudQuery("HighScore").OrderByDescending("Score")),
+            (std::vector<std::string>{"third", "first"}));
+}
+
+TEST(LocalBackend, AnUnreadableFileIsMovedAsideAndTheBoardStartsAfresh) {
+  TempFolder dir;
+  const std::string file = dir.File("ranking.sqlite");
+  dir.Write("ranking.sqlite", std::string(4096, 'x'));
+  Board b(file);
+  EXPECT_TRUE(b.backend.isOpen());
+  EXPECT_TRUE(b.log.Contains("moved it to"));
+  bool kept = false;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+    kept |= entry.path().filename().string().starts_with("ranking.sqlite.corrupt-");
+  }
+  EXPECT_TRUE(kept);
+  b.Create("fresh", 1);
+  EXPECT_EQ(b.CountAbove(0), 1);
+}
+
+TEST(LocalBackend, AFileThatCannotBeMadeFailsEveryRequestWithOneLineEach) {
+  TempFolder dir;
+  Board b(dir.File("missing/folder/ranking.sqlite"));
+  EXPECT_FALSE(b.backend.isOpen());
+  Saved s = b.SaveNow(Record("mobbit", 0));
+  ASSERT_TRUE(s.ran);
+  ASSERT_TRUE(s.error);
+  EXPECT_EQ(s.error->code, BackendError::kStorage);
+  EXPECT_TRUE(b.log.Contains("warning: ranking: a create of HighScore"));
+}
+
+TEST(LocalBackend, TheEngineRunsCompletionsInALaterFrame) {
+  EngineHarness h;
+  auto& backend = *h.engine.services().mobileBackend;
+  long requested = -1, answered = -1;
+  h.Frames(1);
+  requested = Time::frameCount();
+  backend.Count(CloudQuery("HighScore"), [&](int, std::optional<BackendError>) { answered = Time::frameCount(); });
+  h.Frames(1);
+  EXPECT_EQ(answered, requested + 1);
+}
+
+}  // namespace
