@@ -13,6 +13,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/sdl/ControllerVibrator.h"
+#include "platform/sdl/DesktopShareSheet.h"
 #include "platform/sdl/SdlAudio.h"
 #include "platform/sdl/SdlBackend.h"
 #include "platform/sdl/SdlLocale.h"
@@ -119,6 +120,8 @@ int RunGame(const Options& options) {
   ad.finishAtOnce = options.adInstant;
   ad.failLoad = options.adFailLoad;
   ad.failPlay = options.adFailPlay;
+  // In a window the share sheet is the game's own; headless, a share is one log line.
+  if (!options.headless) services.share = std::make_unique<DesktopShareSheet>(engine, DesktopShareSheet::Settings{});
   // Without a store file the game still plays; its saved data then lasts this session only.
   if (store) services.store = std::move(store);
   Settings& settings = services.settings;

@@ -14,6 +14,7 @@
 #include "platform/ui/Graphic.h"
 #include "presentation/ColorManager.h"
 #include "scenes/Scenes.h"
+#include "online/UIShareButton.h"
 #include "ui/Localization.h"
 #include "ui/PauseButton.h"
 #include "ui/ResultPanels.h"
@@ -228,6 +229,45 @@ GameObject& Panel(Scene& scene, GameObject& canvas, const char* name) {
   return panel;
 }
 
+// A wide rounded button with a caption; its press is bound by the caller.
+Button& MakeButton(Scene& scene, GameObject& parent, const char* name, Vec2 anchor, Vec2 size, Color color) {
+  GameObject& o = scene.CreateObject(name, &parent);
+  auto& image = o.AddComponent<Image>(color, Shape::Rounded(0.5f));
+  image.Place(anchor, size);
+  return o.AddComponent<Button>();
+}
+
+// The share control, the same on the title and the result screen: a pill in the lower left (the
+// lower right is left for the ranking) with the usual three-node glyph and a caption.
+UIShareButton& MakeShareButton(Scene& scene, GameObject& parent, Color color, Color ink) {
+  Button& button = MakeButton(scene, parent, "ShareButton", {0.27f, 0.085f}, {440, 130}, color);
+  GameObject& o = button.gameObject();
+  auto& share = o.AddComponent<UIShareButton>();
+  share.storePageLink = StorePageLinkSetting();
+  GameObject& glyph = scene.CreateObject("ShareGlyph", &o);
+  Widget& glyphBox = glyph.AddComponent<Widget>();
+  glyphBox.Place({0.2f, 0.5f}, {86, 86});
+  glyphBox.raycastTarget = false;
+  const Vec2 nodes[3] = {{0.3f, -0.33f}, {-0.3f, 0}, {0.3f, 0.33f}};
+  for (int i : {0, 2}) {
+    // A bar from the middle node out to an end one, as a thin quad in the glyph's unit box.
+    const Vec2 a = nodes[1], b = nodes[i];
+    const Vec2 d = b - a;
+    const Vec2 n = Vec2{-d.y, d.x} * (0.045f / d.Length());
+    GameObject& bar = scene.CreateObject("ShareBar", &glyph);
+    bar.AddComponent<Image>(ink, Shape::Polygon({a - n, b - n, b + n, a + n})).Stretch();
+  }
+  for (const Vec2& at : nodes) {
+    GameObject& node = scene.CreateObject("ShareNode", &glyph);
+    node.AddComponent<Image>(ink, Shape::Circle()).Place({0.5f + at.x, 0.5f + at.y}, {27, 27});
+  }
+  Text& caption = Label(scene, o, "ShareText", "シェア", "Share", 60, {0.6f, 0.5f}, {280, 110});
+  caption.bold = true;
+  caption.color = ink;
+  caption.outline = 0;
+  return share;
+}
+
 void BuildTitle(Scene& scene, ColorManager& colors) {
   GameObject& canvas = MakeCanvas(scene, "TitleCanvas", kTitleOrder, {GameState::Start}, {GameState::Play});
   GameObject& panel = Panel(scene, canvas, "TitlePanel");
@@ -251,6 +291,10 @@ void BuildTitle(Scene& scene, ColorManager& colors) {
   Text& last = NumberLabel(scene, panel, "PreviousScore", "", 60, {0.68f, 0.59f}, {460, 100}, 5);
   last.gameObject().AddComponent<UIPreviousScore>();
   for (Text* t : {&bestCaption, &best, &last}) colors.UITexts.emplace_back(t);
+
+  // This very screen, with the best score.
+  UIShareButton& share = MakeShareButton(scene, panel, {1, 1, 1, 0.85f}, {0.2f, 0.2f, 0.25f, 1});
+  share.gameObject().GetComponent<Button>()->onClick.Add(&share, "ShareThisScreen", [&share] { share.ShareThisScreen(); });
   BuildGear(scene, panel, colors);
 }
 
@@ -317,14 +361,6 @@ void BuildReviveCaption(Scene& scene, ColorManager& colors) {
   colors.UITexts.emplace_back(&tap);
 }
 
-// A wide rounded button with a caption; its press is bound by the caller.
-Button& MakeButton(Scene& scene, GameObject& parent, const char* name, Vec2 anchor, Vec2 size, Color color) {
-  GameObject& o = scene.CreateObject(name, &parent);
-  auto& image = o.AddComponent<Image>(color, Shape::Rounded(0.5f));
-  image.Place(anchor, size);
-  return o.AddComponent<Button>();
-}
-
 // The result screen: what the run scored, and the two ways on.
 GameObject* BuildResult(Scene& scene, ColorManager& colors, GameOverPlayProcessor* processor, ReviveManager* revive) {
   GameObject& canvas = MakeCanvas(scene, "ResultCanvas", kResultOrder, {GameState::GameOver},
@@ -384,6 +420,11 @@ GameObject* BuildResult(Scene& scene, ColorManager& colors, GameOverPlayProcesso
   restartText.outline = 0;
   restartUI.RestartText = Ref<GameObject>(&restartText.gameObject());
   restart.onClick.Add(processor, "OnRestart", [processor] { processor->OnRestart(); });
+
+  // The picture of the run that just ended, with its score.
+  UIShareButton& share = MakeShareButton(scene, canvas, {1, 1, 1, 0.92f}, {0.2f, 0.2f, 0.25f, 1});
+  share.gameObject().AddComponent<GameUI>();
+  share.gameObject().GetComponent<Button>()->onClick.Add(&share, "ShareBestShot", [&share] { share.ShareBestShot(); });
 
   processor->GameOverText = Ref<GameObject>(&caption);
   processor->ReloadButton = Ref<GameObject>(&restart.gameObject());

@@ -1,5 +1,6 @@
 #include "ui/ScoreLabels.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "flow/SaveDataManager.h"
@@ -9,8 +10,9 @@
 #include "ui/Localization.h"
 
 std::string FormatScore(float score) {
+  // Halves go away from zero, as "F0" has it; printf's own rounding would send 2.5 to 2.
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%.0f", static_cast<double>(score));
+  std::snprintf(buf, sizeof buf, "%.0f", std::round(static_cast<double>(score)) + 0.0);
   return buf;
 }
 

@@ -188,6 +188,7 @@ void Engine::Iterate() {
   HandleEvents();
   ApplyWindowSettings();
   if (!frameHooks_.empty()) frameHooks_.Snapshot().CallEach(real);
+  background_.Deliver();
   StepPhysics();
   scene_->RunPendingStarts();
   scene_->RunUpdate();

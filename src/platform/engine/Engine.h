@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Backend.h"
+#include "platform/core/BackgroundWork.h"
 #include "platform/core/CallbackList.h"
 #include "platform/core/Scene.h"
 #include "platform/physics/Physics.h"
@@ -17,6 +18,7 @@
 #include "platform/services/AssetStore.h"
 #include "platform/services/KeyValueStore.h"
 #include "platform/services/LocalMobileBackend.h"
+#include "platform/services/NativeShare.h"
 #include "platform/services/RewardedVideo.h"
 #include "platform/services/Settings.h"
 #include "platform/ui/EventSystem.h"
@@ -37,6 +39,7 @@ struct Services {
   // The online ranking's client, polled by the engine once a frame (see Engine). The stand-in
   // keeps its records in memory; the program puts the configured backend here.
   std::unique_ptr<MobileBackend> mobileBackend = std::make_unique<LocalMobileBackend>();
+  std::unique_ptr<NativeShare> share = std::make_unique<LoggedShare>();
 };
 
 // Keys pressed during the current frame, for components that poll the keyboard in Update.
@@ -51,9 +54,10 @@ class Input {
 
 // The frame loop. One frame, Iterate():
 //   pending starts, input events, frame hooks (the first of them polls the mobile backend, so
-//   its completions run here), fixed physics steps (0.02 s of scaled time, accumulated; each
-//   FixedUpdate then a world step), frame steps, sequences, draw and screen captures, delayed and
-//   deferred removals, then a requested scene load.
+//   its completions run here), completions of finished background work, fixed physics steps
+//   (0.02 s of scaled time, accumulated; each FixedUpdate then a world step), frame steps,
+//   sequences, draw and screen captures, delayed and deferred removals, then a requested scene
+//   load.
 // Only one engine exists at a time; Current() reaches it from components.
 class Engine {
  public:
@@ -74,6 +78,8 @@ class Engine {
   EventSystem& events() { return events_; }
   Backend& backend() { return backend_; }
   Services& services() { return services_; }
+  // Work off the main thread whose completions run in a later frame, after the frame hooks.
+  BackgroundWork& background() { return background_; }
 
   void RegisterScene(std::string name, SceneBuilder builder);
   void RegisterTemplate(Template templ);
@@ -148,6 +154,7 @@ class Engine {
   bool quit_ = false;
   std::optional<bool> appliedFullScreen_;
   double accumulator_ = 0;
+  BackgroundWork background_;
   // Last, so that it goes first: services hook themselves into the lists above.
   Services services_;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,10 @@ struct Shape {
   float cornerRadius = 0;      // RoundedRect: radius as a fraction of the shorter side
   std::vector<Vec2> points;    // Polygon: convex outline inside the unit box (-0.5..0.5)
   std::string picture;         // Picture: resource path under the assets folder
+  // Picture: the bytes of an encoded image (a PNG) held in memory instead of a file, which then
+  // stays as it was whatever happens to the file it came from; `picture` names it, and a new
+  // name must go with new bytes.
+  std::shared_ptr<const std::string> encoded;
 
   static Shape Rect() { return {}; }
   static Shape Circle() { return Make(Kind::Circle); }
@@ -31,6 +36,11 @@ struct Shape {
   static Shape Picture(std::string path) {
     Shape s = Make(Kind::Picture);
     s.picture = std::move(path);
+    return s;
+  }
+  static Shape EncodedPicture(std::string name, std::shared_ptr<const std::string> bytes) {
+    Shape s = Picture(std::move(name));
+    s.encoded = std::move(bytes);
     return s;
   }
 

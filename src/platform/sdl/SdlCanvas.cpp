@@ -180,6 +180,9 @@ SdlCanvas::~SdlCanvas() {
     if (tex) SDL_DestroyTexture(tex);
   }
   for (auto& [key, t] : texts_) SDL_DestroyTexture(t.texture);
+  for (auto& [key, e] : encoded_) {
+    if (e.texture) SDL_DestroyTexture(e.texture);
+  }
   for (auto& [key, font] : fonts_) TTF_CloseFont(font);
 }
 
@@ -219,6 +222,19 @@ SDL_Texture* SdlCanvas::Picture(const std::string& path) {
   return tex;
 }
 
+SDL_Texture* SdlCanvas::EncodedPicture(const Shape& shape) {
+  auto it = encoded_.find(shape.picture);
+  if (it == encoded_.end()) {
+    SDL_RWops* rw = SDL_RWFromConstMem(shape.encoded->data(), static_cast<int>(shape.encoded->size()));
+    SDL_Texture* tex = rw ? IMG_LoadTexture_RW(renderer_, rw, 1) : nullptr;
+    if (!tex) Log::Error("cannot decode the picture " + shape.picture + ": " + IMG_GetError());
+    else SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+    it = encoded_.emplace(shape.picture, Encoded{tex, frame_}).first;
+  }
+  it->second.used = frame_;
+  return it->second.texture;
+}
+
 void SdlCanvas::FillPolygon(const Vec2* points, int count, Vec2 center, SDL_Color color) {
   if (count < 3) return;
   std::vector<SDL_Vertex> verts;
@@ -252,7 +268,9 @@ void SdlCanvas::DrawItem(const platform::DrawItem& item, float cx, float cy, flo
   switch (shape.kind) {
     case Shape::Kind::Circle:
     case Shape::Kind::Picture: {
-      SDL_Texture* tex = shape.kind == Shape::Kind::Circle ? CircleTexture() : Picture(shape.picture);
+      SDL_Texture* tex = shape.kind == Shape::Kind::Circle ? CircleTexture()
+                         : shape.encoded                   ? EncodedPicture(shape)
+                                                           : Picture(shape.picture);
       if (!tex) return;
       auto copy = [&](SDL_Color c, float inset) {
         SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
@@ -522,6 +540,11 @@ void SdlCanvas::DrawText(const TextItem& item, float scale) {
 }
 
 void SdlCanvas::Trim() {
+  std::erase_if(encoded_, [this](auto& entry) {
+    if (frame_ - entry.second.used <= kTextKeepFrames) return false;
+    if (entry.second.texture) SDL_DestroyTexture(entry.second.texture);
+    return true;
+  });
   if (texts_.size() <= kTextCacheSize) return;
   std::erase_if(texts_, [this](auto& entry) {
     if (frame_ - entry.second.used <= kTextKeepFrames) return false;

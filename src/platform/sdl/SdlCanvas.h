@@ -51,6 +51,7 @@ class SdlCanvas {
   TTF_Font* Font(int pixels, bool bold, int outline);
   void Trim();
   SDL_Texture* Picture(const std::string& path);
+  SDL_Texture* EncodedPicture(const Shape& shape);
   SDL_Texture* CircleTexture();
 
   SDL_Renderer* renderer_;
@@ -60,6 +61,12 @@ class SdlCanvas {
   int targetW_ = 0, targetH_ = 0;
   SDL_Rect viewport_{0, 0, 0, 0};
   std::unordered_map<std::string, SDL_Texture*> pictures_;
+  // Pictures from memory come and go (a share's thumbnail): dropped once unused for a while.
+  struct Encoded {
+    SDL_Texture* texture = nullptr;
+    long used = 0;
+  };
+  std::unordered_map<std::string, Encoded> encoded_;
   std::unordered_map<int, TTF_Font*> fonts_;
   std::unordered_map<std::string, TextTexture> texts_;
   std::vector<Vec2> outline_, inset_;  // reused by every shape of every frame

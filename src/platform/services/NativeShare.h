@@ -1,0 +1,39 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace platform {
+
+// What the player shares: a text, and optionally a link and the path of a picture file.
+struct ShareRequest {
+  std::string text;
+  std::optional<std::string> link;
+  std::optional<std::string> imagePath;
+};
+
+// The system's share sheet: one operation, and nothing comes back. Whether the player shared or
+// cancelled is never known to the game. Called on the main thread.
+//
+// Implementations: LoggedShare (headless: one log line), DesktopShareSheet (platform/sdl: a sheet
+// the game draws over everything), and on Android an ACTION_SEND intent built over JNI
+// (platform/android/AndroidShare.cpp, which this build does not compile).
+class NativeShare {
+ public:
+  virtual ~NativeShare() = default;
+  virtual void Share(const ShareRequest& request) = 0;
+};
+
+// Without a screen: writes the share as one log line and keeps the last one, for tests and tools.
+class LoggedShare : public NativeShare {
+ public:
+  void Share(const ShareRequest& request) override;
+  const std::optional<ShareRequest>& last() const { return last_; }
+  int count() const { return count_; }
+
+ private:
+  std::optional<ShareRequest> last_;
+  int count_ = 0;
+};
+
+}  // namespace platform
