@@ -8,7 +8,7 @@
 #include "Harness.h"
 #include "flow/GameManager.h"
 #include "flow/GameOverManager.h"
-#include "flow/InputController.h"
+#include "input/InputController.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
 #include "player/CameraController.h"

@@ -3,6 +3,7 @@
 #include "GameHarness.h"
 #include "platform/render/Sprite.h"
 #include "score/BreakLine.h"
+#include "score/BreakTarget.h"
 #include "score/ScoreManager.h"
 
 using namespace platform;

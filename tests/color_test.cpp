@@ -118,11 +118,11 @@ TEST(ColorManager, RecoloursEveryActiveGimmickSpriteEachFrameAndNothingElse) {
   body.gameObject().setTag("Gimmick");
   SpriteRenderer& part = sprite("Part", &body.gameObject());
   SpriteRenderer& hiddenPart = sprite("HiddenPart", &body.gameObject());
-  hiddenPart.gameObject().SetActive(false);
+  hiddenPart.gameObject().setActive(false);
   SpriteRenderer& scenery = sprite("Cloud", nullptr);
   SpriteRenderer& asleep = sprite("Sleeping", nullptr);
   asleep.gameObject().setTag("Gimmick");
-  asleep.gameObject().SetActive(false);
+  asleep.gameObject().setActive(false);
   f.Frames(1);
   ExpectColor(body.color, {0, 0.9f, 0.9f, 1}, "all four channels");
   ExpectColor(part.color, {0, 0.9f, 0.9f, 1}, "an active part");
@@ -130,7 +130,7 @@ TEST(ColorManager, RecoloursEveryActiveGimmickSpriteEachFrameAndNothingElse) {
   ExpectColor(scenery.color, authored, "untagged");
   ExpectColor(asleep.color, authored, "an inactive obstacle");
 
-  asleep.gameObject().SetActive(true);
+  asleep.gameObject().setActive(true);
   body.color = authored;
   f.Frames(1);
   ExpectColor(asleep.color, {0, 0.9f, 0.9f, 1}, "once shown");
@@ -162,7 +162,7 @@ struct LegibilityHarness : GameHarness {
     const Vec3 c = cameraObject().transform().position();
     cameraObject().transform().setPosition({c.x, 12, c.z});
     DrawList list;
-    engine.renderer().BuildWorld(*Camera::main(), list);
+    engine.renderer().BuildWorld(*Camera::Main(), list);
     float worst = 21;
     int obstacles = 0;
     for (const DrawItem& item : list.world) {
@@ -253,7 +253,7 @@ TEST(Legibility, HighContrastChangesNoColourAndDrawsNothingMoreFromTheGenerator)
     Random::Seed(77);
     LegibilityHarness h;
     h.Frames(30);
-    const Color back = Camera::main()->backgroundColor;
+    const Color back = Camera::Main()->backgroundColor;
     return std::vector<float>{back.r, back.g, back.b, h.colors().gimmickColor.r, h.colors().gimmickColor.g,
                               h.colors().gimmickColor.b, Random::Range(0.0f, 1.0f)};
   };

@@ -94,9 +94,9 @@ TEST(Lifecycle, HidingDisablesAndShowingEnablesDescendants) {
   GameObject& child = h.scene().CreateObject("Child", &parent);
   child.AddComponent<Probe>(j, "c");
   h.Frames(1);
-  parent.SetActive(false);
+  parent.setActive(false);
   h.Frames(2);
-  parent.SetActive(true);
+  parent.setActive(true);
   h.Frames(1);
   EXPECT_EQ(Only(j, "update").size(), 2u);
   EXPECT_EQ(Only(j, "disable").size(), 1u);
@@ -108,11 +108,11 @@ TEST(Lifecycle, AnInactiveObjectStartsOnlyOnceShown) {
   Journal j;  // outlives the engine, whose shutdown still reports
   EngineHarness h;
   GameObject& o = h.scene().CreateObject("Hidden");
-  o.SetActive(false);
+  o.setActive(false);
   o.AddComponent<Probe>(j, "h");
   h.Frames(2);
   EXPECT_TRUE(Only(j, "start").empty());
-  o.SetActive(true);
+  o.setActive(true);
   h.Frames(1);
   EXPECT_EQ(Only(j, "start").size(), 1u);
 }
@@ -158,7 +158,7 @@ TEST(Scenes, FindsByTagNameAndPath) {
   EXPECT_EQ(s.Find("A/C"), nullptr);
   EXPECT_EQ(s.FindWithTag("X"), &b);
   EXPECT_EQ(s.FindAllWithTag("X").size(), 2u);
-  a.SetActive(false);
+  a.setActive(false);
   EXPECT_EQ(s.FindWithTag("X"), &d) << "only active objects are found";
   EXPECT_EQ(s.Find("C"), nullptr);
 }
@@ -226,8 +226,8 @@ TEST(Sequences, StandStillAtTimeScaleZeroAndEndWhenHidden) {
   Time::setTimeScale(1);
   h.Frames(5);
   EXPECT_EQ(s.stamps.size(), 2u);
-  s.gameObject().SetActive(false);
-  s.gameObject().SetActive(true);
+  s.gameObject().setActive(false);
+  s.gameObject().setActive(true);
   h.Frames(10);
   EXPECT_EQ(s.stamps.size(), 2u) << "hiding ended the sequence for good";
 }

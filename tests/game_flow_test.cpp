@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "GameHarness.h"
+#include "flow/ReviveManager.h"
 #include "flow/PauseManager.h"
 
 using platform::Time;

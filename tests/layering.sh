@@ -42,7 +42,7 @@ while IFS= read -r line; do
   for ((i = 0; i < ${#downward[@]}; i += 2)); do
     [[ $file == "${downward[i]}"* ]] || continue
     # standard and third-party headers have no folder of ours in front
-    [[ $header == */* && $header =~ ^(platform|flow|player|score|stage|gimmicks|presentation|ui|online|scenes|app)/ ]] || continue
+    [[ $header == */* && $header =~ ^(platform|flow|input|player|score|stage|gimmicks|presentation|ui|online|scenes|app)/ ]] || continue
     if ! grep -qE "${downward[i + 1]}" <<<"$header"; then
       echo "FAIL: src/$file:$number includes \"$header\": ${downward[i]} depends on nothing above it"
       failures=$((failures + 1))

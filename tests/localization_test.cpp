@@ -74,7 +74,7 @@ TEST(Localizers, EnglishOffJapaneseAndTheSceneAsBuiltOnJapanese) {
     s.AddComponent<SpriteLocalizer>().englishSprite = "en/logo.png";
     GameObject& i = h.scene().CreateObject("Image");
     auto& image = i.AddComponent<Image>();
-    image.SetPicture("ja/banner.png");
+    image.setPicture("ja/banner.png");
     i.AddComponent<ImageLocalizer>().englishImage = "en/banner.png";
     // A ranking row spawned and filled in by code before its localizer starts.
     LocalizedLabel row = MakeLabel(h.scene(), "", "");

@@ -97,11 +97,11 @@ TEST_F(ParticleTest, StoppingEndsEmissionAndLiveParticlesFinishTheirLives) {
   h.Frames(2);
   EXPECT_GT(ps->particleCount(), 0u);
   EXPECT_LT(ps->particleCount(), left) << "no new ones, old ones going";
-  EXPECT_TRUE(ps->IsAlive());
+  EXPECT_TRUE(ps->isAlive());
   EXPECT_FALSE(emitter->isRemoved()) << "not removed while particles are out";
   h.Frames(4);
   EXPECT_EQ(ps->particleCount(), 0u);
-  EXPECT_FALSE(ps->IsAlive());
+  EXPECT_FALSE(ps->isAlive());
   EXPECT_FALSE(object) << "removed once the last particle is gone";
 }
 
@@ -198,6 +198,6 @@ TEST_F(ParticleTest, ParticlesDrawBetweenSpritesBySortingOrderAndOnlyWhenVisible
   emitter->transform().setPosition({0, 0, 0});
   ps->Clear();
   ps->Emit(1);
-  emitter->SetActive(false);
+  emitter->setActive(false);
   EXPECT_EQ(Drawn().size(), 2u) << "hidden";
 }

@@ -2,15 +2,17 @@
 
 #include "GameHarness.h"
 #include "flow/PauseManager.h"
+#include "flow/ReviveManager.h"
 #include "flow/SaveDataManager.h"
-#include "flow/Tutorial.h"
+#include "flow/TutorialManager.h"
 #include "online/RewardVideoManager.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Graphic.h"
 #include "score/ScoreManager.h"
-#include "ui/ResultPanels.h"
 #include "ui/ScoreLabels.h"
+#include "ui/UIReStart.h"
+#include "ui/UIReviveButton.h"
 
 using namespace platform;
 
@@ -95,8 +97,8 @@ TEST(ResultFlow, ARestartPanelShownAgainWithinItsFirstSecondStartsANewDelay) {
   GameObject* panel = h.Result("ReloadButton");
   auto* restart = panel->GetComponent<UIReStart>();
   h.Frames(40);
-  panel->SetActive(false);
-  panel->SetActive(true);
+  panel->setActive(false);
+  panel->setActive(true);
   restart->OnActive();
   h.Frames(40);
   EXPECT_FALSE(restart->button->interactable) << "the first delay ended with the hiding";
@@ -166,7 +168,7 @@ TEST(ResultFlow, AWatchedVideoRevivesBelowTheDeathAndClearsTheWayThenTheNextTapP
   EXPECT_TRUE(highRef);
   ASSERT_NE(h.scene().Find("StageGroup1"), nullptr);
   EXPECT_TRUE(h.scene().Find("StageGroup1")->children().empty());
-  EXPECT_FALSE(h.Result("ReviveButton")->GetComponent<Button>()->IsInteractable()) << "going down, it takes no tap";
+  EXPECT_FALSE(h.Result("ReviveButton")->GetComponent<Button>()->isInteractable()) << "going down, it takes no tap";
   h.Frames(70);
   EXPECT_FALSE(h.Shown("ResultCanvas", "ReviveButton")) << "the result screen is down";
 
@@ -248,7 +250,7 @@ TEST(Tutorial, AFirstPlayShowsItOnceOnTheBlueScheme) {
   GameHarness h;  // a fresh store: a first play
   EXPECT_FALSE(SaveDataManager::IsFirstPlay());
   ASSERT_NE(h.scene().Find("TutorialCanvas"), nullptr);
-  const Color bg = platform::Camera::main()->backgroundColor;
+  const Color bg = platform::Camera::Main()->backgroundColor;
   EXPECT_NEAR(bg.r, 0.3f, 1e-5);
   EXPECT_NEAR(bg.g, 0.5f, 1e-5);
   EXPECT_NEAR(bg.b, 0.8f, 1e-5);

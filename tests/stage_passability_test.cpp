@@ -16,7 +16,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Sprite.h"
-#include "stage/StageDecoder.h"
+#include "stage/DecodeManager.h"
 #include "stage/StageRandomizer.h"
 
 using namespace platform;

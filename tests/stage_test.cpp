@@ -4,7 +4,8 @@
 #include "gimmicks/StageGimmick.h"
 #include "platform/core/Random.h"
 #include "platform/render/Camera.h"
-#include "stage/StageDecoder.h"
+#include "stage/DecodeManager.h"
+#include "stage/GimmickList.h"
 #include "stage/StageManager.h"
 #include "stage/StageRandomizer.h"
 

@@ -8,6 +8,7 @@
 
 #include "Harness.h"
 #include "flow/SaveDataManager.h"
+#include "flow/SaveDataInitializer.h"
 #include "platform/services/SqliteStore.h"
 
 using namespace platform;

@@ -8,7 +8,9 @@
 #include "platform/ui/Graphic.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/ScrollView.h"
+#include "ui/FadeUI.h"
 #include "ui/GameUI.h"
+#include "ui/GameUICanvas.h"
 #include "ui/PauseButton.h"
 
 using namespace platform;
@@ -56,9 +58,9 @@ TEST(Pointer, APressOnAVisibleInteractiveButtonClicksItAndRaisesNoTap) {
   const Case cases[] = {
       {"shown and interactive", [](ButtonFixture&) {}, 1, 0},
       {"switched off", [](ButtonFixture& f) { f.button->interactable = false; }, 0, 1},
-      {"hidden", [](ButtonFixture& f) { f.button->gameObject().SetActive(false); }, 0, 1},
+      {"hidden", [](ButtonFixture& f) { f.button->gameObject().setActive(false); }, 0, 1},
       {"faded to nothing", [](ButtonFixture& f) { f.image->color.a = 0; }, 0, 1},
-      {"canvas hidden", [](ButtonFixture& f) { f.canvas->SetActive(false); }, 0, 1},
+      {"canvas hidden", [](ButtonFixture& f) { f.canvas->setActive(false); }, 0, 1},
   };
   for (const Case& c : cases) {
     ButtonFixture f;
@@ -179,7 +181,7 @@ TEST(Drawing, LayersFollowTheHierarchyAndCanvasesTheirOrder) {
   over.AddComponent<Image>();
   GameObject& hidden = h.scene().CreateObject("Hidden", &panel);
   hidden.AddComponent<Text>("hidden", 60);
-  hidden.SetActive(false);
+  hidden.setActive(false);
   h.scene().CreateObject("TopImage", &top).AddComponent<Image>();
   h.Frames(1);
 
@@ -292,7 +294,7 @@ struct CanvasFixture : EngineHarness {
     text = &t.AddComponent<Text>("x", 40, Color{1, 1, 1, 0.5f});
     GameObject& late = scene().CreateObject("Late", &c);
     late.AddComponent<RecordingPanel>();
-    late.SetActive(false);
+    late.setActive(false);
     lateObject = &late;
   }
   void Enter(GameState s) {
@@ -319,7 +321,7 @@ TEST(GameUICanvas, StartShowsOrHidesEveryPanelWithoutCallingThemAndSkipsHiddenOn
     EXPECT_EQ(f.fade->gameObject().activeSelf(), shown);
     EXPECT_EQ(f.plain->calls, "");
     EXPECT_FLOAT_EQ(f.image->color.a, 0.5f) << "no fade at start";
-    f.lateObject->SetActive(true);
+    f.lateObject->setActive(true);
     f.Enter(GameState::Play);
     f.Enter(GameState::GameOver);
     EXPECT_TRUE(f.lateObject->activeSelf()) << "a panel hidden at start is never managed";
@@ -338,7 +340,7 @@ TEST(GameUICanvas, ActsOnChangesOnlyAndBothListsMeanUpThenDownInOneFrame) {
   EXPECT_EQ(f.plain->calls, "A");
   EXPECT_TRUE(f.plain->gameObject().activeSelf());
   EXPECT_NEAR(f.image->color.a, 0.6f, 1e-5) << "the fade-in made its first step in the same frame";
-  f.plain->gameObject().SetActive(false);
+  f.plain->gameObject().setActive(false);
   f.Frames(12);
   EXPECT_FALSE(f.plain->gameObject().activeSelf()) << "the same state again does nothing";
   EXPECT_FLOAT_EQ(f.image->color.a, 1) << "a complete fade-in ends at 1";

@@ -13,8 +13,9 @@
 #include "platform/engine/Engine.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "scenes/Scenes.h"
+#include "stage/DecodeManager.h"
+#include "stage/GimmickList.h"
 #include "stage/StageData.h"
-#include "stage/StageDecoder.h"
 #include "stage/StageRandomizer.h"
 
 using namespace platform;

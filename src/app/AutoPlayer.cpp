@@ -58,7 +58,7 @@ void AutoPlayer::Step(Engine& engine) {
       break;
     case GameState::Play: {
       const auto* body = player->GetComponent<Rigidbody2D>();
-      const Camera* cam = Camera::main();
+      const Camera* cam = Camera::Main();
       if (!body || !cam || now - lastTap_ <= 0.15 || body->velocity().y >= -0.5f) break;
       const float y = player->transform().position().y;
       const float bottom = cam->ViewportToWorldPoint({0, 0, 0}).y;
@@ -71,7 +71,7 @@ void AutoPlayer::Step(Engine& engine) {
         for (const char* name : {"ResultCanvas/ReviveButton", "ResultCanvas/ReloadButton"}) {
           GameObject* o = engine.scene().Find(name);
           const auto* button = o ? o->GetComponent<Button>() : nullptr;
-          if (button && button->IsInteractable() && QueueClick(engine, name)) {
+          if (button && button->isInteractable() && QueueClick(engine, name)) {
             lastTap_ = now;
             break;
           }

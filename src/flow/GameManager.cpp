@@ -3,9 +3,10 @@
 #include <cstdio>
 
 #include "flow/GameOverManager.h"
-#include "flow/InputController.h"
 #include "flow/PauseManager.h"
+#include "flow/ReviveManager.h"
 #include "flow/SaveDataManager.h"
+#include "input/InputController.h"
 #include "online/RankingManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
@@ -88,7 +89,7 @@ void GameManager::Revive() {
   m_state(GameState::Revive);
   gameoverManager->ExecuteRevive();
   stagePlayer->OnRevive();
-  if (platform::Camera* cam = platform::Camera::main()) {
+  if (platform::Camera* cam = platform::Camera::Main()) {
     if (auto* controller = cam->GetComponent<CameraController>()) controller->ResetCamera();
   }
   stageManager->OnRevive();

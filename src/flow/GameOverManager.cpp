@@ -1,4 +1,5 @@
 #include "flow/GameOverManager.h"
+#include "flow/IGameOverProcessor.h"
 
 #include <cstdio>
 
@@ -37,33 +38,3 @@ void GameOverManager::ExecuteGameOver() {
   if (isGameOver_) gameoverProcessor->OnGameOver();
 }
 
-void GameOverDebugProcessor::OnGameOver() { platform::Engine::Current().ReloadScene(); }
-
-void GameOverPlayProcessor::Start() {
-  stagePlayer = Player::InScene(scene());
-}
-
-void GameOverPlayProcessor::OnGameOver() {
-  if (RewardVideoManager* video = RewardVideoManager::Instance()) video->loadVideo();
-  platform::Log::Info("Game Over");
-  stagePlayer->OnGameOver();
-  if (platform::GameObject* text = GameOverText.Get()) text->SetActive(true);
-  if (platform::GameObject* button = ReloadButton.Get()) button->SetActive(true);
-  ScoreManager* score = ScoreManager::Instance();
-  SaveDataManager::PreviousScore(score->score());
-  VibrationPlayer::Vibrate(VibrationType::Normal);
-  CaptureScreen::Capture();
-  char line[64];
-  std::snprintf(line, sizeof line, "Score is %.2fm", static_cast<double>(score->maxHeight()));
-  platform::Log::Info(line);
-  if (score->score() > SaveDataManager::HighScore()) {
-    platform::Log::Info("HighScore! ");
-    SaveDataManager::HighScore(score->score());
-  }
-  // Last, so that a broken sound list cannot cost the saved best score.
-  if (SEPlayer* se = SEPlayer::Instance()) se->Play("gameover");
-}
-
-void GameOverPlayProcessor::OnRestart() { ReloadScene(); }
-
-void GameOverPlayProcessor::ReloadScene() { platform::Engine::Current().ReloadScene(); }

@@ -21,14 +21,3 @@ void PauseManager::Resume() {
   player->OnResume();
 }
 
-void ReviveManager::Revive() {
-  if (isOnceRevive) return;
-  platform::Log::Info("Revive");
-  RewardVideoManager* video = RewardVideoManager::Instance();
-  if (video && video->CheckVideo()) video->ShowVideo([this] { OnRevive(); }, nullptr);
-}
-
-void ReviveManager::OnRevive() {
-  isOnceRevive = true;
-  GameManager::Instance()->Revive();
-}

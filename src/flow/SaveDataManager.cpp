@@ -35,6 +35,3 @@ int SaveDataManager::GetIntData(const std::string& key, int default_value) {
   return static_cast<int>(Store().GetInt(key).value_or(default_value));
 }
 
-void SaveDataInitializer::OnCreate() {
-  if (SaveDataManager::IsFirstPlay()) SaveDataManager::DeleteAllData();
-}

@@ -31,8 +31,3 @@ class SaveDataManager {
   static int GetIntData(const std::string& key, int default_value);
 };
 
-// Wipes the store on a first play, when it is created: before any component of its scene starts.
-class SaveDataInitializer : public platform::Component {
- public:
-  void OnCreate() override;
-};

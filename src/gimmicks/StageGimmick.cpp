@@ -17,7 +17,7 @@ void StageGimmick::EditorInit(const std::vector<std::string>& paramList) {
 }
 
 platform::Camera& StageGimmick::RequireMainCamera(std::string_view kind) {
-  platform::Camera* camera = platform::Camera::main();
+  platform::Camera* camera = platform::Camera::Main();
   if (!camera) throw std::runtime_error(std::string(kind) + ": no main camera (an object tagged \"MainCamera\")");
   return *camera;
 }

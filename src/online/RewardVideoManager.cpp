@@ -36,7 +36,7 @@ void RewardVideoManager::loadVideo() {
   if (rewardUtility) rewardUtility->Load();
 }
 
-bool RewardVideoManager::CheckVideo() const { return rewardUtility && rewardUtility->IsPrepared(); }
+bool RewardVideoManager::CheckVideo() const { return rewardUtility && rewardUtility->isPrepared(); }
 
 void RewardVideoManager::ShowVideo(Callback finish, Callback failed) {
   finishCallback = std::move(finish);

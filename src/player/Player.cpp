@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "flow/InputController.h"
+#include "input/InputController.h"
 #include "platform/engine/Engine.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Animator.h"
@@ -52,7 +52,7 @@ void Player::Update() {
 }
 
 void Player::JudgeScreenOut() {
-  const platform::Camera* cam = platform::Camera::main();
+  const platform::Camera* cam = platform::Camera::Main();
   if (!cam) return;
   const float bottom = cam->ViewportToWorldPoint({0, 0, 0}).y;
   const float top = transform().position().y + spriteRenderer->bounds().Size().y * 0.5f;

@@ -7,7 +7,7 @@
 #include "platform/render/Sprite.h"
 
 void BackdropTint::Update() {
-  const platform::Camera* cam = platform::Camera::main();
+  const platform::Camera* cam = platform::Camera::Main();
   auto* sprite = GetComponent<platform::SpriteRenderer>();
   if (!cam || !sprite) return;
   float h = 0, s = 0, v = 0;

@@ -62,7 +62,7 @@ ColorScheme SchemeForBackground(Color back, bool highContrast) {
 }
 
 void ColorManager::AdjustColorByBackColor(Color back_color) {
-  if (platform::Camera* camera = platform::Camera::main()) camera->backgroundColor = back_color;
+  if (platform::Camera* camera = platform::Camera::Main()) camera->backgroundColor = back_color;
   if (platform::Image* back = backImage.Get()) back->color = back_color;
   back_ = back_color;
   appliedHighContrast_ = HighContrast();

@@ -3,6 +3,7 @@
 #include "platform/render/Sprite.h"
 #include "scenes/Scenes.h"
 #include "score/BreakLine.h"
+#include "score/BreakTarget.h"
 
 using namespace platform;
 

@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "flow/InputController.h"
+#include "input/InputController.h"
 #include "platform/engine/Engine.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Animator.h"
@@ -57,8 +57,8 @@ Animator::Controller FaceController() {
     blink += dt;
     const bool dead = a.GetBool("gameover");
     GameObject& face = a.gameObject();
-    if (GameObject* eye = face.FindChild("Eye")) eye->SetActive(!dead);
-    if (GameObject* cross = face.FindChild("DeadEye")) cross->SetActive(dead);
+    if (GameObject* eye = face.FindChild("Eye")) eye->setActive(!dead);
+    if (GameObject* cross = face.FindChild("DeadEye")) cross->setActive(dead);
     if (GameObject* pupil = face.FindChild("Eye/Pupil")) {
       const float lift = blink < 0.25f ? 0.035f * (1 - blink / 0.25f) : 0;
       pupil->transform().setLocalPosition({0.02f, 0.01f + lift, 0});
@@ -100,7 +100,7 @@ GameObject& BuildPlayer(Scene& scene) {
   cross.transform().setLocalPosition({0.03f, 0.05f, 0});
   Sprite(scene, cross, "Stroke1", Shape::Rounded(0.5f), {0.26f, 0.06f}, kInk, 7, {}, 45);
   Sprite(scene, cross, "Stroke2", Shape::Rounded(0.5f), {0.26f, 0.06f}, kInk, 7, {}, -45);
-  cross.SetActive(false);
+  cross.setActive(false);
   Sprite(scene, face, "Cheek", Shape::Circle(), {0.12f, 0.07f}, Color{1.0f, 0.45f, 0.45f, 0.6f}, 6, {0.17f, -0.10f, 0});
   face.AddComponent<Animator>(FaceController());
   return player;

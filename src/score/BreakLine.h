@@ -10,22 +10,9 @@ struct Template;
 }
 class BreakTarget;
 
-// Spawns a break line with its target one spacing above the player whenever the player first
-// reaches a new multiple of the spacing.
-class BreakLineGenerator : public platform::Component {
- public:
-  const platform::Template* BreakLineTemplate = nullptr;    // set in the scene
-  const platform::Template* BreakTargetTemplate = nullptr;  // set in the scene
-  float LineDistance = 10;
-  float HighestY = -1;
-  platform::Ref<platform::GameObject> player;
-
-  void Start() override;
-  void Update() override { GenerateBreakLines(); }
-
- private:
-  void GenerateBreakLines();
-};
+// A copy of `templ` at `position`, upright whatever the template's own turn: lines, targets and
+// their bursts lie level even where a template was authored turned.
+platform::GameObject& SpawnUpright(platform::Scene& scene, const platform::Template& templ, platform::Vec3 position);
 
 // A line across the course: passing up through its break area scores, in Play only. Breaking is
 // decided by positions alone, never by contacts.
@@ -49,25 +36,3 @@ class BreakLine : public platform::Component {
   int addScore = 1;
 };
 
-// A target sliding along its line: breaking it adds a combo bonus that grows with every target
-// broken in a row, shakes the camera and lights a burning trail on the player.
-class BreakTarget : public BreakLine {
- public:
-  float speed = 0;
-  int direction = 1;
-  // Class-wide: they outlive a scene reload (the trail's object does not; then it counts as absent).
-  static inline platform::Ref<platform::GameObject> playerBurningEffect;
-  static inline int combo = 0;
-
-  static int AddScoreCalc(int combo_count);
-
-  void Start() override;
-  void Update() override;
-
- protected:
-  void OnBreak() override;
-  void OnBreakFail() override;
-
- private:
-  static void DestroyPlayerBurningEffect();
-};

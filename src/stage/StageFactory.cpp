@@ -4,7 +4,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/render/Camera.h"
-#include "stage/StageDecoder.h"
+#include "stage/DecodeManager.h"
 
 void StageFactory::Init(const platform::Template* background) {
   backgroundTemplate = background;
@@ -39,7 +39,7 @@ void StageFactory::DestroyStage() {
 
 void StageFactory::OnRevive() {
   platform::Scene& scene = platform::Engine::Current().scene();
-  const platform::Camera* cam = platform::Camera::main();
+  const platform::Camera* cam = platform::Camera::Main();
   const float c = cam ? cam->transform().position().y : 0.0f;
   if (platform::GameObject* current = currentStageGroup.Get()) {
     for (platform::GameObject* child : current->children()) {

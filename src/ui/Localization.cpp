@@ -21,5 +21,5 @@ void SpriteLocalizer::Start() {
 
 void ImageLocalizer::Start() {
   if (IsJapaneseDevice() || englishImage.empty()) return;
-  if (auto* image = GetComponent<platform::Image>()) image->SetPicture(englishImage);
+  if (auto* image = GetComponent<platform::Image>()) image->setPicture(englishImage);
 }

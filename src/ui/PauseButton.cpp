@@ -16,10 +16,3 @@ void PauseButton::OnEnable() { platform::Engine::Current().onFocusLost = [] { Pa
 
 void PauseButton::OnDisable() { platform::Engine::Current().onFocusLost = nullptr; }
 
-void Blink::Update() {
-  auto* g = GetComponent<platform::Graphic>();
-  if (!g) return;
-  const double phase = std::fmod(platform::Time::unscaledTime(), static_cast<double>(period)) / period;
-  const float wave = 0.5f + 0.5f * static_cast<float>(std::cos(phase * 2 * 3.14159265358979));
-  g->tint.a = minimum + (1 - minimum) * wave;
-}

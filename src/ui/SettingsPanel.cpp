@@ -38,7 +38,7 @@ bool SettingsPanel::MayOpen() {
 }
 
 void SettingsPanel::Start() {
-  if (platform::GameObject* c = content.Get()) c->SetActive(false);
+  if (platform::GameObject* c = content.Get()) c->setActive(false);
 }
 
 void SettingsPanel::Open() {
@@ -46,7 +46,7 @@ void SettingsPanel::Open() {
   open_ = true;
   focus_ = 0;
   languageAtOpen_ = platform::Engine::Current().services().language;
-  if (platform::GameObject* c = content.Get()) c->SetActive(true);
+  if (platform::GameObject* c = content.Get()) c->setActive(true);
   filter_ = platform::Engine::Current().AddEventFilter([this](const platform::InputEvent& e) { return OnKey(e); });
   Refresh();
 }
@@ -57,7 +57,7 @@ void SettingsPanel::Close() {
   platform::Engine& engine = platform::Engine::Current();
   engine.RemoveEventFilter(filter_);
   filter_ = 0;
-  if (platform::GameObject* c = content.Get()) c->SetActive(false);
+  if (platform::GameObject* c = content.Get()) c->setActive(false);
   // The title is built anew in the new language at once; a paused run keeps its labels until the
   // next scene load, rather than lose the run.
   GameManager* gm = GameManager::Instance();

@@ -65,7 +65,7 @@ class GameObject {
   bool activeInHierarchy() const;
   // Shows or hides the object and its descendants: components get OnEnable/OnDisable, and hiding
   // ends the sequences of every component below.
-  void SetActive(bool active);
+  void setActive(bool active);
 
   GameObject* parent() const { return parent_; }
   const std::vector<GameObject*>& children() const { return children_; }

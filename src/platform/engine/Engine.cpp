@@ -157,7 +157,7 @@ void Engine::StepPhysics() {
 void Engine::Draw() {
   if (!backend_.WantsDraw(!captures_.empty())) return;
   drawList_.Clear();
-  if (Camera* cam = Camera::main()) {
+  if (Camera* cam = Camera::Main()) {
     renderer_.BuildWorld(*cam, drawList_);
   } else {
     drawList_.background = {0, 0, 0, 1};

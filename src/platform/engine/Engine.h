@@ -12,6 +12,7 @@
 #include "platform/core/BackgroundWork.h"
 #include "platform/core/CallbackList.h"
 #include "platform/core/Scene.h"
+#include "platform/engine/Input.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Renderer.h"
 #include "platform/services/Analytics.h"
@@ -40,16 +41,6 @@ struct Services {
   // keeps its records in memory; the program puts the configured backend here.
   std::unique_ptr<MobileBackend> mobileBackend = std::make_unique<LocalMobileBackend>();
   std::unique_ptr<NativeShare> share = std::make_unique<LoggedShare>();
-};
-
-// Keys pressed during the current frame, for components that poll the keyboard in Update.
-class Input {
- public:
-  static bool KeyDown(Key key);
-
- private:
-  friend class Engine;
-  static inline std::vector<Key> pressed_;
 };
 
 // The frame loop. One frame, Iterate():

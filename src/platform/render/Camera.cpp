@@ -14,7 +14,7 @@ Vec3 Camera::WorldToViewportPoint(Vec3 w) const {
   return {(w.x - c.x) / viewWidth() + 0.5f, (w.y - c.y) / viewHeight() + 0.5f, w.z - c.z};
 }
 
-Camera* Camera::main() {
+Camera* Camera::Main() {
   static Ref<Camera> cached;
   Camera* cam = cached.Get();
   if (cam && cam->isActiveAndEnabled()) return cam;

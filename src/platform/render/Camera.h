@@ -22,7 +22,7 @@ class Camera : public Component {
   Vec3 WorldToViewportPoint(Vec3 world) const;
 
   // The first active camera tagged "MainCamera"; null when there is none.
-  static Camera* main();
+  static Camera* Main();
 };
 
 }  // namespace platform

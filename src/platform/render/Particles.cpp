@@ -163,7 +163,7 @@ void ParticleSystem::Update() {
   }
   lastPosition_ = now;
   // Once removed, the object gets no further Update, so this runs once.
-  if (removeObjectWhenDone && played_ && !IsAlive()) scene().Remove(gameObject());
+  if (removeObjectWhenDone && played_ && !isAlive()) scene().Remove(gameObject());
 }
 
 Vec2 ParticleSystem::WorldPositionOf(const Particle& p) const {

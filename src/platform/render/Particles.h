@@ -115,7 +115,7 @@ class ParticleSystem : public Component {
 
   bool isEmitting() const { return emitting_; }
   // Emitting, or particles still out.
-  bool IsAlive() const { return emitting_ || !particles_.empty(); }
+  bool isAlive() const { return emitting_ || !particles_.empty(); }
   std::size_t particleCount() const { return particles_.size(); }
   const std::vector<Particle>& particles() const { return particles_; }
   Vec2 WorldPositionOf(const Particle& p) const;

@@ -36,7 +36,7 @@ class RewardedVideo {
   void Attach(Engine& engine);
   void Initialize();
   void Load();
-  bool IsPrepared() const { return state_ == State::Ready; }
+  bool isPrepared() const { return state_ == State::Ready; }
   void Play();
   // The close control: before the end, only the close event follows.
   void Close();

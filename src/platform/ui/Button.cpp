@@ -15,13 +15,13 @@ void Selectable::OnEnable() {
   ApplyLook();
 }
 
-void Selectable::OnDisable() { SetPressed(false); }
+void Selectable::OnDisable() { setPressed(false); }
 
 void Selectable::Update() {
   if (!lookApplied_ || shownInteractable_ != interactable) ApplyLook();
 }
 
-void Selectable::SetPressed(bool pressed) {
+void Selectable::setPressed(bool pressed) {
   if (pressed_ == pressed) return;
   pressed_ = pressed;
   ApplyLook();
@@ -35,15 +35,15 @@ void Selectable::ApplyLook() {
 }
 
 void Button::Click() {
-  if (!IsInteractable()) return;
+  if (!isInteractable()) return;
   onClick.Invoke();
 }
 
 void Button::OnPointerDown(const PointerEvent&) {
-  if (IsInteractable()) SetPressed(true);
+  if (isInteractable()) setPressed(true);
 }
 
-void Button::OnPointerUp(const PointerEvent&, bool) { SetPressed(false); }
+void Button::OnPointerUp(const PointerEvent&, bool) { setPressed(false); }
 
 void Button::OnPointerClick(const PointerEvent&) { Click(); }
 

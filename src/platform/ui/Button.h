@@ -18,7 +18,7 @@ class Selectable : public Component {
   Color disabledTint{1, 1, 1, 0.45f};
 
   // Switched on, and on an object that is shown.
-  bool IsInteractable() const { return interactable && isActiveAndEnabled(); }
+  bool isInteractable() const { return interactable && isActiveAndEnabled(); }
   bool isPressed() const { return pressed_; }
 
   void OnCreate() override;
@@ -27,7 +27,7 @@ class Selectable : public Component {
   void Update() override;
 
  protected:
-  void SetPressed(bool pressed);
+  void setPressed(bool pressed);
   void ApplyLook();
 
  private:

@@ -41,7 +41,7 @@ Widget* EventSystem::HitTest(Vec2 canvas) const {
   for (Widget* w : widgets_) {
     if (w->gameObject().isRemoved() || !w->Raycast(canvas)) continue;
     // A switched-off control lets presses through, to the input surface below.
-    if (const auto* s = w->GetComponent<Selectable>(); s && !s->IsInteractable()) continue;
+    if (const auto* s = w->GetComponent<Selectable>(); s && !s->isInteractable()) continue;
     const int layer = w->EffectiveLayer();
     if (!best || layer > bestLayer || (layer == bestLayer && w->order() > best->order())) {
       best = w;

@@ -40,7 +40,7 @@ class Image : public Graphic {
   Shape shape;
   // A picture by resource path under the assets folder; a broken one is reported once and drawn
   // as nothing.
-  void SetPicture(std::string path) { shape = Shape::Picture(std::move(path)); }
+  void setPicture(std::string path) { shape = Shape::Picture(std::move(path)); }
   const std::string& picture() const { return shape.picture; }
 
   void Emit(UIBatch& batch) const override;

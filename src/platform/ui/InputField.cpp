@@ -26,13 +26,13 @@ std::string FirstCodePoints(const std::string& s, std::size_t n) {
   return s;
 }
 
-void InputField::SetText(std::string text) {
+void InputField::setText(std::string text) {
   text_ = characterLimit > 0 ? FirstCodePoints(text, static_cast<std::size_t>(characterLimit)) : std::move(text);
   Refresh();
 }
 
 void InputField::Focus() {
-  if (!IsInteractable()) return;
+  if (!isInteractable()) return;
   Engine::Current().events().SetFocus(*this, *this);
   if (focused_) return;
   focused_ = true;

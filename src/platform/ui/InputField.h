@@ -25,7 +25,7 @@ class InputField : public Selectable, public PointerClickHandler, public TextRec
 
   const std::string& text() const { return text_; }
   // Replaces the text, cut to the limit; raises no event.
-  void SetText(std::string text);
+  void setText(std::string text);
   const std::string& composition() const { return composition_; }
   bool isFocused() const { return focused_; }
   void Focus();

@@ -1,10 +1,8 @@
-#include "flow/Tutorial.h"
+#include "flow/TutorialManager.h"
 
 #include "flow/SaveDataManager.h"
 #include "platform/engine/Engine.h"
 #include "presentation/ColorManager.h"
-
-void SceneChanger::ChangeScene(const std::string& sceneName) { platform::Engine::Current().LoadScene(sceneName); }
 
 void TutorialManager::Start() {
   if (!SaveDataManager::IsFirstPlay()) return;

@@ -2,27 +2,12 @@
 
 #include "platform/core/Handle.h"
 #include "platform/core/Task.h"
-#include "ui/GameUI.h"
+#include "ui/FadeUI.h"
 
 namespace platform {
-class Button;
 class Text;
-}  // namespace platform
+}
 class ReviveManager;
-
-// The restart panel: its button becomes pressable one second (scaled) after the panel comes up,
-// together with the caption that says so.
-class UIReStart : public GameUI {
- public:
-  platform::Ref<platform::GameObject> RestartText;  // set in the scene
-  platform::Button* button = nullptr;
-
-  void OnEnable() override;
-  void OnActive() override;
-
- private:
-  platform::Task SetActiveSequence();
-};
 
 // The revive button: fades in and counts the seconds down, then fades out; hidden at once when
 // this scene load's one revive has been used.

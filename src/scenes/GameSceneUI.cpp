@@ -1,12 +1,13 @@
-#include "ui/GameUI.h"
-
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
 #include <string>
 
 #include "flow/GameOverManager.h"
+#include "flow/GameOverPlayProcessor.h"
 #include "flow/PauseManager.h"
+#include "flow/ReviveManager.h"
+#include "online/UIShareButton.h"
 #include "platform/core/Scene.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/Button.h"
@@ -14,12 +15,16 @@
 #include "platform/ui/Graphic.h"
 #include "presentation/ColorManager.h"
 #include "scenes/Scenes.h"
-#include "online/UIShareButton.h"
+#include "ui/Blink.h"
+#include "ui/FadeUI.h"
+#include "ui/GameUI.h"
+#include "ui/GameUICanvas.h"
 #include "ui/Localization.h"
 #include "ui/PauseButton.h"
-#include "ui/ResultPanels.h"
 #include "ui/ScoreLabels.h"
 #include "ui/SettingsPanel.h"
+#include "ui/UIReStart.h"
+#include "ui/UIReviveButton.h"
 
 using namespace platform;
 

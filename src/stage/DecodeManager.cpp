@@ -1,4 +1,4 @@
-#include "stage/StageDecoder.h"
+#include "stage/DecodeManager.h"
 
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -6,6 +6,7 @@
 #include "gimmicks/StageGimmick.h"
 #include "platform/core/Log.h"
 #include "platform/engine/Engine.h"
+#include "stage/GimmickList.h"
 
 platform::GameObject& DecodeManager::DecodeEntry(const GimmickData& entry, platform::GameObject* parent) {
   GimmickList* list = GimmickList::Instance();

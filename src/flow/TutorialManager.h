@@ -10,12 +10,6 @@ struct Template;
 }
 class ColorManager;
 
-// Loads a scene by name; buttons in the scenes are bound to it.
-class SceneChanger : public platform::Component {
- public:
-  void ChangeScene(const std::string& sceneName);
-};
-
 // On the very first play of an installation: the tutorial's blue scheme and its screen, and the
 // record that the first play has happened.
 class TutorialManager : public platform::Component {

@@ -1,0 +1,69 @@
+#include "ui/FadeUI.h"
+
+#include <algorithm>
+
+#include "flow/GameManager.h"
+#include "platform/core/Scene.h"
+#include "platform/core/Time.h"
+#include "platform/services/Settings.h"
+
+void FadeUI::Gather() {
+  images.clear();
+  texts.clear();
+  for (platform::Image* i : gameObject().GetComponentsInChildren<platform::Image>()) images.emplace_back(i);
+  for (platform::Text* t : gameObject().GetComponentsInChildren<platform::Text>()) texts.emplace_back(t);
+}
+
+void FadeUI::OnActive() {
+  Gather();
+  if (fadeOutSequence) {
+    *fadeOutSequence = true;
+    fadeOutSequence.reset();
+  }
+  // A fade-in still running goes on beside the new one: only the handle is replaced.
+  fadeInSequence = std::make_shared<bool>(false);
+  StartSequence(FadeInSequence(fadeInSequence));
+}
+
+void FadeUI::OnInactive() {
+  Gather();
+  if (fadeInSequence) {
+    *fadeInSequence = true;
+    fadeInSequence.reset();
+  }
+  fadeOutSequence = std::make_shared<bool>(false);
+  StartSequence(FadeOutSequence(fadeOutSequence));
+}
+
+void FadeUI::Step(float sign, float length) {
+  const float change = sign * platform::Time::deltaTime() / length;
+  for (const auto& ref : images) {
+    if (platform::Image* i = ref.Get()) i->color.a = std::clamp(i->color.a + change, 0.0f, 1.0f);
+  }
+  for (const auto& ref : texts) {
+    if (platform::Text* t = ref.Get()) t->color.a = std::clamp(t->color.a + change, 0.0f, 1.0f);
+  }
+}
+
+float FadeUI::Length(float FadeUI::*length) const {
+  const bool slower = slowerForReducedMotion && platform::Settings::Current(platform::Settings::Toggle::ReducedMotion);
+  return this->*length * (slower ? kReducedMotionSlowdown : 1.0f);
+}
+
+platform::Task FadeUI::Fade(std::shared_ptr<bool> stopped, float sign, float FadeUI::*length) {
+  float elapsedTime = 0;
+  while (!*stopped && elapsedTime < Length(length)) {
+    Step(sign, Length(length));
+    elapsedTime += platform::Time::deltaTime();
+    co_await platform::NextFrame{};
+  }
+  if (sign < 0 && !*stopped) gameObject().setActive(false);
+}
+
+platform::Task FadeUI::FadeInSequence(std::shared_ptr<bool> stopped) {
+  return Fade(std::move(stopped), 1, &FadeUI::FadeInTime);
+}
+
+platform::Task FadeUI::FadeOutSequence(std::shared_ptr<bool> stopped) {
+  return Fade(std::move(stopped), -1, &FadeUI::FadeOutTime);
+}
