@@ -10,11 +10,14 @@
 #include "platform/core/Log.h"
 #include "platform/engine/Engine.h"
 #include "platform/headless/HeadlessBackend.h"
+#include "platform/sdl/SdlOffscreen.h"
 #include "scenes/Scenes.h"
 
 // A quiet headless engine on the shipped assets with the game's content registered, at 60 Hz.
+// With `drawing`, frames that a capture waits for are drawn as in the program's headless runs.
 struct BenchEngine {
-  BenchEngine() : backend(1.0f / 60.0f), engine(backend) {
+  explicit BenchEngine(bool drawing = false)
+      : backend(1.0f / 60.0f, drawing ? platform::MakeSdlOffscreen(PLIMBO_ASSETS_DIR) : nullptr), engine(backend) {
     platform::Log::SetEcho(false);
     engine.services().assets = std::make_unique<platform::AssetStore>(PLIMBO_ASSETS_DIR);
     RegisterGameContent(engine);

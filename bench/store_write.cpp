@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <time.h>
 #include <unistd.h>
 
 #include "BenchSupport.h"
@@ -12,6 +13,12 @@
 #include "platform/services/SqliteStore.h"
 
 namespace {
+double ThreadCpuMicros() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
 // A store file of its own in the temporary folder, removed with the folder afterwards.
 struct BenchFolder {
   explicit BenchFolder(const char* what)
@@ -46,11 +53,13 @@ static void BM_StoreWrite(benchmark::State& state) {
 BENCHMARK(BM_StoreWrite)->UseManualTime()->MinTime(1.0);
 
 // One run per iteration: start, one tap, then a fall out of the view; only the frame in which
-// the state turns to GameOver is timed.
+// the state turns to GameOver is timed. With a data folder, as in play: that frame also draws and
+// reads the screen capture (whose PNG is then encoded on a worker, outside the timing).
 static void BM_GameOverFrame(benchmark::State& state) {
-  BenchEngine bench;
+  BenchEngine bench(true);
   platform::Engine& engine = bench.engine;
   BenchFolder folder("game-over");
+  engine.services().dataFolder = folder.path.string();
   auto store = platform::SqliteStore::Open(folder.Store());
   if (!store) {
     state.SkipWithError("no store could be opened");
@@ -59,7 +68,7 @@ static void BM_GameOverFrame(benchmark::State& state) {
   platform::KeyValueStore& saved = *store;
   engine.services().store = std::move(store);
 
-  Samples frames;
+  Samples frames, cpuTimes;
   for (auto _ : state) {
     // Past the first play, and any score a new best: the run ends with both of its writes.
     saved.SetInt("IsFirstPlay", 0);
@@ -73,12 +82,18 @@ static void BM_GameOverFrame(benchmark::State& state) {
     bool ended = false;
     for (int frame = 0; frame < 3000 && !ended; ++frame) {
       const auto began = Samples::Clock::now();
+      const double cpuBegan = ThreadCpuMicros();
       engine.Iterate();
       const auto done = Samples::Clock::now();
+      const double cpu = ThreadCpuMicros() - cpuBegan;
       const GameManager* game = GameManager::Instance();
       ended = game && game->GetCurrentState() == GameState::GameOver;
-      if (ended) frames.Record(state, done - began);
+      if (ended) {
+        frames.Record(state, done - began);
+        cpuTimes.Add(std::chrono::duration_cast<Samples::Clock::duration>(std::chrono::duration<double, std::micro>(cpu)));
+      }
     }
+    engine.FinishCaptures();
     if (!ended) {
       state.SkipWithError("the run never ended");
       return;
@@ -86,5 +101,8 @@ static void BM_GameOverFrame(benchmark::State& state) {
   }
   state.counters["median_game_over_frame_us"] = frames.MedianMicros();
   state.counters["max_game_over_frame_us"] = frames.MaxMicros();
+  // The main thread's own work, without its waits for the disk (the store's durable writes).
+  state.counters["median_main_thread_cpu_us"] = cpuTimes.MedianMicros();
+  state.counters["max_main_thread_cpu_us"] = cpuTimes.MaxMicros();
 }
 BENCHMARK(BM_GameOverFrame)->UseManualTime()->Iterations(50);

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, playing and testing need.
+# Installs every Debian package that building, playing and testing need, and the ranking server's
+# npm packages (server/, from its lockfile).
 # Safe to run again: it asks apt only for what is missing and stays quiet otherwise.
 set -euo pipefail
 
@@ -7,7 +8,8 @@ packages=(
   build-essential cmake pkg-config
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libbox2d-dev nlohmann-json3-dev libsqlite3-dev libfontconfig-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev libcurl4-openssl-dev
+  postgresql
   fonts-ipafont-gothic fonts-dejavu-core
   xvfb xauth locales
 )
@@ -22,6 +24,10 @@ ensure_test_locale() {
   "${sudo[@]}" localedef -i de_DE -c -f UTF-8 de_DE.UTF-8 >/dev/null 2>&1 || true
 }
 
+# Node from wherever it came (Debian's 18.20 will do); npm beside it.
+command -v node >/dev/null || packages+=(nodejs)
+command -v npm >/dev/null || packages+=(npm)
+
 missing=()
 for p in "${packages[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
@@ -35,3 +41,22 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 ensure_test_locale
+
+# The ranking server's packages, again only when the lockfile has changed since the last install.
+install_server_packages() {
+  local server lock stamp want
+  server="$(cd "$(dirname "$0")/../server" && pwd)"
+  lock="$server/package-lock.json"
+  stamp="$server/node_modules/.plimbo-lock.sha256"
+  want="$(sha256sum "$lock" | cut -d' ' -f1)"
+  [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$want" ] && return 0
+  echo "setup: installing the ranking server's npm packages"
+  if ! (cd "$server" && npm ci --no-audit --no-fund --loglevel=error >"$server/npm-ci.log" 2>&1); then
+    tail -n 20 "$server/npm-ci.log" >&2
+    echo "setup: npm ci failed in $server (log: $server/npm-ci.log)" >&2
+    return 1
+  fi
+  rm -f "$server/npm-ci.log"
+  echo "$want" >"$stamp"
+}
+install_server_packages

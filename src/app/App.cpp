@@ -186,6 +186,8 @@ int RunGame(const Options& options) {
     engine.Iterate();
     ++frames;
   }
+  // The picture asked for last is written on a worker: it is on disk before the program ends.
+  engine.FinishCaptures();
   if (auto placement = backend->windowPlacement()) settings.SetWindow(*placement);
   if (options.headless) PrintSummary(frames, lastState, gameOvers, revives, endNow ? figuresAtEnd : RunFigures());
   GameManager::stateObserver = nullptr;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,6 +39,15 @@ struct InputEvent {
   std::string text;
 };
 
+// A drawn frame in memory: RGBA, 8 bits a channel, rows top first, no padding.
+struct FrameImage {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgba;
+  // Set by a backend that draws its captures on the writer's thread instead of the main one:
+  // fills in the fields above there, before the picture is encoded.
+  std::function<bool(FrameImage&)> render;
+};
+
 // The host of the frame loop: a window with a renderer, or nothing at all. The engine asks it for
 // the frame's real time and input, and hands it what to draw.
 class Backend {
@@ -49,8 +60,18 @@ class Backend {
   // Whether this frame must be drawn: always with a window; headless only when a capture waits.
   virtual bool WantsDraw(bool captureWaiting) const = 0;
   virtual void Draw(const DrawList& list) = 0;
-  // Writes the frame drawn last as a PNG; false when nothing was drawn or the file failed.
-  virtual bool SaveLastFrame(const std::string& path) = 0;
+  // Copies the frame drawn last (the 9:16 view) into `out`, reusing its storage; false when
+  // nothing was drawn or the backend cannot read frames back. Main thread; cheap next to encoding.
+  virtual bool ReadLastFrame(FrameImage& /*out*/) { return false; }
+  // Encodes a frame read back as a PNG file at `path`. Called on a worker thread: it must touch
+  // nothing but its arguments.
+  virtual bool WritePng(const FrameImage& /*image*/, const std::string& /*path*/) const { return false; }
+  // Writes the frame drawn last as a PNG at once; false when nothing was drawn or the file failed.
+  // For a backend that cannot read frames back; the engine prefers the two steps above.
+  virtual bool SaveLastFrame(const std::string& path) {
+    FrameImage image;
+    return ReadLastFrame(image) && (!image.render || image.render(image)) && WritePng(image, path);
+  }
   virtual void Present() {}
   // Text entry into a field at `field` (reference canvas): the system keyboard and the IME's
   // candidate window, which goes next to the field. Without a window there is neither.
@@ -72,8 +93,9 @@ class OffscreenRenderer {
  public:
   virtual ~OffscreenRenderer() = default;
   virtual void Draw(const DrawList& list) = 0;
-  // Writes the frame drawn last as a PNG; false when nothing was drawn or the file failed.
-  virtual bool SavePng(const std::string& path) = 0;
+  // As Backend::ReadLastFrame and Backend::WritePng.
+  virtual bool ReadFrame(FrameImage& out) = 0;
+  virtual bool WritePng(const FrameImage& image, const std::string& path) const = 0;
 };
 
 }  // namespace platform

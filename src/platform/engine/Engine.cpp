@@ -28,6 +28,8 @@ Engine::Engine(Backend& backend) : backend_(backend), scene_(std::make_unique<Sc
 }
 
 Engine::~Engine() {
+  // Their callbacks may reach into the scene, so they run while it still stands.
+  captureWriter_.Finish();
   scene_->Unload("");
   // Objects kept across loads go last.
   for (GameObject* root : std::vector<GameObject*>(scene_->roots())) scene_->Remove(*root);
@@ -87,6 +89,8 @@ void Engine::ApplySceneLoad() {
 void Engine::RequestCapture(std::string path, std::function<void(bool)> done) {
   captures_.push_back({std::move(path), std::move(done)});
 }
+
+void Engine::FinishCaptures() { captureWriter_.Finish(); }
 
 int Engine::AddEventFilter(EventFilter filter) { return filters_.Add(nextHookId_++, std::move(filter)); }
 void Engine::RemoveEventFilter(int id) { filters_.Remove(id); }
@@ -164,13 +168,23 @@ void Engine::Draw() {
   }
   drawers_.CallEach(drawList_);
   backend_.Draw(drawList_);
-  std::vector<Capture> captures;
-  captures.swap(captures_);
-  for (Capture& c : captures) {
-    const bool ok = backend_.SaveLastFrame(c.path);
+  capturing_.swap(captures_);
+  for (Capture& c : capturing_) {
+    FrameImage image;
+    if (backend_.ReadLastFrame(image)) {
+      Backend* backend = &backend_;
+      captureWriter_.Write(
+          std::move(image), std::move(c.path),
+          [backend](const FrameImage& frame, const std::string& to) { return backend->WritePng(frame, to); },
+          std::move(c.done));
+      continue;
+    }
+    // A backend that cannot hand its frame over writes it here, still never half under its name.
+    const bool ok = CaptureWriter::WriteAndRename(c.path, [this](const std::string& to) { return backend_.SaveLastFrame(to); });
     if (!ok) Log::Warning("cannot write the screen capture " + c.path);
     if (c.done) c.done(ok);
   }
+  capturing_.clear();
   backend_.Present();
 }
 
@@ -187,6 +201,7 @@ void Engine::Iterate() {
   scene_->RunPendingStarts();
   HandleEvents();
   ApplyWindowSettings();
+  captureWriter_.Deliver();
   if (!frameHooks_.empty()) frameHooks_.Snapshot().CallEach(real);
   background_.Deliver();
   StepPhysics();

@@ -12,6 +12,7 @@
 #include "platform/core/BackgroundWork.h"
 #include "platform/core/CallbackList.h"
 #include "platform/core/Scene.h"
+#include "platform/engine/CaptureWriter.h"
 #include "platform/engine/Input.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Renderer.h"
@@ -90,8 +91,13 @@ class Engine {
   // Input raised by the program itself (tests, the autoplayer), handled in the next frame like
   // the backend's own events.
   void QueueInput(InputEvent event) { queued_.push_back(std::move(event)); }
-  // Writes the next drawn frame to `path` as a PNG, then calls `done` with the outcome.
+  // Writes the next drawn frame to `path` as a PNG, then calls `done` with the outcome. The frame
+  // is read at the end of its drawing; the file is encoded on a worker and appears under `path`
+  // only once complete, and `done` runs on the main thread, in the first frame after that (or in
+  // FinishCaptures).
   void RequestCapture(std::string path, std::function<void(bool)> done = {});
+  // Waits until every capture asked for is on disk and has had its callback.
+  void FinishCaptures();
 
   // Called with every event before the engine routes it; returning true consumes it. Used by
   // overlays such as text input.
@@ -133,6 +139,8 @@ class Engine {
     std::function<void(bool)> done;
   };
   std::vector<Capture> captures_;
+  std::vector<Capture> capturing_;  // the frame's captures, taken from captures_ as it draws
+  CaptureWriter captureWriter_;
   // One id sequence over all three, so that an id names one callback whichever list holds it.
   CallbackList<EventFilter> filters_;
   CallbackList<ScreenDrawer> drawers_;

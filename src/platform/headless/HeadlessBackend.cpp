@@ -11,6 +11,5 @@ void HeadlessBackend::Draw(const DrawList& list) {
   if (offscreen_) offscreen_->Draw(list);
 }
 
-bool HeadlessBackend::SaveLastFrame(const std::string& path) { return offscreen_ && offscreen_->SavePng(path); }
 
 }  // namespace platform

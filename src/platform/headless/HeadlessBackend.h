@@ -20,7 +20,10 @@ class HeadlessBackend : public Backend {
   void PollEvents(std::vector<InputEvent>&) override {}
   bool WantsDraw(bool captureWaiting) const override { return captureWaiting; }
   void Draw(const DrawList& list) override;
-  bool SaveLastFrame(const std::string& path) override;
+  bool ReadLastFrame(FrameImage& out) override { return offscreen_ && offscreen_->ReadFrame(out); }
+  bool WritePng(const FrameImage& image, const std::string& path) const override {
+    return offscreen_ && offscreen_->WritePng(image, path);
+  }
 
  private:
   float frameSeconds_;

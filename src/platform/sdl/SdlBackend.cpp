@@ -273,7 +273,8 @@ void SdlBackend::Draw(const DrawList& list) {
   impl_->canvas->Draw(list, w, h);
 }
 
-bool SdlBackend::SaveLastFrame(const std::string& path) { return impl_->canvas->SavePng(path); }
+bool SdlBackend::ReadLastFrame(FrameImage& out) { return impl_->canvas->ReadPixels(out); }
+bool SdlBackend::WritePng(const FrameImage& image, const std::string& path) const { return WritePngFile(image, path); }
 
 void SdlBackend::Present() {
   SDL_RenderPresent(impl_->renderer);

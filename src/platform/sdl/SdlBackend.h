@@ -32,7 +32,8 @@ class SdlBackend : public Backend {
   void PollEvents(std::vector<InputEvent>& out) override;
   bool WantsDraw(bool) const override { return true; }
   void Draw(const DrawList& list) override;
-  bool SaveLastFrame(const std::string& path) override;
+  bool ReadLastFrame(FrameImage& out) override;
+  bool WritePng(const FrameImage& image, const std::string& path) const override;
   void Present() override;
   void StartTextInput(const CanvasRect& field) override;
   void StopTextInput() override;

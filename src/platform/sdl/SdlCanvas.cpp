@@ -15,8 +15,9 @@
 namespace platform {
 namespace {
 
-constexpr int kSupersample = 2;
-constexpr int kCircleTexture = 256;
+// Circle textures by size, each twice the one before: a circle is drawn from the smallest that is
+// at least its size, so its one-texel soft rim comes out about one pixel wide at any size.
+constexpr int kCircleSmallest = 8;
 constexpr std::size_t kTextCacheSize = 256;  // textures kept before unused ones go
 constexpr long kTextKeepFrames = 90;
 constexpr std::size_t kFontCacheSize = 24;  // sizes open at once (a window being resized makes many)
@@ -174,8 +175,9 @@ SdlCanvas::SdlCanvas(SDL_Renderer* renderer, std::string assetsFolder)
     : renderer_(renderer), assets_(std::move(assetsFolder)) {}
 
 SdlCanvas::~SdlCanvas() {
-  if (circle_) SDL_DestroyTexture(circle_);
-  if (target_) SDL_DestroyTexture(target_);
+  for (SDL_Texture* circle : circles_) {
+    if (circle) SDL_DestroyTexture(circle);
+  }
   for (auto& [path, tex] : pictures_) {
     if (tex) SDL_DestroyTexture(tex);
   }
@@ -186,29 +188,32 @@ SdlCanvas::~SdlCanvas() {
   for (auto& [key, font] : fonts_) TTF_CloseFont(font);
 }
 
-SDL_Texture* SdlCanvas::CircleTexture() {
-  if (circle_) return circle_;
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, kCircleTexture, kCircleTexture, 32, SDL_PIXELFORMAT_RGBA32);
+SDL_Texture* SdlCanvas::CircleTexture(float drawnPixels) {
+  int level = 0;
+  while (level + 1 < kCircleLevels && static_cast<float>(kCircleSmallest << level) < drawnPixels) ++level;
+  SDL_Texture*& circle = circles_[level];
+  if (circle) return circle;
+  const int size = kCircleSmallest << level;
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, size, size, 32, SDL_PIXELFORMAT_RGBA32);
   if (!s) return nullptr;
   auto* px = static_cast<Uint8*>(s->pixels);
-  const float r = kCircleTexture * 0.5f;
-  for (int y = 0; y < kCircleTexture; ++y) {
-    for (int x = 0; x < kCircleTexture; ++x) {
-      const float d = std::hypot(x + 0.5f - r, y + 0.5f - r);
-      // One pixel of coverage ramp at the rim gives the edge its smoothness at any scale.
+  const float r = static_cast<float>(size) * 0.5f;
+  for (int y = 0; y < size; ++y) {
+    for (int x = 0; x < size; ++x) {
+      const float d = std::hypot(static_cast<float>(x) + 0.5f - r, static_cast<float>(y) + 0.5f - r);
       const float a = std::clamp(r - d, 0.0f, 1.0f);
       Uint8* p = px + y * s->pitch + x * 4;
       p[0] = p[1] = p[2] = 255;
       p[3] = Channel(a);
     }
   }
-  circle_ = SDL_CreateTextureFromSurface(renderer_, s);
+  circle = SDL_CreateTextureFromSurface(renderer_, s);
   SDL_FreeSurface(s);
-  if (circle_) {
-    SDL_SetTextureBlendMode(circle_, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(circle_, SDL_ScaleModeLinear);
+  if (circle) {
+    SDL_SetTextureBlendMode(circle, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(circle, SDL_ScaleModeLinear);
   }
-  return circle_;
+  return circle;
 }
 
 SDL_Texture* SdlCanvas::Picture(const std::string& path) {
@@ -268,7 +273,7 @@ void SdlCanvas::DrawItem(const platform::DrawItem& item, float cx, float cy, flo
   switch (shape.kind) {
     case Shape::Kind::Circle:
     case Shape::Kind::Picture: {
-      SDL_Texture* tex = shape.kind == Shape::Kind::Circle ? CircleTexture()
+      SDL_Texture* tex = shape.kind == Shape::Kind::Circle ? CircleTexture(std::max(w, h))
                          : shape.encoded                   ? EncodedPicture(shape)
                                                            : Picture(shape.picture);
       if (!tex) return;
@@ -315,38 +320,28 @@ void SdlCanvas::DrawItem(const platform::DrawItem& item, float cx, float cy, flo
 
 void SdlCanvas::Draw(const DrawList& list, int outputW, int outputH) {
   viewport_ = FitPortrait(outputW, outputH);
-  const int tw = viewport_.w * kSupersample, th = viewport_.h * kSupersample;
-  if (!target_ || tw != targetW_ || th != targetH_) {
-    if (target_) SDL_DestroyTexture(target_);
-    target_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA8888, SDL_TEXTUREACCESS_TARGET, tw, th);
-    if (target_) SDL_SetTextureScaleMode(target_, SDL_ScaleModeLinear);
-    targetW_ = tw;
-    targetH_ = th;
-  }
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   SDL_SetRenderTarget(renderer_, nullptr);
-  SDL_SetRenderDrawColor(renderer_, 12, 12, 16, 255);
-  SDL_RenderClear(renderer_);
-
-  const SDL_Color bg = ToSdl(list.background);
-  const bool offscreen = target_ && SDL_SetRenderTarget(renderer_, target_) == 0;
-  const float outW = offscreen ? static_cast<float>(tw) : static_cast<float>(viewport_.w);
-  const float outH = offscreen ? static_cast<float>(th) : static_cast<float>(viewport_.h);
-  const float ox = offscreen ? 0.0f : static_cast<float>(viewport_.x);
-  const float oy = offscreen ? 0.0f : static_cast<float>(viewport_.y);
-  SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
-  if (offscreen) {
+  // Only the bars beside the view need the clear; the view is filled with its background.
+  if (viewport_.w < outputW || viewport_.h < outputH) {
+    SDL_SetRenderDrawColor(renderer_, 12, 12, 16, 255);
     SDL_RenderClear(renderer_);
-  } else {
-    SDL_RenderFillRect(renderer_, &viewport_);
   }
-  const float scale = outH / list.viewHeight;
+  // Opaque, so written without blending: a blended fill of the whole view costs a software
+  // renderer as much as all the rest of the world.
+  const SDL_Color bg = ToSdl(list.background);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
+  SDL_RenderFillRect(renderer_, &viewport_);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+
+  // The world straight at the window's own pixels: every outline carries its own one-pixel soft
+  // edge, so nothing is drawn at a higher resolution and filtered down.
+  SDL_RenderSetClipRect(renderer_, &viewport_);
+  const float scale = static_cast<float>(viewport_.h) / list.viewHeight;
+  const float ox = static_cast<float>(viewport_.x) + static_cast<float>(viewport_.w) * 0.5f;
+  const float oy = static_cast<float>(viewport_.y) + static_cast<float>(viewport_.h) * 0.5f;
   for (const platform::DrawItem& item : list.world) {
-    DrawItem(item, list.cameraCenter.x, list.cameraCenter.y, scale, ox + outW * 0.5f, oy + outH * 0.5f, false);
-  }
-  if (offscreen) {
-    SDL_SetRenderTarget(renderer_, nullptr);
-    SDL_RenderCopy(renderer_, target_, nullptr, &viewport_);
+    DrawItem(item, list.cameraCenter.x, list.cameraCenter.y, scale, ox, oy, true);
   }
 
   // Screen layers: reference canvas (1080 x 1920, y up) onto the viewport at its real pixels, kept
@@ -376,7 +371,7 @@ void SdlCanvas::Draw(const DrawList& list, int outputW, int outputH) {
 void SdlCanvas::FillPolygonSmooth(const Vec2* points, int count, SDL_Color color) {
   if (count < 3) return;
   // A convex outline with a ring one pixel wide that fades to nothing outside it: the edge is
-  // as soft as the supersampled world's without drawing the screen twice.
+  // as soft as a supersampled one without drawing the screen twice.
   float area = 0;
   for (int i = 0; i < count; ++i) {
     const Vec2 a = points[i], b = points[(i + 1) % count];
@@ -553,12 +548,24 @@ void SdlCanvas::Trim() {
   });
 }
 
-bool SdlCanvas::SavePng(const std::string& path) {
+bool SdlCanvas::ReadPixels(FrameImage& out) {
   if (viewport_.w <= 0 || viewport_.h <= 0) return false;
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, viewport_.w, viewport_.h, 32, SDL_PIXELFORMAT_RGBA32);
+  out.width = viewport_.w;
+  out.height = viewport_.h;
+  out.rgba.resize(static_cast<std::size_t>(viewport_.w) * static_cast<std::size_t>(viewport_.h) * 4);
+  return SDL_RenderReadPixels(renderer_, &viewport_, SDL_PIXELFORMAT_RGBA32, out.rgba.data(), viewport_.w * 4) == 0;
+}
+
+bool WritePngFile(const FrameImage& image, const std::string& path) {
+  if (image.width <= 0 || image.height <= 0 ||
+      image.rgba.size() < static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4) {
+    return false;
+  }
+  // The surface only borrows the pixels, which the caller keeps alive and unchanged meanwhile.
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(image.rgba.data()), image.width,
+                                                      image.height, 32, image.width * 4, SDL_PIXELFORMAT_RGBA32);
   if (!s) return false;
-  bool ok = SDL_RenderReadPixels(renderer_, &viewport_, SDL_PIXELFORMAT_RGBA32, s->pixels, s->pitch) == 0;
-  ok = ok && IMG_SavePNG(s, path.c_str()) == 0;
+  const bool ok = IMG_SavePNG(s, path.c_str()) == 0;
   SDL_FreeSurface(s);
   return ok;
 }

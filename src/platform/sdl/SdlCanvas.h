@@ -6,19 +6,23 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/Backend.h"
 #include "platform/render/DrawList.h"
 
 typedef struct _TTF_Font TTF_Font;
 
 namespace platform {
 
+// Encodes a frame as a PNG file; safe on any thread (it uses no renderer).
+bool WritePngFile(const FrameImage& image, const std::string& path);
+
 // The largest 9:16 rectangle centred in an output of w x h pixels.
 SDL_Rect FitPortrait(int w, int h);
 
-// Draws a frame's DrawList with an SDL renderer: the world supersampled into a target texture and
-// filtered down (smooth edges for every shape), then screen layers straight onto the output at
-// its real pixel size, shapes with a one-pixel soft edge and text rendered by SDL_ttf at the exact
-// pixel size it is shown at, so it stays crisp in any window.
+// Draws a frame's DrawList with an SDL renderer straight onto the output at its real pixel size:
+// the world, then the screen layers; every shape with a one-pixel soft edge, and text rendered by
+// SDL_ttf at the exact pixel size it is shown at (and kept as a texture while it is shown), so
+// it stays crisp in any window.
 class SdlCanvas {
  public:
   SdlCanvas(SDL_Renderer* renderer, std::string assetsFolder);
@@ -27,8 +31,8 @@ class SdlCanvas {
   SdlCanvas& operator=(const SdlCanvas&) = delete;
 
   void Draw(const DrawList& list, int outputW, int outputH);
-  // Writes the 9:16 view of what was drawn last as a PNG.
-  bool SavePng(const std::string& path);
+  // Copies the 9:16 view of what was drawn last.
+  bool ReadPixels(FrameImage& out);
   SDL_Rect viewport() const { return viewport_; }
 
  private:
@@ -52,13 +56,12 @@ class SdlCanvas {
   void Trim();
   SDL_Texture* Picture(const std::string& path);
   SDL_Texture* EncodedPicture(const Shape& shape);
-  SDL_Texture* CircleTexture();
+  SDL_Texture* CircleTexture(float drawnPixels);
 
   SDL_Renderer* renderer_;
   std::string assets_;
-  SDL_Texture* circle_ = nullptr;
-  SDL_Texture* target_ = nullptr;
-  int targetW_ = 0, targetH_ = 0;
+  static constexpr int kCircleLevels = 8;  // 8 to 1024 pixels across
+  SDL_Texture* circles_[kCircleLevels] = {};
   SDL_Rect viewport_{0, 0, 0, 0};
   std::unordered_map<std::string, SDL_Texture*> pictures_;
   // Pictures from memory come and go (a share's thumbnail): dropped once unused for a while.

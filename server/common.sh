@@ -1,0 +1,25 @@
+# Shared by start.sh and stop.sh: where things live and how to act as the database's owner.
+# PostgreSQL refuses to run as root, so a root caller runs it as the unprivileged "postgres" user.
+
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+data="${PLIMBO_SERVER_DATA:-$here/data}"
+case "$data" in /*) ;; *) data="$PWD/$data" ;; esac
+
+if [ -z "${PGBIN:-}" ]; then
+  for d in /usr/lib/postgresql/15/bin $(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -rV); do
+    if [ -x "$d/initdb" ]; then PGBIN="$d"; break; fi
+  done
+fi
+
+as_db_owner() {
+  if [ "$(id -u)" -eq 0 ]; then
+    runuser -u postgres -- "$@"
+  else
+    "$@"
+  fi
+}
+
+# Where the cluster lives: recorded at its first start, so that stop and restart find it.
+cluster_dir() {
+  if [ -f "$data/pg.dir" ]; then cat "$data/pg.dir"; else echo ""; fi
+}

@@ -1,0 +1,76 @@
+'use strict';
+// The ranking server: Parse Server on the PostgreSQL cluster that start.sh runs, on loopback only.
+// Every setting comes from the environment (start.sh fills it in); the master key is read from the
+// environment or from its file in the data folder and is never written to the log.
+
+const fs = require('fs');
+const path = require('path');
+const express = require('express');
+const { ParseServer } = require('parse-server');
+const { HighScoreSchema } = require('./schema');
+
+function required(name) {
+  const value = process.env[name];
+  if (!value) {
+    console.error(`error: ${name} is not set (start the server with server/start.sh)`);
+    process.exit(2);
+  }
+  return value;
+}
+
+const dataDir = required('PLIMBO_SERVER_DATA');
+const port = Number(required('PLIMBO_PARSE_PORT'));
+const appId = required('PLIMBO_PARSE_APP_ID');
+const clientKey = required('PLIMBO_PARSE_CLIENT_KEY');
+const databaseURI = required('PLIMBO_DATABASE_URI');
+const masterKey =
+  process.env.PLIMBO_PARSE_MASTER_KEY ||
+  fs.readFileSync(path.join(dataDir, 'master.key'), 'utf8').trim();
+const readyFile = path.join(dataDir, 'parse.ready');
+
+async function main() {
+  fs.rmSync(readyFile, { force: true });
+  const mount = '/parse';
+  const serverURL = `http://127.0.0.1:${port}${mount}`;
+  const api = new ParseServer({
+    databaseURI,
+    appId,
+    masterKey,
+    clientKey,
+    serverURL,
+    masterKeyIps: ['127.0.0.1', '::1'],
+    cloud: path.join(__dirname, 'cloud', 'main.js'),
+    allowClientClassCreation: false,
+    enableAnonymousUsers: true,
+    // The schema is applied at every start with master rights; locked, so that no client (and no
+    // stray master-key request) can add fields or classes behind its back.
+    schema: { definitions: [HighScoreSchema], lockSchemas: true, strict: false },
+    logsFolder: path.join(dataDir, 'logs'),
+    logLevel: 'warn',
+    // Scores are public; a client never needs the user list, and each session stays private.
+    enforcePrivateUsers: true,
+  });
+  await api.start();
+
+  const app = express();
+  app.use(mount, api.app);
+  const server = app.listen(port, '127.0.0.1');
+  await new Promise((resolve, reject) => {
+    server.once('listening', resolve);
+    server.once('error', reject);
+  });
+  fs.writeFileSync(readyFile, `${process.pid}\n`);
+
+  const stop = () => {
+    server.close(() => process.exit(0));
+    server.closeAllConnections();
+    setTimeout(() => process.exit(0), 3000).unref();
+  };
+  process.on('SIGTERM', stop);
+  process.on('SIGINT', stop);
+}
+
+main().catch((err) => {
+  console.error(`error: the ranking server did not start: ${err && err.message ? err.message : err}`);
+  process.exit(1);
+});

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Stops what server/start.sh started for the same PLIMBO_SERVER_DATA, by the PIDs it recorded:
+# Parse Server (DATA/parse.pid), then PostgreSQL (the cluster's postmaster.pid, through pg_ctl).
+#   --purge   also delete the data folder and the cluster (for throw-away servers in tests)
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+
+purge=0
+[ "${1:-}" = "--purge" ] && purge=1
+
+if pid="$(cat "$data/parse.pid" 2>/dev/null)" && [ -n "$pid" ]; then
+  # Only our own process: a PID left over from a crash may since belong to something else.
+  if kill -0 "$pid" 2>/dev/null && tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q "$here/index.js"; then
+    kill -TERM "$pid"
+    for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+    kill -KILL "$pid" 2>/dev/null || true
+  fi
+  rm -f "$data/parse.pid" "$data/parse.ready"
+fi
+
+cluster="$(cluster_dir)"
+if [ -n "$cluster" ] && [ -f "$cluster/postmaster.pid" ] && [ -n "${PGBIN:-}" ]; then
+  as_db_owner "$PGBIN/pg_ctl" -D "$cluster" stop -m fast -w >/dev/null 2>&1 || true
+fi
+
+if [ "$purge" -eq 1 ]; then
+  [ -n "$cluster" ] && rm -rf -- "$cluster"
+  rm -rf -- "$data"
+fi

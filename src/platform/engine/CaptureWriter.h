@@ -1,0 +1,64 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/Backend.h"
+
+namespace platform {
+
+// Writes screen captures off the main thread. Each picture goes to a temporary file beside its
+// path and is renamed onto the path only once complete, so a reader (or a process killed
+// mid-write) never sees a truncated file under the real name. Captures are written in the order
+// they were asked for; their callbacks run on the main thread, from Deliver().
+class CaptureWriter {
+ public:
+  // Encodes a picture to a file; runs on the worker, so it may touch nothing but its arguments.
+  using Encoder = std::function<bool(const FrameImage& image, const std::string& path)>;
+  using Done = std::function<void(bool ok)>;
+
+  CaptureWriter() = default;
+  // Finishes every capture asked for; their callbacks are dropped.
+  ~CaptureWriter();
+  CaptureWriter(const CaptureWriter&) = delete;
+  CaptureWriter& operator=(const CaptureWriter&) = delete;
+
+  void Write(FrameImage image, std::string path, Encoder encode, Done done);
+  // Main thread: runs the callbacks of the captures finished since the last call.
+  void Deliver();
+  // Main thread: waits until every capture asked for is on disk, then delivers.
+  void Finish();
+  bool idle() const;
+
+  // The temporary name a capture to `path` is written under before its rename.
+  static std::string TemporaryPath(const std::string& path);
+  // Puts a complete file in place of `path` with `write`, which writes to the path it is given.
+  static bool WriteAndRename(const std::string& path, const std::function<bool(const std::string&)>& write);
+
+ private:
+  struct Job {
+    FrameImage image;
+    std::string path;
+    Encoder encode;
+    Done done;
+    bool ok = false;
+  };
+  void Run();
+
+  mutable std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable finished_;
+  std::deque<Job> queue_;
+  std::vector<Job> done_;
+  std::vector<Job> delivering_;  // main thread only; kept to reuse its storage
+  int busy_ = 0;  // jobs queued or being written
+  bool stop_ = false;
+  std::thread worker_;
+};
+
+}  // namespace platform

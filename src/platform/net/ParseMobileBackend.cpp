@@ -1,0 +1,564 @@
+#include "platform/net/ParseMobileBackend.h"
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <climits>
+#include <cstdint>
+#include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <mutex>
+#include <nlohmann/json.hpp>
+#include <random>
+#include <thread>
+
+#include "platform/core/Log.h"
+
+namespace platform {
+
+using nlohmann::json;
+
+struct ParseMobileBackend::Request {
+  enum class Kind { Create, Update, Find, Count } kind = Kind::Find;
+  std::string className;
+  std::string objectId;
+  std::map<std::string, CloudValue> fields;
+  std::optional<CloudQuery> query;
+};
+
+struct ParseMobileBackend::Outcome {
+  std::optional<BackendError> error;
+  std::string objectId;
+  std::vector<CloudObject> records;
+  int count = 0;
+  std::optional<Session> signedIn;
+};
+
+namespace {
+
+// An answer larger than any board could be is not read to its end.
+constexpr std::size_t kMaxAnswerBytes = 4u << 20;
+
+std::string NewUuid() {
+  std::random_device device;
+  std::uniform_int_distribution<int> byte(0, 255);
+  unsigned char b[16];
+  for (auto& v : b) v = static_cast<unsigned char>(byte(device));
+  b[6] = static_cast<unsigned char>((b[6] & 0x0f) | 0x40);
+  b[8] = static_cast<unsigned char>((b[8] & 0x3f) | 0x80);
+  static const char* hex = "0123456789abcdef";
+  std::string out;
+  for (int i = 0; i < 16; ++i) {
+    if (i == 4 || i == 6 || i == 8 || i == 10) out += '-';
+    out += hex[b[i] >> 4];
+    out += hex[b[i] & 15];
+  }
+  return out;
+}
+
+json FieldsJson(const std::map<std::string, CloudValue>& fields) {
+  json body = json::object();
+  for (const auto& [name, value] : fields) {
+    std::visit([&](const auto& v) { body[name] = v; }, value);
+  }
+  return body;
+}
+
+BackendError BadAnswer(std::string why) { return {BackendError::kBadAnswer, std::move(why)}; }
+
+}  // namespace
+
+// Everything that runs on the worker thread: its own curl handle, its copy of the session, the
+// queue of requests in and of outcomes out.
+struct ParseMobileBackend::Worker {
+  struct Job {
+    Request request;
+    OnMain onMain;
+  };
+  struct Finished {
+    OnMain onMain;
+    Outcome outcome;
+  };
+
+  Worker(ParseSettings s, std::optional<Session> known) : settings(std::move(s)), session(std::move(known)) {
+    while (!settings.serverUrl.empty() && settings.serverUrl.back() == '/') settings.serverUrl.pop_back();
+    static std::once_flag global;
+    std::call_once(global, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    thread = std::thread([this] { Run(); });
+  }
+
+  ~Worker() {
+    {
+      std::lock_guard lock(mutex);
+      stopping = true;
+    }
+    wake.notify_all();
+    thread.join();
+  }
+
+  // For a request that needs no exchange: it completes at the next poll like any other.
+  void Finish(OnMain onMain, Outcome outcome) {
+    std::lock_guard lock(mutex);
+    finished.push_back({std::move(onMain), std::move(outcome)});
+  }
+
+  void Push(Job job) {
+    {
+      std::lock_guard lock(mutex);
+      jobs.push_back(std::move(job));
+    }
+    wake.notify_one();
+  }
+
+  // Finished jobs go back to the caller's thread whole, so that what their completions hold is
+  // released there too.
+  std::vector<Finished> TakeFinished() {
+    std::lock_guard lock(mutex);
+    std::vector<Finished> out;
+    out.swap(finished);
+    return out;
+  }
+
+  void Run() {
+    curl = curl_easy_init();
+    for (;;) {
+      Job job;
+      {
+        std::unique_lock lock(mutex);
+        wake.wait(lock, [&] { return stopping || !jobs.empty(); });
+        if (stopping) break;
+        job = std::move(jobs.front());
+        jobs.pop_front();
+      }
+      Outcome outcome;
+      try {
+        outcome = Perform(job.request);
+      } catch (const std::exception& e) {
+        outcome.error = BadAnswer(std::string("unexpected answer (") + e.what() + ")");
+      }
+      std::lock_guard lock(mutex);
+      finished.push_back({std::move(job.onMain), std::move(outcome)});
+      if (stopping) break;
+    }
+    if (curl) curl_easy_cleanup(curl);
+    // Jobs left behind hold the caller's objects: they are released with the worker, not here.
+  }
+
+  struct Answer {
+    std::optional<BackendError> error;
+    json body;
+  };
+
+  static size_t OnData(char* data, size_t size, size_t count, void* user) {
+    auto* body = static_cast<std::string*>(user);
+    const size_t n = size * count;
+    if (body->size() + n > kMaxAnswerBytes) return 0;
+    body->append(data, n);
+    return n;
+  }
+  static int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<Worker*>(user)->stopping.load() ? 1 : 0;
+  }
+
+  std::string Escape(const std::string& text) {
+    char* e = curl_easy_escape(curl, text.c_str(), static_cast<int>(text.size()));
+    std::string out = e ? e : "";
+    curl_free(e);
+    return out;
+  }
+
+  // One HTTP exchange, read as Parse answers: a JSON object, or {"code", "error"} on failure.
+  Answer Send(const char* method, const std::string& path, const std::string& query, const json* body,
+              bool withSession) {
+    Answer answer;
+    if (!curl) {
+      answer.error = BackendError{BackendError::kUnreachable, "the HTTP client could not start"};
+      return answer;
+    }
+    curl_easy_reset(curl);
+    std::string url = settings.serverUrl + path;
+    if (!query.empty()) url += "?" + query;
+    std::string received;
+    std::string payload = body ? body->dump() : std::string();
+    char errorText[CURL_ERROR_SIZE] = {0};
+
+    curl_slist* headers = nullptr;
+    headers = curl_slist_append(headers, ("X-Parse-Application-Id: " + settings.appId).c_str());
+    if (!settings.clientKey.empty()) {
+      headers = curl_slist_append(headers, ("X-Parse-Client-Key: " + settings.clientKey).c_str());
+    }
+    if (withSession && session && !session->token.empty()) {
+      headers = curl_slist_append(headers, ("X-Parse-Session-Token: " + session->token).c_str());
+    }
+    if (body) headers = curl_slist_append(headers, "Content-Type: application/json");
+    headers = curl_slist_append(headers, "Expect:");
+
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, method);
+    if (body) {
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDS, payload.c_str());
+      curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(payload.size()));
+    } else {
+      curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    }
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, settings.connectTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, settings.requestTimeoutMs);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Worker::OnData);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &received);
+    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Worker::OnProgress);
+    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+
+    const CURLcode result = curl_easy_perform(curl);
+    curl_slist_free_all(headers);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_off_t connectedAfter = 0;
+    curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connectedAfter);
+    const std::string curlText = errorText[0] ? errorText : curl_easy_strerror(result);
+
+    switch (result) {
+      case CURLE_OK:
+        break;
+      case CURLE_OPERATION_TIMEDOUT:
+        if (connectedAfter == 0) {
+          answer.error = BackendError{BackendError::kUnreachable, "cannot reach the server (" + curlText + ")"};
+        } else {
+          answer.error = BackendError{BackendError::kTimedOut, "no answer in time (" + curlText + ")"};
+        }
+        return answer;
+      case CURLE_WRITE_ERROR:
+        answer.error = BadAnswer("the answer is too large");
+        return answer;
+      case CURLE_COULDNT_CONNECT:
+      case CURLE_COULDNT_RESOLVE_HOST:
+      case CURLE_COULDNT_RESOLVE_PROXY:
+      case CURLE_SSL_CONNECT_ERROR:
+      case CURLE_PEER_FAILED_VERIFICATION:
+      case CURLE_UNSUPPORTED_PROTOCOL:
+      case CURLE_URL_MALFORMAT:
+        answer.error = BackendError{BackendError::kUnreachable, "cannot reach the server (" + curlText + ")"};
+        return answer;
+      default:
+        answer.error = BadAnswer("the exchange broke off (" + curlText + ")");
+        return answer;
+    }
+
+    json parsed = json::parse(received, nullptr, false);
+    const bool isObject = parsed.is_object();
+    if (status >= 400) {
+      if (isObject && parsed.contains("code") && parsed["code"].is_number_integer()) {
+        const int code = parsed["code"].get<int>();
+        std::string text = parsed.contains("error") && parsed["error"].is_string() ? parsed["error"].get<std::string>() : "";
+        answer.error = BackendError{code, "Parse error " + std::to_string(code) + (text.empty() ? "" : ": " + text)};
+      } else {
+        std::string text = isObject && parsed.contains("error") && parsed["error"].is_string()
+                               ? ": " + parsed["error"].get<std::string>()
+                               : "";
+        answer.error = BadAnswer("HTTP " + std::to_string(status) + text);
+      }
+      return answer;
+    }
+    if (status < 200 || status >= 300) {
+      answer.error = BadAnswer("unexpected HTTP " + std::to_string(status));
+      return answer;
+    }
+    if (parsed.is_discarded()) {
+      answer.error = BadAnswer("the answer is not JSON");
+      return answer;
+    }
+    if (!isObject) {
+      answer.error = BadAnswer("the answer is not a JSON object");
+      return answer;
+    }
+    answer.body = std::move(parsed);
+    return answer;
+  }
+
+  // Signs the installation in as its anonymous user (made on first use), keeping the same auth id
+  // so that the records it owns stay its own.
+  std::optional<BackendError> SignIn(Outcome& outcome) {
+    Session next;
+    next.authId = session && !session->authId.empty() ? session->authId : NewUuid();
+    const json body = {{"authData", {{"anonymous", {{"id", next.authId}}}}}};
+    Answer a = Send("POST", "/users", "", &body, false);
+    if (a.error) {
+      a.error->message = "sign-in failed: " + a.error->message;
+      return a.error;
+    }
+    const json& b = a.body;
+    if (!b.contains("sessionToken") || !b["sessionToken"].is_string() || !b.contains("objectId") ||
+        !b["objectId"].is_string() || b["sessionToken"].get<std::string>().empty()) {
+      return BadAnswer("sign-in failed: the answer has no session");
+    }
+    next.token = b["sessionToken"].get<std::string>();
+    next.userId = b["objectId"].get<std::string>();
+    session = next;
+    outcome.signedIn = next;
+    return std::nullopt;
+  }
+
+  // A write on behalf of the signed-in user: signs in first when there is no session yet, and once
+  // more when the server has forgotten it.
+  Answer SendSigned(const char* method, const std::string& path, const json& body, Outcome& outcome) {
+    if (!session || session->token.empty()) {
+      if (auto e = SignIn(outcome)) return {e, {}};
+    }
+    json sent = body;
+    AddAcl(sent, method);
+    Answer a = Send(method, path, "", &sent, true);
+    if (a.error && a.error->code == kInvalidSession) {
+      session->token.clear();
+      if (auto e = SignIn(outcome)) return {e, {}};
+      sent = body;
+      AddAcl(sent, method);
+      a = Send(method, path, "", &sent, true);
+    }
+    return a;
+  }
+
+  // A new record may be read by anyone and changed by its owner only.
+  void AddAcl(json& body, const char* method) const {
+    if (std::string(method) != "POST") return;
+    body["ACL"] = {{"*", {{"read", true}}}, {session->userId, {{"write", true}}}};
+  }
+
+  std::string QueryString(const CloudQuery& q, bool counting) {
+    std::string out;
+    auto add = [&](const char* key, const std::string& value) {
+      if (!out.empty()) out += '&';
+      out += key;
+      out += '=';
+      out += Escape(value);
+    };
+    if (!q.greaterField.empty()) {
+      add("where", json{{q.greaterField, {{"$gt", q.greaterThan}}}}.dump());
+    }
+    if (counting) {
+      add("count", "1");
+      add("limit", "0");
+      return out;
+    }
+    if (!q.orderField.empty()) add("order", (q.descending ? "-" : "") + q.orderField);
+    if (q.limit > 0) add("limit", std::to_string(q.limit));
+    if (!settings.findKeys.empty()) add("keys", settings.findKeys);
+    return out;
+  }
+
+  static std::optional<CloudObject> Record(const std::string& className, const json& r) {
+    if (!r.is_object() || !r.contains("objectId") || !r["objectId"].is_string()) return std::nullopt;
+    CloudObject object(className);
+    object.SetObjectId(r["objectId"].get<std::string>());
+    for (const auto& [key, value] : r.items()) {
+      if (key == "objectId" || key == "createdAt" || key == "updatedAt" || key == "ACL" || key == "className") continue;
+      if (value.is_string()) {
+        object.Set(key, value.get<std::string>());
+      } else if (value.is_number()) {
+        const double d = value.get<double>();
+        if (std::isfinite(d) && d >= INT32_MIN && d <= INT32_MAX) object.Set(key, static_cast<std::int32_t>(d));
+      }
+    }
+    object.MarkSaved();
+    return object;
+  }
+
+  Outcome Perform(const Request& r) {
+    Outcome outcome;
+    const std::string classPath = "/classes/" + Escape(r.className);
+    switch (r.kind) {
+      case Request::Kind::Create: {
+        Answer a = SendSigned("POST", classPath, FieldsJson(r.fields), outcome);
+        if (a.error) {
+          outcome.error = a.error;
+        } else if (!a.body.contains("objectId") || !a.body["objectId"].is_string() ||
+                   a.body["objectId"].get<std::string>().empty()) {
+          outcome.error = BadAnswer("the answer names no new record");
+        } else {
+          outcome.objectId = a.body["objectId"].get<std::string>();
+        }
+        break;
+      }
+      case Request::Kind::Update: {
+        Answer a = SendSigned("PUT", classPath + "/" + Escape(r.objectId), FieldsJson(r.fields), outcome);
+        outcome.error = a.error;
+        break;
+      }
+      case Request::Kind::Find: {
+        Answer a = Send("GET", classPath, QueryString(*r.query, false), nullptr, false);
+        if (a.error) {
+          outcome.error = a.error;
+          break;
+        }
+        if (!a.body.contains("results") || !a.body["results"].is_array()) {
+          outcome.error = BadAnswer("the answer has no list of records");
+          break;
+        }
+        for (const json& item : a.body["results"]) {
+          auto record = Record(r.className, item);
+          if (!record) {
+            outcome.error = BadAnswer("a record in the answer has no identifier");
+            outcome.records.clear();
+            break;
+          }
+          outcome.records.push_back(std::move(*record));
+        }
+        break;
+      }
+      case Request::Kind::Count: {
+        Answer a = Send("GET", classPath, QueryString(*r.query, true), nullptr, false);
+        if (a.error) {
+          outcome.error = a.error;
+        } else if (!a.body.contains("count") || !a.body["count"].is_number_integer() ||
+                   a.body["count"].get<long long>() < 0) {
+          outcome.error = BadAnswer("the answer has no count");
+        } else {
+          outcome.count = static_cast<int>(std::min<long long>(a.body["count"].get<long long>(), INT_MAX));
+        }
+        break;
+      }
+    }
+    return outcome;
+  }
+
+  static constexpr int kInvalidSession = 209;
+
+  ParseSettings settings;
+  std::optional<Session> session;  // the worker's own copy
+  CURL* curl = nullptr;
+
+  std::mutex mutex;
+  std::condition_variable wake;
+  std::deque<Job> jobs;
+  std::vector<Finished> finished;
+  std::atomic<bool> stopping{false};
+  std::thread thread;
+};
+
+ParseMobileBackend::ParseMobileBackend(ParseSettings settings, KeyValueStore& store) : store_(store) {
+  auto authId = store_.GetString(kParseAuthIdKey);
+  if (authId && !authId->empty()) {
+    session_ = Session{*authId, store_.GetString(kParseSessionKey).value_or(""),
+                       store_.GetString(kParseUserIdKey).value_or("")};
+    // A session without the user it belongs to cannot write an ACL: sign in again.
+    if (session_->userId.empty()) session_->token.clear();
+  }
+  worker_ = std::make_unique<Worker>(std::move(settings), session_);
+}
+
+ParseMobileBackend::~ParseMobileBackend() = default;
+
+void ParseMobileBackend::Submit(Request request, OnMain onMain) {
+  ++pending_;
+  // An update that changes nothing has nothing to send.
+  if (request.kind == Request::Kind::Update && request.fields.empty()) {
+    worker_->Finish(std::move(onMain), Outcome{});
+    return;
+  }
+  worker_->Push({std::move(request), std::move(onMain)});
+}
+
+void ParseMobileBackend::Report(const std::string& what, const BackendError& error) {
+  Log::Warning("ranking server: " + what + " failed: " + error.message);
+}
+
+void ParseMobileBackend::Remember(const Session& session) {
+  session_ = session;
+  store_.SetString(kParseAuthIdKey, session.authId);
+  store_.SetString(kParseSessionKey, session.token);
+  store_.SetString(kParseUserIdKey, session.userId);
+}
+
+void ParseMobileBackend::Save(std::shared_ptr<CloudObject> object, SaveDone done) {
+  if (!object) return;
+  if (auto it = creating_.find(object.get()); it != creating_.end()) {
+    ++pending_;
+    it->second.emplace_back(std::move(object), std::move(done));
+    return;
+  }
+  Request r;
+  r.className = object->className();
+  r.objectId = object->objectId();
+  r.fields = object->changed();
+  const bool create = r.objectId.empty();
+  r.kind = create ? Request::Kind::Create : Request::Kind::Update;
+  const std::string what = create ? "create " + r.className : "update " + r.className + " " + r.objectId;
+  if (create) creating_[object.get()];
+  auto sent = r.fields;
+  Submit(std::move(r), [this, object, sent = std::move(sent), done = std::move(done), create, what](Outcome& o) {
+    if (o.error) {
+      Report(what, *o.error);
+    } else {
+      if (create) object->SetObjectId(o.objectId);
+      // Fields set again while the request was away still count as unsent.
+      if (object->changed() == sent) object->MarkSaved();
+    }
+    if (done) done(o.error);
+    if (!create) return;
+    auto waiting = std::move(creating_[object.get()]);
+    creating_.erase(object.get());
+    for (auto& [obj, again] : waiting) {
+      --pending_;
+      Save(std::move(obj), std::move(again));
+    }
+  });
+}
+
+void ParseMobileBackend::Find(const CloudQuery& query, FindDone done) {
+  Request r;
+  r.kind = Request::Kind::Find;
+  r.className = query.className;
+  r.query = query;
+  Submit(std::move(r), [this, done = std::move(done), cls = query.className](Outcome& o) {
+    if (o.error) Report("find " + cls, *o.error);
+    if (done) done(std::move(o.records), o.error);
+  });
+}
+
+void ParseMobileBackend::Count(const CloudQuery& query, CountDone done) {
+  Request r;
+  r.kind = Request::Kind::Count;
+  r.className = query.className;
+  r.query = query;
+  Submit(std::move(r), [this, done = std::move(done), cls = query.className](Outcome& o) {
+    if (o.error) Report("count " + cls, *o.error);
+    if (done) done(o.error ? 0 : o.count, o.error);
+  });
+}
+
+void ParseMobileBackend::Poll() {
+  auto finished = worker_->TakeFinished();
+  for (auto& f : finished) {
+    --pending_;
+    // A first play wipes the device store; the identity the worker still signs in with goes back.
+    if (f.outcome.signedIn) {
+      Remember(*f.outcome.signedIn);
+    } else if (session_ && !store_.Has(kParseAuthIdKey)) {
+      Remember(*session_);
+    }
+    try {
+      f.onMain(f.outcome);
+    } catch (const std::exception& e) {
+      Log::Error(std::string("a ranking completion failed: ") + e.what());
+    }
+  }
+}
+
+ParseSettings ParseSettingsFrom(std::string serverUrl, std::string appId, std::string clientKey) {
+  ParseSettings s;
+  s.serverUrl = std::move(serverUrl);
+  auto env = [](const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+  };
+  s.appId = appId.empty() ? env("PLIMBO_PARSE_APP_ID") : std::move(appId);
+  s.clientKey = clientKey.empty() ? env("PLIMBO_PARSE_CLIENT_KEY") : std::move(clientKey);
+  return s;
+}
+
+}  // namespace platform

@@ -1,0 +1,82 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/services/KeyValueStore.h"
+#include "platform/services/MobileBackend.h"
+
+namespace platform {
+
+// Where the Parse Server is and how to speak to it. The keys are settings, never built in.
+struct ParseSettings {
+  std::string serverUrl;  // the server's mount point, e.g. http://127.0.0.1:1337/parse
+  std::string appId;
+  std::string clientKey;
+  // The fields a find asks for: the board needs no more, and the answer stays small.
+  std::string findKeys = "Name,Score";
+  long connectTimeoutMs = 5000;
+  long requestTimeoutMs = 10000;
+};
+
+// Device-store keys under which an installation keeps its anonymous Parse identity. The auth id
+// signs the installation in again as the same user (the owner of its record) once its session
+// has expired; the session token and user id come from the last sign-in.
+inline constexpr const char* kParseAuthIdKey = "ParseAuthId";
+inline constexpr const char* kParseSessionKey = "ParseSessionToken";
+inline constexpr const char* kParseUserIdKey = "ParseUserId";
+
+// The mobile backend over Parse Server's REST API. All network work happens on one worker thread;
+// the calls only hand it a copy of what to send, and Poll() runs the completions on the caller's
+// thread. The installation signs in as an anonymous user before its first write; every record it
+// creates may be read by anyone and changed only by it. Each failure completes with a
+// BackendError and writes one warning line naming the reason.
+class ParseMobileBackend final : public MobileBackend {
+ public:
+  // `store` must outlive the backend; it is only touched from the thread that calls Poll().
+  ParseMobileBackend(ParseSettings settings, KeyValueStore& store);
+  // Abandons what is still in flight at once (its completions never run).
+  ~ParseMobileBackend() override;
+  ParseMobileBackend(const ParseMobileBackend&) = delete;
+  ParseMobileBackend& operator=(const ParseMobileBackend&) = delete;
+
+  const char* name() const override { return "parse"; }
+  void Save(std::shared_ptr<CloudObject> object, SaveDone done) override;
+  void Find(const CloudQuery& query, FindDone done) override;
+  void Count(const CloudQuery& query, CountDone done) override;
+  void Poll() override;
+
+  // Requests whose completion has not run yet.
+  int pending() const { return pending_; }
+
+  struct Session {
+    std::string authId;
+    std::string token;
+    std::string userId;
+  };
+  struct Request;
+  struct Outcome;
+  struct Worker;
+
+ private:
+  using OnMain = std::function<void(Outcome&)>;
+  void Submit(Request request, OnMain onMain);
+  void Report(const std::string& what, const BackendError& error);
+  void Remember(const Session& session);
+
+  KeyValueStore& store_;
+  std::optional<Session> session_;  // as last written to the store
+  // Saves that wait for the create of the same object to finish, so that one object never makes
+  // two records: they are sent again once it has (as updates, when it succeeded).
+  std::map<const CloudObject*, std::vector<std::pair<std::shared_ptr<CloudObject>, SaveDone>>> creating_;
+  int pending_ = 0;
+  std::unique_ptr<Worker> worker_;
+};
+
+// The settings from the environment (PLIMBO_PARSE_APP_ID, PLIMBO_PARSE_CLIENT_KEY) under those
+// given on the command line (empty: not given).
+ParseSettings ParseSettingsFrom(std::string serverUrl, std::string appId, std::string clientKey);
+
+}  // namespace platform

@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Starts (start DIR) or stops (stop DIR) a throw-away ranking server for the tests: its own data
+# folder under the temporary folder, free loopback ports, stopped by the PIDs it recorded. DIR gets
+# endpoint.json, which the tests read.
+set -euo pipefail
+action="$1"
+dir="$2"
+server="$(cd "$(dirname "$0")/../../server" && pwd)"
+mkdir -p "$dir"
+
+stop() {
+  if [ -f "$dir/data.path" ]; then
+    PLIMBO_SERVER_DATA="$(cat "$dir/data.path")" "$server/stop.sh" --purge
+    rm -f "$dir/data.path" "$dir/endpoint.json"
+  fi
+}
+
+free_port() {
+  node -e 'const s = require("net").createServer(); s.listen(0, "127.0.0.1", () => { console.log(s.address().port); s.close(); });'
+}
+
+case "$action" in
+  start)
+    stop  # a server left by a run that was killed
+    data="$(mktemp -d "${TMPDIR:-/tmp}/plimbo-ranking-test-XXXXXX")"
+    echo "$data" >"$dir/data.path"
+    export PLIMBO_SERVER_DATA="$data"
+    export PLIMBO_PARSE_APP_ID="plimbo-test"
+    export PLIMBO_PARSE_CLIENT_KEY="plimbo-test-client"
+    # A port picked free can be taken before the server binds it: try again with others.
+    for attempt in 1 2 3; do
+      export PLIMBO_PARSE_PORT="$(free_port)" PLIMBO_PG_PORT="$(free_port)"
+      if "$server/start.sh"; then
+        printf '{"url":"http://127.0.0.1:%s/parse","appId":"%s","clientKey":"%s"}\n' \
+          "$PLIMBO_PARSE_PORT" "$PLIMBO_PARSE_APP_ID" "$PLIMBO_PARSE_CLIENT_KEY" >"$dir/endpoint.json"
+        exit 0
+      fi
+      "$server/stop.sh"
+      echo "attempt $attempt failed" >&2
+    done
+    stop
+    exit 1
+    ;;
+  stop)
+    stop
+    ;;
+  *)
+    echo "usage: $0 start|stop DIR" >&2
+    exit 2
+    ;;
+esac
