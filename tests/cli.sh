@@ -25,6 +25,9 @@ expect_usage_error "--taps" --headless --taps 1,x
 expect_usage_error "--lang" --lang fr
 expect_usage_error "--seed" --seed
 expect_usage_error "--backend" --backend ftp://x
+expect_usage_error "--backend" --backend local:
+expect_usage_error "--backend" --backend http://
+expect_usage_error "--scene" --scene
 expect_usage_error "--ad-seconds" --ad-seconds -3
 
 "$plimbo" --help | grep -q -- '--until-game-over' || fail "--help does not list the options"
@@ -58,6 +61,25 @@ grep -q '^Finished Playing : ' "$work/err5" || fail "no watched video in the log
 # A headless capture is a real picture.
 "$plimbo" --headless --autoplay --frames 60 --data-dir "$work/d4" --screenshot "$work/shot.png" >/dev/null 2>&1
 [ -s "$work/shot.png" ] || fail "no headless screenshot"
+
+# The ranking: a run registers on the embedded board and sends its best; --scene opens the board.
+# Two data folders on one board file share it.
+board="$work/board.sqlite"
+for d in r1 r2; do
+  "$plimbo" --headless --taps 0.5 --until-game-over --seed 3 --backend "local:$board" --data-dir "$work/$d" \
+    >/dev/null 2>"$work/$d.err" || fail "a run on the board file $board failed"
+  grep -q '^送信成功$' "$work/$d.err" || fail "$d did not register on the embedded board"
+done
+[ -s "$board" ] || fail "no board file at $board"
+[ ! -e "$work/r1/ranking.sqlite" ] || fail "local:PATH still made a board in the data folder"
+out=$("$plimbo" --headless --scene Ranking --frames 5 --data-dir "$work/r1" --backend "local:$board" 2>"$work/rank.err")
+echo "$out" | grep -q '"frames":5' || fail "--scene Ranking did not run: $out"
+grep -q '^名前はすでに登録されています$' "$work/rank.err" || fail "the Ranking scene did not find the registration"
+"$plimbo" --headless --frames 3 --data-dir "$work/r3" >/dev/null 2>&1
+[ -s "$work/r3/ranking.sqlite" ] || fail "the default board is not ranking.sqlite in the data folder"
+err=$("$plimbo" --headless --scene Nowhere --frames 2 --data-dir "$work/r4" 2>&1 >/dev/null); rc=$?
+[ "$rc" -eq 2 ] || fail "an unknown scene exited $rc, not 2"
+echo "$err" | grep -q 'no scene named "Nowhere"' || fail "an unknown scene was not named: $err"
 
 if [ "$failures" -eq 0 ]; then echo "cli: all passed"; exit 0; fi
 exit 1

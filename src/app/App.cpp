@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/AutoPlayer.h"
+#include "app/MobileBackendFactory.h"
 #include "flow/GameManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
@@ -135,6 +136,7 @@ int RunGame(const Options& options) {
     settings.Override(Settings::Toggle::Music, false);
   }
   services.language = settings.SpokenLanguage();
+  services.mobileBackend = CreateMobileBackend(options, dataFolder);
 
   GameState lastState = GameState::Start;
   int gameOvers = 0;
@@ -156,7 +158,11 @@ int RunGame(const Options& options) {
 
   if (options.highContrast) settings.Override(Settings::Toggle::HighContrast, true);
   RegisterGameContent(engine);
-  engine.LoadScene("Game");
+  if (!engine.HasScene(options.scene)) {
+    Log::Error("no scene named \"" + options.scene + "\" (try Game or Ranking)");
+    return 2;
+  }
+  engine.LoadScene(options.scene);
 
   long limit = options.frames;
   if (limit == 0 && options.headless) {

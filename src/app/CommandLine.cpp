@@ -34,7 +34,11 @@ const char* UsageText() {
          "  --lang ja|en          language of the texts for this run (default: the settings',\n"
          "                        else the system's); not stored\n"
          "  --mute                no sound effects or music for this run; not stored\n"
-         "  --backend local|URL   online ranking backend\n"
+         "  --backend local|local:PATH|URL\n"
+         "                        online ranking: the embedded board (ranking.sqlite in the data\n"
+         "                        folder, or the file PATH, which several data folders may share),\n"
+         "                        or a Parse Server, e.g. http://127.0.0.1:1337/parse\n"
+         "  --scene NAME          start in this scene: Game (default) or Ranking\n"
          "  --screenshot FILE     write the last frame as a PNG\n"
          "  --no-vsync            do not wait for the display between frames\n"
          "  --high-contrast       draw an edge on every obstacle and a rim round every text,\n"
@@ -142,10 +146,25 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
         return std::nullopt;
       }
     } else if (arg == "--backend") {
-      if (!value(o.backend)) return std::nullopt;
-      const bool url = o.backend.rfind("http://", 0) == 0 || o.backend.rfind("https://", 0) == 0;
-      if (o.backend != "local" && !url) {
-        error = "bad value for --backend: \"" + o.backend + "\" (local or an http(s) URL)";
+      if (!value(v)) return std::nullopt;
+      const bool url = (v.starts_with("http://") && v.size() > 7) || (v.starts_with("https://") && v.size() > 8);
+      if (v == "local") {
+        o.backendKind = Options::BackendKind::Local;
+        o.backendPath.clear();
+      } else if (v.starts_with("local:") && v.size() > 6) {
+        o.backendKind = Options::BackendKind::Local;
+        o.backendPath = v.substr(6);
+      } else if (url) {
+        o.backendKind = Options::BackendKind::Url;
+        o.backendUrl = v;
+      } else {
+        error = "bad value for --backend: \"" + v + "\" (local, local:PATH or an http(s) URL)";
+        return std::nullopt;
+      }
+    } else if (arg == "--scene") {
+      if (!value(o.scene)) return std::nullopt;
+      if (o.scene.empty()) {
+        error = "bad value for --scene: \"\" (a scene name: Game or Ranking)";
         return std::nullopt;
       }
     } else {

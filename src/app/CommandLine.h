@@ -20,7 +20,13 @@ struct Options {
   std::string assetsDir;
   std::string lang;  // "ja", "en" or empty for the player's setting
   bool mute = false;  // sound effects and music off for this run, whatever the settings say
-  std::string backend = "local";
+  // The online ranking's backend: the embedded one on a file (empty: ranking.sqlite in the data
+  // folder), or a Parse Server at backendUrl.
+  enum class BackendKind { Local, Url };
+  BackendKind backendKind = BackendKind::Local;
+  std::string backendPath;
+  std::string backendUrl;
+  std::string scene = "Game";
   std::string screenshot;
   bool vsync = true;
   bool highContrast = false;

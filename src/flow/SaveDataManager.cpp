@@ -34,4 +34,5 @@ float SaveDataManager::GetFloatData(const std::string& key, float default_value)
 int SaveDataManager::GetIntData(const std::string& key, int default_value) {
   return static_cast<int>(Store().GetInt(key).value_or(default_value));
 }
+bool SaveDataManager::HasData(const std::string& key) { return Store().Has(key); }
 

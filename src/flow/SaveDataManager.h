@@ -29,5 +29,7 @@ class SaveDataManager {
   static std::string GetStringData(const std::string& key, const std::string& default_value);
   static float GetFloatData(const std::string& key, float default_value);
   static int GetIntData(const std::string& key, int default_value);
+  // Whether an entry of that key exists, of any kind.
+  static bool HasData(const std::string& key);
 };
 

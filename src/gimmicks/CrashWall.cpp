@@ -5,20 +5,25 @@
 
 using namespace gimmick_params;
 
+namespace {
+
+// The parameter list, entry by entry.
+constexpr Field<CrashWall> kFields[] = {
+    {"isOpening", &CrashWall::isOpening},
+    {"sizeX", &CrashWall::sizeX},
+    {"sizeY", &CrashWall::sizeY},
+    {"initOpenPercent", &CrashWall::initOpenPercent},
+    {"maxRange", &CrashWall::maxRange},
+    {"speed", &CrashWall::speed},
+};
+
+}  // namespace
+
 void CrashWall::Init(const std::vector<std::string>& paramList) {
-  const Reader in("CrashWall", paramList);
-  isOpening = in.Bool(0, "isOpening");
-  sizeX = in.Float(1, "sizeX");
-  sizeY = in.Float(2, "sizeY");
-  initOpenPercent = in.Float(3, "initOpenPercent");
-  maxRange = in.Float(4, "maxRange");
-  speed = in.Float(5, "speed");
+  ReadFields<CrashWall>("CrashWall", kFields, paramList, *this);
 }
 
-std::vector<std::string> CrashWall::GetInitData() const {
-  return {FormatBool(isOpening), FormatFloat(sizeX),    FormatFloat(sizeY),
-          FormatFloat(initOpenPercent), FormatFloat(maxRange), FormatFloat(speed)};
-}
+std::vector<std::string> CrashWall::GetInitData() const { return WriteFields<CrashWall>(kFields, *this); }
 
 void CrashWall::InitLooks() {
   StretchWallsToView("CrashWall", cameraComponent, *this, sizeY);

@@ -6,17 +6,23 @@
 
 using namespace gimmick_params;
 
+namespace {
+
+// The parameter list, entry by entry.
+constexpr Field<FlyingEnemy> kFields[] = {
+    {"size", &FlyingEnemy::size},
+    {"clockwiseDegree", &FlyingEnemy::clockwiseDegree},
+    {"speed", &FlyingEnemy::speed},
+    {"waitSeconds", &FlyingEnemy::waitSeconds},
+};
+
+}  // namespace
+
 void FlyingEnemy::Init(const std::vector<std::string>& paramList) {
-  const Reader in("FlyingEnemy", paramList);
-  size = in.Float(0, "size");
-  clockwiseDegree = in.Float(1, "clockwiseDegree");
-  speed = in.Float(2, "speed");
-  waitSeconds = in.Float(3, "waitSeconds");
+  ReadFields<FlyingEnemy>("FlyingEnemy", kFields, paramList, *this);
 }
 
-std::vector<std::string> FlyingEnemy::GetInitData() const {
-  return {FormatFloat(size), FormatFloat(clockwiseDegree), FormatFloat(speed), FormatFloat(waitSeconds)};
-}
+std::vector<std::string> FlyingEnemy::GetInitData() const { return WriteFields<FlyingEnemy>(kFields, *this); }
 
 void FlyingEnemy::InitLooks() {
   SetSpriteSizes({size, size});

@@ -4,20 +4,25 @@
 
 using namespace gimmick_params;
 
+namespace {
+
+// The parameter list, entry by entry.
+constexpr Field<MoveHole> kFields[] = {
+    {"isRightMove", &MoveHole::isRightMove},
+    {"width", &MoveHole::width},
+    {"sizeX", &MoveHole::sizeX},
+    {"sizeY", &MoveHole::sizeY},
+    {"speed", &MoveHole::speed},
+    {"moveWidthPercent", &MoveHole::moveWidthPercent},
+};
+
+}  // namespace
+
 void MoveHole::Init(const std::vector<std::string>& paramList) {
-  const Reader in("MoveHole", paramList);
-  isRightMove = in.Bool(0, "isRightMove");
-  width = in.Float(1, "width");
-  sizeX = in.Float(2, "sizeX");
-  sizeY = in.Float(3, "sizeY");
-  speed = in.Float(4, "speed");
-  moveWidthPercent = in.Float(5, "moveWidthPercent");
+  ReadFields<MoveHole>("MoveHole", kFields, paramList, *this);
 }
 
-std::vector<std::string> MoveHole::GetInitData() const {
-  return {FormatBool(isRightMove), FormatFloat(width), FormatFloat(sizeX),
-          FormatFloat(sizeY),      FormatFloat(speed), FormatFloat(moveWidthPercent)};
-}
+std::vector<std::string> MoveHole::GetInitData() const { return WriteFields<MoveHole>(kFields, *this); }
 
 void MoveHole::InitLooks() {
   // Each wall one view wide covers the view beside the gap wherever it goes.

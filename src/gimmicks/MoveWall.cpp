@@ -2,18 +2,23 @@
 
 using namespace gimmick_params;
 
+namespace {
+
+// The parameter list, entry by entry.
+constexpr Field<MoveWall> kFields[] = {
+    {"isRightMove", &MoveWall::isRightMove},
+    {"sizeX", &MoveWall::sizeX},
+    {"sizeY", &MoveWall::sizeY},
+    {"speed", &MoveWall::speed},
+    {"moveWidthPercent", &MoveWall::moveWidthPercent},
+};
+
+}  // namespace
+
 void MoveWall::Init(const std::vector<std::string>& paramList) {
-  const Reader in("MoveWall", paramList);
-  isRightMove = in.Bool(0, "isRightMove");
-  sizeX = in.Float(1, "sizeX");
-  sizeY = in.Float(2, "sizeY");
-  speed = in.Float(3, "speed");
-  moveWidthPercent = in.Float(4, "moveWidthPercent");
+  ReadFields<MoveWall>("MoveWall", kFields, paramList, *this);
 }
 
-std::vector<std::string> MoveWall::GetInitData() const {
-  return {FormatBool(isRightMove), FormatFloat(sizeX), FormatFloat(sizeY), FormatFloat(speed),
-          FormatFloat(moveWidthPercent)};
-}
+std::vector<std::string> MoveWall::GetInitData() const { return WriteFields<MoveWall>(kFields, *this); }
 
 void MoveWall::InitLooks() { SetSpriteSizes({sizeX, sizeY}); }

@@ -6,21 +6,24 @@
 
 using namespace gimmick_params;
 
+namespace {
+
+// The parameter list, entry by entry.
+constexpr Field<SpinBar> kFields[] = {
+    {"isClockRotate", &SpinBar::isClockRotate},
+    {"barCount", &SpinBar::barCount, std::nullopt, SpinBar::kMaxBars, "bars"},
+    {"length", &SpinBar::length},
+    {"speed", &SpinBar::speed},
+    {"initAngle", &SpinBar::initAngle},
+};
+
+}  // namespace
+
 void SpinBar::Init(const std::vector<std::string>& paramList) {
-  const Reader in("SpinBar", paramList);
-  isClockRotate = in.Bool(0, "isClockRotate");
-  const std::int32_t count = in.Int(1, "barCount");
-  if (count > kMaxBars) in.Fail(1, "barCount", "is out of range: at most " + FormatInt(kMaxBars) + " bars");
-  barCount = count;
-  length = in.Float(2, "length");
-  speed = in.Float(3, "speed");
-  initAngle = in.Float(4, "initAngle");
+  ReadFields<SpinBar>("SpinBar", kFields, paramList, *this);
 }
 
-std::vector<std::string> SpinBar::GetInitData() const {
-  return {FormatBool(isClockRotate), FormatInt(barCount), FormatFloat(length), FormatFloat(speed),
-          FormatFloat(initAngle)};
-}
+std::vector<std::string> SpinBar::GetInitData() const { return WriteFields<SpinBar>(kFields, *this); }
 
 void SpinBar::InitLooks() {
   platform::GameObject& self = gameObject();

@@ -206,6 +206,25 @@ void Reader::Fail(std::size_t index, std::string_view field, std::string_view pr
   throw std::runtime_error(message);
 }
 
+void Reader::CheckRange(std::size_t index, std::string_view field, double value, std::optional<double> min,
+                        std::optional<double> max, std::string_view unit, bool isFloat) const {
+  if ((!min || value >= *min) && (!max || value <= *max)) return;
+  auto bound = [&](double b) {
+    std::string text = isFloat ? FormatFloat(static_cast<float>(b)) : FormatInt(static_cast<std::int32_t>(b));
+    if (!unit.empty()) text += " " + std::string(unit);
+    return text;
+  };
+  std::string range;
+  if (min && max) {
+    range = "between " + bound(*min) + " and " + bound(*max);
+  } else if (min) {
+    range = "at least " + bound(*min);
+  } else {
+    range = "at most " + bound(*max);
+  }
+  Fail(index, field, "is out of range: " + range);
+}
+
 const std::string& Reader::Entry(std::size_t index, std::string_view field) const {
   if (index >= list_.size()) {
     Fail(index, field, "is missing: the list has " + std::to_string(list_.size()) +

@@ -3,8 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 #include "platform/core/Component.h"
@@ -111,6 +114,10 @@ class Reader {
 
   // For checks of a kind's own beyond the type: throws the same way, quoting the entry.
   [[noreturn]] void Fail(std::size_t index, std::string_view field, std::string_view problem) const;
+  // Fails unless min <= value <= max (either may be unset); the bounds are written as the field's
+  // type is, followed by `unit` when there is one.
+  void CheckRange(std::size_t index, std::string_view field, double value, std::optional<double> min,
+                  std::optional<double> max, std::string_view unit, bool isFloat) const;
 
  private:
   const std::string& Entry(std::size_t index, std::string_view field) const;
@@ -118,5 +125,63 @@ class Reader {
   std::string_view kind_;
   const std::vector<std::string>& list_;
 };
+
+// One entry of a kind's positional parameter list: its field's name, the member it fills, and the
+// range an authored value must lie in (unset: any value of the type). A kind lists its entries once,
+// in list order, and that one table drives both reading and writing.
+template <class Kind>
+struct Field {
+  std::string_view name;
+  std::variant<bool Kind::*, std::int32_t Kind::*, float Kind::*> member;
+  std::optional<double> min = std::nullopt;
+  std::optional<double> max = std::nullopt;
+  std::string_view unit = {};  // what the range counts ("bars"), for the error line
+};
+
+// Fills `target` entry by entry, in table order. Throws at the first entry that is missing, does
+// not read as its field's type or lies outside its range; the entries before it stay read.
+template <class Kind>
+void ReadFields(std::string_view kind, std::span<const Field<Kind>> fields, const std::vector<std::string>& list,
+                Kind& target) {
+  const Reader in(kind, list);
+  for (std::size_t i = 0; i < fields.size(); ++i) {
+    const Field<Kind>& f = fields[i];
+    std::visit(
+        [&](auto member) {
+          using Value = std::remove_reference_t<decltype(target.*member)>;
+          Value value{};
+          if constexpr (std::is_same_v<Value, bool>) {
+            value = in.Bool(i, f.name);
+          } else {
+            value = std::is_same_v<Value, float> ? in.Float(i, f.name) : in.Int(i, f.name);
+            in.CheckRange(i, f.name, static_cast<double>(value), f.min, f.max, f.unit, std::is_same_v<Value, float>);
+          }
+          target.*member = value;
+        },
+        f.member);
+  }
+}
+
+// The list that ReadFields reads back into the same values.
+template <class Kind>
+std::vector<std::string> WriteFields(std::span<const Field<Kind>> fields, const Kind& source) {
+  std::vector<std::string> out;
+  out.reserve(fields.size());
+  for (const Field<Kind>& f : fields) {
+    std::visit(
+        [&](auto member) {
+          using Value = std::remove_cvref_t<decltype(source.*member)>;
+          if constexpr (std::is_same_v<Value, bool>) {
+            out.push_back(FormatBool(source.*member));
+          } else if constexpr (std::is_same_v<Value, float>) {
+            out.push_back(FormatFloat(source.*member));
+          } else {
+            out.push_back(FormatInt(source.*member));
+          }
+        },
+        f.member);
+  }
+  return out;
+}
 
 }  // namespace gimmick_params

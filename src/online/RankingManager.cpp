@@ -1,4 +1,245 @@
 #include "online/RankingManager.h"
 
-void RankingManager::Register_First_Cloud(const std::string&, float) {}
-void RankingManager::ChangeScore() {}
+#include <charconv>
+#include <cmath>
+
+#include "flow/SaveDataManager.h"
+#include "platform/engine/Engine.h"
+#include "platform/core/Log.h"
+#include "platform/services/MobileBackend.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/InputField.h"
+#include "ui/Localization.h"
+
+using platform::BackendError;
+using platform::CloudObject;
+using platform::CloudQuery;
+using platform::Log;
+
+namespace {
+
+constexpr const char* kContentPath = "Canvas/RankingPanel/Scroll View/Viewport/Content";
+
+// A float as the shortest text that reads back as the same number: a whole score has no decimals.
+std::string General(float value) {
+  char buf[32];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+  return ec == std::errc() ? std::string(buf, end) : std::to_string(value);
+}
+
+void SetLabel(platform::GameObject& o, const std::string& text) {
+  if (auto* label = o.GetComponent<platform::Text>()) label->text = text;
+}
+
+}  // namespace
+
+std::string NextRankText(int more, int rank, bool japanese) {
+  if (japanese) return "あと " + std::to_string(more) + " で " + std::to_string(rank) + "位";
+  return std::to_string(more) + " more for #" + std::to_string(rank);
+}
+
+platform::MobileBackend& RankingManager::Backend() { return *platform::Engine::Current().services().mobileBackend; }
+
+std::shared_ptr<CloudObject>& RankingManager::obj() {
+  static std::shared_ptr<CloudObject> registration = std::make_shared<CloudObject>(kClassName);
+  return registration;
+}
+
+void RankingManager::Register_First_Cloud(const std::string& first_name, std::int32_t first_score) {
+  if (SaveDataManager::HasData("Id")) return;
+  // A registration object that already holds a record while the device has no "Id" belongs to an
+  // installation whose entries were wiped since: it registers anew instead of taking over that
+  // record, which stays in the service unreferenced.
+  if (obj()->addressed()) obj() = std::make_shared<CloudObject>(kClassName);
+  std::shared_ptr<CloudObject> registration = obj();
+  registration->Set("Name", first_name);
+  registration->Set("Score", first_score);
+  Backend().Save(registration, [registration, first_name, first_score](std::optional<BackendError> error) {
+    if (error) {
+      Log::Info("エラー");
+      return;
+    }
+    Log::Info("送信成功");
+    Log::Info(registration->objectId());
+    Register_First_Device(first_name, first_score, registration->objectId());
+  });
+}
+
+void RankingManager::Register_First_Device(const std::string& name, int score, const std::string& id) {
+  Log::Info("Storing the registration on the device");
+  SaveDataManager::SaveStringData("Name", name);
+  SaveDataManager::SaveIntData("Score", score);
+  SaveDataManager::SaveStringData("Id", id);
+  Log::Info("Name : " + SaveDataManager::GetStringData("Name"));
+  Log::Info("PushedScore : " + std::to_string(SaveDataManager::GetIntData("PushedScore")));
+  Log::Info("Id : " + SaveDataManager::GetStringData("Id"));
+}
+
+void RankingManager::ChangeScore() {
+  const double high = SaveDataManager::HighScore();
+  // Truncated toward zero, held to the 32-bit range the record's field has.
+  const auto best = static_cast<std::int32_t>(std::clamp(std::trunc(high), 0.0, 2147483647.0));
+  if (SaveDataManager::GetIntData("PushedScore") >= best) return;
+  Log::Info("スコアが更新されました");
+  SaveDataManager::SaveIntData("PushedScore", best);
+  Log::Info("PushedScore : " + std::to_string(SaveDataManager::GetIntData("PushedScore")));
+  auto record = std::make_shared<CloudObject>(kClassName);
+  // Before registration the identifier is empty: the backend refuses such an update without
+  // sending it, rather than making a record with a score and no name.
+  record->SetObjectId(SaveDataManager::GetStringData("Id"));
+  record->Set("Score", best);
+  Backend().Save(record, [](std::optional<BackendError>) {});
+}
+
+void RankingManager::Start() {
+  FetchMyRank();
+  Push_ViewRanking();
+  if (!SaveDataManager::HasData("Id")) Register_First_Cloud(kDefaultName, 0);
+  platform::InputField* field = inputfield.Get();
+  if (field) field->setText(SaveDataManager::GetStringData("Name"));
+  if (SaveDataManager::HasData("Name")) {
+    Log::Info("Name : " + SaveDataManager::GetStringData("Name"));
+    Log::Info("名前はすでに登録されています");
+    ChangeScore();
+    return;
+  }
+  SaveDataManager::SaveStringData("Name", kDefaultName);
+  if (field) field->setText(kDefaultName);
+  Log::Info("名前はまだ登録されていません");
+}
+
+void RankingManager::ChangeName() {
+  platform::InputField* field = inputfield.Get();
+  if (!field) return;
+  inputfield_string = field->text();
+  if (inputfield_string.empty()) {
+    Log::Info("それは空白なので名前には適しません");
+    field->setText(SaveDataManager::GetStringData("Name"));
+    Log::Info("Name : " + SaveDataManager::GetStringData("Name"));
+    return;
+  }
+  if (inputfield_string == SaveDataManager::GetStringData("Name")) return;
+  Log::Info("名前が更新されました");
+  SaveDataManager::SaveStringData("Name", inputfield_string);
+  Log::Info("新しい名前は" + SaveDataManager::GetStringData("Name"));
+  const std::string id = SaveDataManager::GetStringData("Id");
+  if (id.empty()) return;
+  auto record = std::make_shared<CloudObject>(kClassName);
+  record->SetObjectId(id);
+  Log::Info("Id : " + id);
+  record->Set("Name", inputfield_string);
+  const platform::Ref<RankingManager> self(this);
+  Backend().Save(record, [self](std::optional<BackendError> error) {
+    RankingManager* manager = self.Get();
+    if (error || !manager) return;
+    manager->ClearBoard();
+    manager->Push_ViewRanking();
+  });
+}
+
+void RankingManager::Push_RegisterButton() {
+  if (platform::GameObject* text = CompleteNameText.Get()) text->setActive(true);
+  if (SaveDataManager::HasData("Id")) {
+    ChangeScore();
+    return;
+  }
+  Register_First_Cloud(kDefaultName, 0);
+  StartSequence(Wait());
+}
+
+platform::Task RankingManager::Wait() {
+  co_await platform::WaitSeconds{CompleteNameSeconds};
+  if (platform::GameObject* text = CompleteNameText.Get()) text->setActive(false);
+}
+
+void RankingManager::Push_ViewRanking() {
+  if (platform::GameObject* panel = RankingPanel.Get()) panel->setActive(true);
+  const platform::Ref<RankingManager> self(this);
+  Backend().Find(CloudQuery(kClassName).OrderByDescending("Score").SetLimit(kBoardLimit),
+                 [self](std::vector<CloudObject> records, std::optional<BackendError> error) {
+                   RankingManager* manager = self.Get();
+                   if (error || !manager) return;
+                   manager->ShowBoard(records);
+                 });
+}
+
+void RankingManager::ClearBoard() {
+  for (platform::GameObject* row : scene().FindAllWithTag("RankContent")) {
+    // Hidden at once, so that the layout and the drawing of this frame already leave it out.
+    row->setActive(false);
+    scene().Remove(*row);
+  }
+}
+
+void RankingManager::ShowBoard(const std::vector<CloudObject>& records) {
+  platform::GameObject* content = scene().Find(kContentPath);
+  if (!content) return;
+  // A repeated request replaces the board rather than adding a second one below it.
+  ClearBoard();
+  const std::string ownId = SaveDataManager::GetStringData("Id");
+  const std::size_t n = std::min<std::size_t>(records.size(), 100);
+  const MedalPicture* medals[] = {&Rank1, &Rank2, &Rank3};
+  for (std::size_t i = 0; i < n; ++i) {
+    const int rank = static_cast<int>(i) + 1;
+    const CloudObject& record = records[i];
+    const platform::Template* templ = rank <= 3 ? RankContentPanel1_3 : RankContentPanel4_100;
+    if (!templ) return;
+    platform::GameObject& row = scene().Spawn(*templ, content);
+    const auto& parts = row.children();
+    if (parts.size() < 3) continue;
+    auto* background = row.GetComponent<platform::Image>();
+    if (background && rank % 2 == 1) background->color = kStripeColor;
+    if (rank <= 3) {
+      if (auto* medal = parts[0]->GetComponent<platform::Image>()) {
+        medal->shape = medals[rank - 1]->shape;
+        medal->color = medals[rank - 1]->color;
+      }
+    } else {
+      SetLabel(*parts[0], std::to_string(rank) + "位");
+      if (auto* localizer = parts[0]->GetComponent<TextLocalizer>()) localizer->SetEnglishText(std::to_string(rank));
+    }
+    SetLabel(*parts[1], record.GetString("Name").value_or(""));
+    SetLabel(*parts[2], std::to_string(record.GetInt("Score").value_or(0)));
+    if (background && record.objectId() == ownId) background->color = kOwnRowColor;
+  }
+}
+
+void RankingManager::FetchMyRank() {
+  const float best = SaveDataManager::HighScore();
+  const platform::Ref<RankingManager> self(this);
+  Backend().Count(CloudQuery(kClassName).WhereGreaterThan("Score", best),
+                  [self, best](int count, std::optional<BackendError> error) {
+                    RankingManager* manager = self.Get();
+                    if (error || !manager) return;
+                    const int rank = count + 1;
+                    if (platform::Text* label = manager->YourRank.Get()) {
+                      label->text = std::to_string(rank) + "位";
+                      if (auto* localizer = label->GetComponent<TextLocalizer>()) {
+                        localizer->SetEnglishText(std::to_string(rank));
+                      }
+                    }
+                    if (platform::Text* label = manager->YourScore.Get()) label->text = General(best);
+                    manager->FetchNextRank(best, rank);
+                  });
+}
+
+void RankingManager::FetchNextRank(float best, int rank) {
+  platform::Text* line = NextRank.Get();
+  if (!line) return;
+  if (rank <= 1) {
+    line->text = IsJapaneseDevice() ? "あなたがトップ!" : "You're on top!";
+    return;
+  }
+  const platform::Ref<RankingManager> self(this);
+  Backend().Find(CloudQuery(kClassName).OrderByAscending("Score").WhereGreaterThan("Score", best).SetLimit(1),
+                 [self, best, rank](std::vector<CloudObject> records, std::optional<BackendError> error) {
+                   RankingManager* manager = self.Get();
+                   platform::Text* label = manager ? manager->NextRank.Get() : nullptr;
+                   if (error || !label || records.empty()) return;
+                   const double above = records.front().GetInt("Score").value_or(0);
+                   // Scores are whole: reaching the next one up ties it, and a tie is not counted
+                   // as better, so the player then stands one place higher.
+                   const int more = std::max(1, static_cast<int>(std::ceil(above - best)));
+                   label->text = NextRankText(more, rank - 1, IsJapaneseDevice());
+                 });
+}

@@ -1,13 +1,77 @@
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <string>
+#include <vector>
 
-// The online ranking's entry points used by the run and the saved data. Registration and upload
-// talk to the mobile backend; until a backend client is configured they do nothing.
-class RankingManager {
+#include "platform/core/Component.h"
+#include "platform/core/Handle.h"
+#include "platform/core/Math.h"
+#include "platform/render/Sprite.h"
+
+namespace platform {
+class CloudObject;
+class GameObject;
+class InputField;
+class MobileBackend;
+class Text;
+struct Template;
+}  // namespace platform
+
+// A medal as the board draws it on a row's first child: its shape and its colour.
+struct MedalPicture {
+  platform::Shape shape = platform::Shape::Circle();
+  platform::Color color;
+};
+
+// The online ranking: one record per installation in the mobile backend, tied to it by the
+// device entries "Id", "Name", "Score" and "PushedScore". The class-wide operations (registration
+// and upload) serve scenes without a board; the component shows the board, the own rank and the
+// name field.
+class RankingManager : public platform::Component {
  public:
+  static constexpr const char* kClassName = "HighScore";
+  static constexpr const char* kDefaultName = "mobbit";
+  static constexpr platform::Color kStripeColor{1.0f, 0.92156863f, 0.73333335f, 1};
+  static constexpr platform::Color kOwnRowColor{0.972549f, 0.7490196f, 0.7490196f, 1};
+  static constexpr int kBoardLimit = 30;
+
   // Registers this installation under `first_name` unless it is registered already.
-  static void Register_First_Cloud(const std::string& first_name, float first_score);
+  static void Register_First_Cloud(const std::string& first_name, std::int32_t first_score);
+  static void Register_First_Device(const std::string& name, int score, const std::string& id);
   // Uploads the saved best score when it is higher than the last one sent.
   static void ChangeScore();
+
+  void ChangeName();
+  void Push_RegisterButton();
+  void Push_ViewRanking();
+
+  void Start() override;
+
+  // Set in the scene.
+  platform::Ref<platform::InputField> inputfield;
+  std::string inputfield_string;
+  platform::Ref<platform::GameObject> CompleteNameText;
+  platform::Ref<platform::GameObject> RankingPanel;
+  const platform::Template* RankContentPanel1_3 = nullptr;
+  const platform::Template* RankContentPanel4_100 = nullptr;
+  MedalPicture Rank1, Rank2, Rank3;
+  platform::Ref<platform::Text> YourRank;
+  platform::Ref<platform::Text> YourScore;
+  // One line under the own rank: the score that would lift the player one place.
+  platform::Ref<platform::Text> NextRank;
+  float CompleteNameSeconds = 2;
+
+ private:
+  platform::Task Wait();
+  void FetchMyRank();
+  void FetchNextRank(float best, int rank);
+  void ShowBoard(const std::vector<platform::CloudObject>& records);
+  void ClearBoard();
+  static platform::MobileBackend& Backend();
+  static std::shared_ptr<platform::CloudObject>& obj();
 };
+
+// "あと N で M位" / "N more for #M": what the just-above line says.
+std::string NextRankText(int more, int rank, bool japanese);

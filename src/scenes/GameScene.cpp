@@ -115,5 +115,7 @@ void RegisterGameContent(Engine& engine) {
   RegisterBreakLineTemplates(engine);
   RegisterPresentationTemplates(engine);
   RegisterUITemplates(engine);
+  RegisterRankingTemplates(engine);
   engine.RegisterScene("Game", BuildGameScene);
+  engine.RegisterScene("Ranking", BuildRankingScene);
 }

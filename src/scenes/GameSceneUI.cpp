@@ -22,6 +22,7 @@
 #include "ui/Localization.h"
 #include "ui/PauseButton.h"
 #include "ui/ScoreLabels.h"
+#include "flow/SceneChanger.h"
 #include "ui/SettingsPanel.h"
 #include "ui/UIReStart.h"
 #include "ui/UIReviveButton.h"
@@ -273,7 +274,26 @@ UIShareButton& MakeShareButton(Scene& scene, GameObject& parent, Color color, Co
   return share;
 }
 
-void BuildTitle(Scene& scene, ColorManager& colors) {
+
+// Opens the ranking board, in the lower right beside the share control and in its style. A
+// button: its press never reaches the input surface, so it neither flaps nor starts a run.
+Button& MakeRankingButton(Scene& scene, GameObject& parent, SceneChanger& changer, Color color, Color ink) {
+  Button& button = MakeButton(scene, parent, "RankingButton", {0.73f, 0.085f}, {440, 130}, color);
+  GameObject& o = button.gameObject();
+  // A medal for a glyph: a gold disc with a white star.
+  GameObject& medal = scene.CreateObject("RankingGlyph", &o);
+  medal.AddComponent<Image>(Color{1.0f, 0.74f, 0.14f, 1}, Shape::Circle()).Place({0.2f, 0.5f}, {76, 76});
+  GameObject& star = scene.CreateObject("RankingStar", &medal);
+  star.AddComponent<Image>(Color{1, 1, 1, 0.95f}, StarShape()).Place({0.5f, 0.52f}, {44, 44});
+  Text& caption = Label(scene, o, "RankingText", "ランキング", "Ranking", 56, {0.62f, 0.5f}, {300, 110});
+  caption.bold = true;
+  caption.color = ink;
+  caption.outline = 0;
+  button.onClick.Add(&changer, "ChangeScene", [&changer] { changer.ChangeScene("Ranking"); });
+  return button;
+}
+
+void BuildTitle(Scene& scene, ColorManager& colors, SceneChanger& changer) {
   GameObject& canvas = MakeCanvas(scene, "TitleCanvas", kTitleOrder, {GameState::Start}, {GameState::Play});
   GameObject& panel = Panel(scene, canvas, "TitlePanel");
   auto& fade = panel.AddComponent<FadeUI>();
@@ -300,6 +320,8 @@ void BuildTitle(Scene& scene, ColorManager& colors) {
   // This very screen, with the best score.
   UIShareButton& share = MakeShareButton(scene, panel, {1, 1, 1, 0.85f}, {0.2f, 0.2f, 0.25f, 1});
   share.gameObject().GetComponent<Button>()->onClick.Add(&share, "ShareThisScreen", [&share] { share.ShareThisScreen(); });
+
+  MakeRankingButton(scene, panel, changer, {1, 1, 1, 0.85f}, {0.2f, 0.2f, 0.25f, 1});
   BuildGear(scene, panel, colors);
 }
 
@@ -367,7 +389,8 @@ void BuildReviveCaption(Scene& scene, ColorManager& colors) {
 }
 
 // The result screen: what the run scored, and the two ways on.
-GameObject* BuildResult(Scene& scene, ColorManager& colors, GameOverPlayProcessor* processor, ReviveManager* revive) {
+GameObject* BuildResult(Scene& scene, ColorManager& colors, GameOverPlayProcessor* processor, ReviveManager* revive,
+                        SceneChanger* changer) {
   GameObject& canvas = MakeCanvas(scene, "ResultCanvas", kResultOrder, {GameState::GameOver},
                                   {GameState::Start, GameState::Play, GameState::Revive});
 
@@ -431,6 +454,12 @@ GameObject* BuildResult(Scene& scene, ColorManager& colors, GameOverPlayProcesso
   share.gameObject().AddComponent<GameUI>();
   share.gameObject().GetComponent<Button>()->onClick.Add(&share, "ShareBestShot", [&share] { share.ShareBestShot(); });
 
+  // Pressable with the restart button, a second after the screen comes up, so that a tap meant for
+  // the game at the moment of death does not open the board.
+  Button& ranking = MakeRankingButton(scene, canvas, *changer, {1, 1, 1, 0.92f}, {0.2f, 0.2f, 0.25f, 1});
+  auto& rankingUI = ranking.gameObject().AddComponent<UIReStart>();
+  rankingUI.RestartText = Ref<GameObject>(ranking.gameObject().FindChild("RankingText"));
+
   processor->GameOverText = Ref<GameObject>(&caption);
   processor->ReloadButton = Ref<GameObject>(&restart.gameObject());
   return &canvas;
@@ -492,12 +521,13 @@ void RegisterUITemplates(Engine& engine) { engine.RegisterTemplate({"TutorialCan
 ColorManager& BuildGameUI(Scene& scene, GameOverPlayProcessor& processor, ReviveManager& revive) {
   GameObject& colorObject = scene.CreateObject("ColorManager");
   auto& colors = colorObject.AddComponent<ColorManager>();
-  BuildTitle(scene, colors);
+  auto& changer = scene.CreateObject("SceneChanger").AddComponent<SceneChanger>();
+  BuildTitle(scene, colors, changer);
   BuildLiveScore(scene, colors);
   BuildPauseButton(scene, colors);
   BuildPausePanel(scene, colors);
   BuildReviveCaption(scene, colors);
-  BuildResult(scene, colors, &processor, &revive);
+  BuildResult(scene, colors, &processor, &revive, &changer);
   BuildSettings(scene);
   scene.CreateObject("DesktopControls").AddComponent<DesktopControls>();
   return colors;

@@ -33,6 +33,13 @@ GameObject& Wall(GameObject& parent, const char* name, Vec2 size) {
   return wall;
 }
 
+// The two walls of a gimmick that closes the course from both sides; authored one unit wide, the
+// gimmick then stretches each to one view width.
+void AddWallPair(GameObject& root, WallPairParts& walls) {
+  walls.wall_left = Ref<GameObject>(&Wall(root, "wall_left", {1, 0.5f}));
+  walls.wall_right = Ref<GameObject>(&Wall(root, "wall_right", {1, 0.5f}));
+}
+
 Template SpinBarBarTemplate() {
   return {"SpinBarBar", [](GameObject& bar) {
             bar.setTag("Gimmick");
@@ -56,12 +63,10 @@ void BuildSpinBar(GameObject& root) {
   spin.initAngle = 0;
 }
 
-// The walls are authored one unit wide: the gimmick then stretches each to one view width.
 void BuildCrashWall(GameObject& root) {
   root.setTag("Gimmick");
   auto& crash = root.AddComponent<CrashWall>();
-  crash.wall_left = Ref<GameObject>(&Wall(root, "wall_left", {1, 0.5f}));
-  crash.wall_right = Ref<GameObject>(&Wall(root, "wall_right", {1, 0.5f}));
+  AddWallPair(root, crash);
   crash.isOpening = false;
   crash.sizeX = 1;
   crash.sizeY = 0.5f;
@@ -73,8 +78,7 @@ void BuildCrashWall(GameObject& root) {
 void BuildMoveHole(GameObject& root) {
   root.setTag("Gimmick");
   auto& hole = root.AddComponent<MoveHole>();
-  hole.wall_left = Ref<GameObject>(&Wall(root, "wall_left", {1, 0.5f}));
-  hole.wall_right = Ref<GameObject>(&Wall(root, "wall_right", {1, 0.5f}));
+  AddWallPair(root, hole);
   hole.isRightMove = true;
   hole.width = 1.5f;
   hole.sizeX = 1;

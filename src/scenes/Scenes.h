@@ -4,6 +4,7 @@ namespace platform {
 class Engine;
 class GameObject;
 class Scene;
+struct Shape;
 }  // namespace platform
 class ColorManager;
 class GameOverPlayProcessor;
@@ -20,6 +21,12 @@ void RegisterStageTemplates(platform::Engine& engine);
 
 // The scene "Game": the climb itself.
 void BuildGameScene(platform::Scene& scene);
+// The scene "Ranking": the board, the own rank and the name, and the way back to the game.
+void BuildRankingScene(platform::Scene& scene);
+// The board's two row templates.
+void RegisterRankingTemplates(platform::Engine& engine);
+// A five-pointed star in the unit box: the face of the board's medals and of the ranking buttons.
+platform::Shape StarShape();
 // The interface's templates: the tutorial screen.
 void RegisterUITemplates(platform::Engine& engine);
 

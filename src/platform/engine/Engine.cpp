@@ -19,12 +19,6 @@ Engine::Engine(Backend& backend) : backend_(backend), scene_(std::make_unique<Sc
   current = this;
   Time::state_ = {0, 0, 1, 0, 0, 0};
   Input::pressed_.clear();
-  // One fixed point of the frame for every backend completion: after input, before physics and the
-  // frame steps, so a completion sees the scene as the previous frame left it. Whichever backend
-  // the program installs is the one polled.
-  frameHooks_.Add(nextHookId_++, [this](float) {
-    if (services_.mobileBackend) services_.mobileBackend->Poll();
-  });
 }
 
 Engine::~Engine() {
@@ -198,6 +192,11 @@ void Engine::Iterate() {
   t.unscaledTime += real;
   ++t.frameCount;
 
+  // The one point of the frame where backend completions run: first, before anything of this
+  // frame can make a request, so that every answer comes in a later frame than its request and
+  // finds the scene as the previous frame left it. Whichever backend the program installs is
+  // the one polled.
+  if (services_.mobileBackend) services_.mobileBackend->Poll();
   scene_->RunPendingStarts();
   HandleEvents();
   ApplyWindowSettings();

@@ -38,18 +38,17 @@ struct Services {
   Settings settings{store};
   std::unique_ptr<AssetStore> assets = std::make_unique<AssetStore>("assets");
   std::unique_ptr<RewardedVideo> rewardedVideo = std::make_unique<RewardedVideo>();
-  // The online ranking's client, polled by the engine once a frame (see Engine). The stand-in
+  // The online ranking's client, polled at the start of every frame (see Engine). The stand-in
   // keeps its records in memory; the program puts the configured backend here.
   std::unique_ptr<MobileBackend> mobileBackend = std::make_unique<LocalMobileBackend>();
   std::unique_ptr<NativeShare> share = std::make_unique<LoggedShare>();
 };
 
 // The frame loop. One frame, Iterate():
-//   pending starts, input events, frame hooks (the first of them polls the mobile backend, so
-//   its completions run here), completions of finished background work, fixed physics steps
-//   (0.02 s of scaled time, accumulated; each FixedUpdate then a world step), frame steps,
-//   sequences, draw and screen captures, delayed and deferred removals, then a requested scene
-//   load.
+//   the mobile backend's Poll (its completions run here and nowhere else), pending starts, input
+//   events, frame hooks, completions of finished background work, fixed physics steps (0.02 s of
+//   scaled time, accumulated; each FixedUpdate then a world step), frame steps, sequences, draw
+//   and screen captures, delayed and deferred removals, then a requested scene load.
 // Only one engine exists at a time; Current() reaches it from components.
 class Engine {
  public:
@@ -74,6 +73,7 @@ class Engine {
   BackgroundWork& background() { return background_; }
 
   void RegisterScene(std::string name, SceneBuilder builder);
+  bool HasScene(const std::string& name) const { return scenes_.contains(name); }
   void RegisterTemplate(Template templ);
   // Throws std::runtime_error naming the template when there is none of that name.
   const Template& GetTemplate(std::string_view name) const;

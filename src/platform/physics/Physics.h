@@ -35,7 +35,6 @@ class Rigidbody2D : public Component {
   // A body that is not simulated hangs in place: no gravity, no contacts.
   bool simulated() const { return simulated_; }
   void setSimulated(bool simulated);
-  bool freezeRotation() const { return freezeRotation_; }
   void setFreezeRotation(bool freeze);
 
   void OnEnable() override;

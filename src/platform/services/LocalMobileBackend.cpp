@@ -168,7 +168,11 @@ LocalMobileBackend::LocalMobileBackend(const std::string& path)
   if (!db_->handle) Log::Error("ranking: cannot create " + path + ": " + error + "; the ranking is unavailable");
 }
 
-LocalMobileBackend::~LocalMobileBackend() = default;
+LocalMobileBackend::~LocalMobileBackend() {
+  for (Op& op : pending_) {
+    if (op.flush) op.flush();
+  }
+}
 
 bool LocalMobileBackend::isOpen() const { return db_->handle != nullptr; }
 
@@ -190,14 +194,23 @@ void LocalMobileBackend::Save(std::shared_ptr<CloudObject> object, SaveDone done
   // The fields as they stand now are what this save sends, whatever the caller sets afterwards.
   auto fields = std::make_shared<std::map<std::string, CloudValue>>(object->objectId().empty() ? object->fields()
                                                                                               : object->changed());
-  pending_.push_back([this, object = std::move(object), fields, done = std::move(done)] {
-    std::optional<BackendError> error = RefusedUpdate(*object);
+  const bool update = !object->objectId().empty();
+  auto write = [this, object, fields]() -> std::optional<BackendError> {
+    if (auto refused = RefusedUpdate(*object)) return refused;
     // Decided now, not at the request: a second save of an object whose create was queued before
     // it becomes an update of the record that create made, not a second record.
-    if (!error) error = object->objectId().empty() ? Create(*object, *fields) : Update(*object, *fields);
+    return object->objectId().empty() ? Create(*object, *fields) : Update(*object, *fields);
+  };
+  Op op;
+  op.run = [write, object, done = std::move(done)] {
+    std::optional<BackendError> error = write();
     if (!error) object->MarkSaved();
     if (done) done(error);
-  });
+  };
+  // An update still queued when the game closes (the best score of the last run) is written all
+  // the same. A create is not: without its completion no device would ever own that record.
+  if (update) op.flush = [write] { write(); };
+  pending_.push_back(std::move(op));
 }
 
 std::optional<BackendError> LocalMobileBackend::Create(CloudObject& object,
@@ -284,7 +297,8 @@ std::optional<BackendError> LocalMobileBackend::Update(const CloudObject& object
 }
 
 void LocalMobileBackend::Find(const CloudQuery& query, FindDone done) {
-  pending_.push_back([this, query, done = std::move(done)] {
+  Op op;
+  op.run = [this, query, done = std::move(done)] {
     std::vector<CloudObject> found;
     sqlite3* db = db_->handle;
     const std::string what = "a query on " + query.className;
@@ -328,11 +342,13 @@ void LocalMobileBackend::Find(const CloudQuery& query, FindDone done) {
       found.push_back(std::move(record));
     }
     done(std::move(found), std::nullopt);
-  });
+  };
+  pending_.push_back(std::move(op));
 }
 
 void LocalMobileBackend::Count(const CloudQuery& query, CountDone done) {
-  pending_.push_back([this, query, done = std::move(done)] {
+  Op op;
+  op.run = [this, query, done = std::move(done)] {
     sqlite3* db = db_->handle;
     const std::string what = "a count on " + query.className;
     if (!db) {
@@ -350,17 +366,18 @@ void LocalMobileBackend::Count(const CloudQuery& query, CountDone done) {
       return;
     }
     done(sqlite3_column_int(s.stmt, 0), std::nullopt);
-  });
+  };
+  pending_.push_back(std::move(op));
 }
 
 void LocalMobileBackend::Poll() {
   if (pending_.empty()) return;
   // Requests made by these completions wait for the next Poll.
-  std::vector<std::function<void()>> batch;
+  std::vector<Op> batch;
   batch.swap(pending_);
-  for (auto& work : batch) {
+  for (Op& op : batch) {
     try {
-      work();
+      op.run();
     } catch (const std::exception& e) {
       Log::Error(std::string("ranking: a completion failed: ") + e.what());
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <random>
@@ -32,6 +33,8 @@ class LocalMobileBackend : public MobileBackend {
   const char* name() const override { return "local"; }
   bool isOpen() const;
   const std::string& path() const { return path_; }
+  // Makes the identifiers a fixed sequence, for replays; they come from the system's entropy else.
+  void SeedIds(std::uint64_t seed) { ids_.seed(seed); }
 
   void Save(std::shared_ptr<CloudObject> object, SaveDone done) override;
   void Find(const CloudQuery& query, FindDone done) override;
@@ -51,7 +54,11 @@ class LocalMobileBackend : public MobileBackend {
 
   std::string path_;
   std::unique_ptr<Db> db_;
-  std::vector<std::function<void()>> pending_;
+  struct Op {
+    std::function<void()> run;    // carries the request out and runs its completion
+    std::function<void()> flush;  // for writes that must not be lost at shutdown: the write alone
+  };
+  std::vector<Op> pending_;
   std::mt19937_64 ids_;
 };
 

@@ -102,8 +102,8 @@ struct CloudQuery {
 };
 
 // The mobile-backend client. Every operation returns at once; its completion runs exactly once,
-// on the main thread, from Poll() (which the engine calls once a frame, as its first frame hook:
-// after input and before the physics steps), never inside the call that made the request. So a
+// on the main thread, from Poll() (which the engine calls once a frame, first thing in the frame,
+// before starts, input and frame steps), never inside the call that made the request. So a
 // completion always runs in a later frame than its request. A completion requested from inside
 // another completion runs at a later Poll, never the one under way. A backend destroyed with
 // requests pending drops their completions unrun (the engine destroys it after the scene).

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/services/MobileBackend.h"
+
+// A mobile backend in memory that keeps every request for inspection: a tiny service of its own
+// (records with identifiers "rec1", "rec2", ...) that answers at the next Poll, or fails requests
+// of the kinds told to fail.
+class FakeBackend : public platform::MobileBackend {
+ public:
+  struct Record {
+    std::string id;
+    std::map<std::string, platform::CloudValue> fields;
+  };
+  // One save as it was sent: the identifier it named (empty for a create) and the fields it carried.
+  struct SentSave {
+    std::string id;
+    bool addressed;
+    std::map<std::string, platform::CloudValue> fields;
+    std::shared_ptr<platform::CloudObject> object;
+  };
+  struct SentQuery {
+    bool count;
+    platform::CloudQuery query;
+  };
+
+  const char* name() const override { return "fake"; }
+
+  void Save(std::shared_ptr<platform::CloudObject> object, SaveDone done) override {
+    const bool create = object->objectId().empty() && !object->addressed();
+    SentSave sent{object->objectId(), object->addressed(), create ? object->fields() : object->changed(), object};
+    saves.push_back(sent);
+    pending_.push_back([this, sent, create, done = std::move(done)] {
+      if (failSaves) return done(platform::BackendError{-1, "down"});
+      if (auto refused = RefusedUpdate(*sent.object)) return done(refused);
+      if (create) {
+        Record r{"rec" + std::to_string(++nextId_), sent.fields};
+        records.push_back(r);
+        sent.object->AssignObjectId(r.id);
+      } else {
+        auto it = std::find_if(records.begin(), records.end(), [&](const Record& r) { return r.id == sent.id; });
+        if (it == records.end()) return done(platform::BackendError{101, "Object not found."});
+        for (const auto& [k, v] : sent.fields) it->fields[k] = v;
+      }
+      sent.object->MarkSaved();
+      done(std::nullopt);
+    });
+  }
+
+  void Find(const platform::CloudQuery& query, FindDone done) override {
+    queries.push_back({false, query});
+    pending_.push_back([this, query, done = std::move(done)] {
+      if (failQueries) return done({}, platform::BackendError{-1, "down"});
+      std::vector<Record> matched = Match(query);
+      std::stable_sort(matched.begin(), matched.end(), [&](const Record& a, const Record& b) {
+        return query.descending ? ScoreOf(a) > ScoreOf(b) : ScoreOf(a) < ScoreOf(b);
+      });
+      if (query.limit > 0 && matched.size() > static_cast<std::size_t>(query.limit)) matched.resize(query.limit);
+      std::vector<platform::CloudObject> out;
+      for (const Record& r : matched) {
+        platform::CloudObject o(query.className);
+        o.AssignObjectId(r.id);
+        for (const auto& [k, v] : r.fields) {
+          if (const auto* s = std::get_if<std::string>(&v)) o.Set(k, *s);
+          else o.Set(k, std::get<std::int32_t>(v));
+        }
+        out.push_back(std::move(o));
+      }
+      done(std::move(out), std::nullopt);
+    });
+  }
+
+  void Count(const platform::CloudQuery& query, CountDone done) override {
+    queries.push_back({true, query});
+    pending_.push_back([this, query, done = std::move(done)] {
+      if (failQueries) return done(0, platform::BackendError{-1, "down"});
+      done(static_cast<int>(Match(query).size()), std::nullopt);
+    });
+  }
+
+  void Poll() override {
+    std::vector<std::function<void()>> batch;
+    batch.swap(pending_);
+    for (auto& f : batch) f();
+  }
+
+  std::string Add(const std::string& name, std::int32_t score) {
+    Record r{"rec" + std::to_string(++nextId_), {{"Name", name}, {"Score", score}}};
+    records.push_back(r);
+    return r.id;
+  }
+  int pending() const { return static_cast<int>(pending_.size()); }
+  int finds() const {
+    return static_cast<int>(std::count_if(queries.begin(), queries.end(), [](const SentQuery& q) { return !q.count; }));
+  }
+
+  std::vector<Record> records;
+  std::vector<SentSave> saves;
+  std::vector<SentQuery> queries;
+  bool failSaves = false;
+  bool failQueries = false;
+
+ private:
+  static std::int32_t ScoreOf(const Record& r) {
+    auto it = r.fields.find("Score");
+    const auto* v = it == r.fields.end() ? nullptr : std::get_if<std::int32_t>(&it->second);
+    return v ? *v : 0;
+  }
+  std::vector<Record> Match(const platform::CloudQuery& q) const {
+    std::vector<Record> out;
+    for (const Record& r : records) {
+      if (!q.greaterField.empty() && !(ScoreOf(r) > q.greaterThan)) continue;
+      out.push_back(r);
+    }
+    return out;
+  }
+
+  std::vector<std::function<void()>> pending_;
+  int nextId_ = 0;
+};

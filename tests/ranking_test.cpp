@@ -1,0 +1,479 @@
+#include <gtest/gtest.h>
+
+#include "FakeBackend.h"
+#include "GameHarness.h"
+#include "flow/SaveDataManager.h"
+#include "online/RankingManager.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/EventSystem.h"
+#include "platform/ui/Graphic.h"
+#include "platform/ui/InputField.h"
+#include "platform/services/LocalMobileBackend.h"
+
+using namespace platform;
+
+namespace {
+
+// The game's content on a fake backend, with the device store at hand. Nothing is loaded until a
+// test asks for a scene.
+struct RankingHarness : ContentHarness {
+  explicit RankingHarness(const std::string& language = "ja") {
+    auto backend = std::make_unique<FakeBackend>();
+    fake = backend.get();
+    engine.services().mobileBackend = std::move(backend);
+    engine.services().language = language;
+    // Played before: the Game scene's first-play wipe stays out of the way unless a test wants it.
+    store().SetInt("IsFirstPlay", 0);
+  }
+  KeyValueStore& store() { return *engine.services().store; }
+  void Registered(const std::string& name = "mobbit") {
+    const std::string id = fake->Add(name, 0);
+    store().SetString("Id", id);
+    store().SetString("Name", name);
+    store().SetInt("Score", 0);
+  }
+  void Load(const char* scene) {
+    engine.LoadScene(scene);
+    Frames(1);
+  }
+  RankingManager& manager() { return *scene().Find("RankingManager")->GetComponent<RankingManager>(); }
+  InputField& field() { return *scene().Find("Canvas/NameField")->GetComponent<InputField>(); }
+  std::string Label(const char* path) { return scene().Find(path)->GetComponent<Text>()->text; }
+  std::vector<GameObject*> Rows() { return scene().FindAllWithTag("RankContent"); }
+  std::string RowText(GameObject& row, int child) { return row.children()[child]->GetComponent<Text>()->text; }
+  Color RowColor(GameObject& row) { return row.GetComponent<Image>()->color; }
+  std::vector<FakeBackend::SentSave> Creates() const {
+    std::vector<FakeBackend::SentSave> out;
+    for (const auto& s : fake->saves) {
+      if (!s.addressed) out.push_back(s);
+    }
+    return out;
+  }
+
+  FakeBackend* fake = nullptr;
+};
+
+std::string TextOf(const std::map<std::string, CloudValue>& fields, const char* key) {
+  auto it = fields.find(key);
+  return it == fields.end() ? "<none>" : std::get<std::string>(it->second);
+}
+std::int32_t IntOf(const std::map<std::string, CloudValue>& fields, const char* key) {
+  auto it = fields.find(key);
+  return it == fields.end() ? -1 : std::get<std::int32_t>(it->second);
+}
+
+TEST(RankingRegistration, AFreshInstallationRegistersOnceAsMobbitAndStoresTheThreeEntries) {
+  RankingHarness h;
+  h.store().DeleteAll();  // a fresh installation: the first play's wipe happens too
+  h.Load("Game");
+  ASSERT_EQ(h.fake->saves.size(), 1u);
+  EXPECT_FALSE(h.fake->saves[0].addressed);
+  EXPECT_EQ(TextOf(h.fake->saves[0].fields, "Name"), "mobbit");
+  EXPECT_EQ(IntOf(h.fake->saves[0].fields, "Score"), 0);
+  EXPECT_FALSE(h.store().Has("Id")) << "nothing is stored before the answer";
+
+  h.Frames(1);
+  EXPECT_EQ(h.store().GetString("Name"), "mobbit");
+  EXPECT_EQ(h.store().GetInt("Score"), 0);
+  EXPECT_EQ(h.store().GetString("Id"), "rec1");
+  EXPECT_EQ(h.log.Count("送信成功"), 1);
+  EXPECT_EQ(h.log.Count("rec1"), 1);
+
+  h.engine.ReloadScene();
+  h.Frames(3);
+  EXPECT_EQ(h.fake->saves.size(), 1u) << "a registered installation does not register again";
+}
+
+TEST(RankingRegistration, AFailedRegistrationStoresNothingAndTheNextStartSendsTheSameObject) {
+  RankingHarness h;
+  h.fake->failSaves = true;
+  h.Load("Game");
+  h.Frames(1);
+  EXPECT_EQ(h.log.Count("エラー"), 1);
+  EXPECT_FALSE(h.store().Has("Id"));
+
+  h.fake->failSaves = false;
+  h.engine.ReloadScene();
+  h.Frames(2);
+  ASSERT_EQ(h.fake->saves.size(), 2u);
+  EXPECT_EQ(h.fake->saves[0].object, h.fake->saves[1].object) << "one registration object, saved again";
+  EXPECT_EQ(h.store().GetString("Id"), "rec1");
+  EXPECT_EQ(h.fake->records.size(), 1u);
+}
+
+TEST(RankingUpload, BestScoresAreSentWholeAndOnlyWhenAboveTheLastSent) {
+  struct Step {
+    float best;
+    int pushed;      // "PushedScore" afterwards
+    int sent;        // the score sent, or -1 for nothing
+  };
+  const Step steps[] = {{0.9f, 0, -1}, {57.8f, 57, 57}, {57.9f, 57, -1}, {58.0f, 58, 58}, {12.0f, 58, -1}};
+  RankingHarness h;
+  h.Registered();
+  h.Load("Game");
+  for (const Step& s : steps) {
+    const std::size_t before = h.fake->saves.size();
+    SaveDataManager::HighScore(s.best);
+    EXPECT_EQ(h.store().GetInt("PushedScore").value_or(0), s.pushed) << s.best;
+    if (s.sent < 0) {
+      EXPECT_EQ(h.fake->saves.size(), before) << s.best;
+      continue;
+    }
+    ASSERT_EQ(h.fake->saves.size(), before + 1) << s.best;
+    const auto& sent = h.fake->saves.back();
+    EXPECT_EQ(sent.id, h.store().GetString("Id"));
+    EXPECT_EQ(sent.fields.size(), 1u) << "an upload changes the score alone";
+    EXPECT_EQ(IntOf(sent.fields, "Score"), s.sent);
+  }
+  h.Frames(1);
+  EXPECT_EQ(IntOf(h.fake->records[0].fields, "Score"), 58);
+  EXPECT_EQ(TextOf(h.fake->records[0].fields, "Name"), "mobbit");
+}
+
+TEST(RankingUpload, ABestBeforeRegistrationAdvancesPushedScoreAndAddressesNoRecord) {
+  RankingHarness h;
+  h.fake->failSaves = true;  // the registration never gets through
+  h.Load("Game");
+  h.Frames(1);
+  h.fake->failSaves = false;
+  SaveDataManager::HighScore(12);
+  EXPECT_EQ(h.store().GetInt("PushedScore"), 12);
+  const auto& sent = h.fake->saves.back();
+  EXPECT_TRUE(sent.addressed);
+  EXPECT_EQ(sent.id, "");
+  h.Frames(1);
+  EXPECT_TRUE(h.fake->records.empty()) << "no record without a name comes of it";
+}
+
+TEST(RankingName, ANameConfirmedBeforeRegistrationCompletesIsOverwrittenWithMobbit) {
+  RankingHarness h;
+  h.engine.LoadScene("Ranking");
+  h.engine.scene().RunPendingStarts();  // the ranking component has asked for its registration
+  h.field().setText("Ayu");
+  h.manager().ChangeName();
+  EXPECT_EQ(h.store().GetString("Name"), "Ayu");
+  EXPECT_EQ(h.Creates().size(), 1u);
+  EXPECT_EQ(h.fake->saves.size(), 1u) << "an unregistered name change stays on the device";
+
+  h.Frames(2);
+  EXPECT_EQ(h.store().GetString("Id"), "rec1");
+  EXPECT_EQ(h.store().GetString("Name"), "mobbit");
+}
+
+TEST(RankingName, ConfirmingSendsOnlyANewNonEmptyName) {
+  struct Case {
+    const char* typed;
+    bool sent;
+    const char* stored;
+    const char* field;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"mobbit", false, "mobbit", "mobbit", nullptr},
+      {"", false, "mobbit", "mobbit", "それは空白なので名前には適しません"},
+      {"   ", true, "   ", "   ", "名前が更新されました"},
+      {"Ayu", true, "Ayu", "Ayu", "新しい名前はAyu"},
+  };
+  for (const Case& c : cases) {
+    RankingHarness h;
+    h.Registered();
+    h.Load("Ranking");
+    h.Frames(1);
+    const std::size_t saves = h.fake->saves.size();
+    h.field().setText(c.typed);
+    h.manager().ChangeName();
+    EXPECT_EQ(h.fake->saves.size(), saves + (c.sent ? 1 : 0)) << '"' << c.typed << '"';
+    EXPECT_EQ(h.store().GetString("Name"), c.stored) << '"' << c.typed << '"';
+    EXPECT_EQ(h.field().text(), c.field) << '"' << c.typed << '"';
+    if (c.line) {
+      EXPECT_EQ(h.log.Count(c.line), 1) << c.typed;
+    }
+    if (c.sent) {
+      EXPECT_EQ(h.fake->saves.back().id, h.store().GetString("Id"));
+      EXPECT_EQ(h.fake->saves.back().fields.size(), 1u) << "a rename changes the name alone";
+    }
+  }
+}
+
+TEST(RankingName, ASuccessfulRenameRedrawsTheBoardOnceWithTheNewName) {
+  RankingHarness h;
+  h.Registered();
+  h.fake->Add("Rin", 40);
+  h.Load("Ranking");
+  h.Frames(1);
+  ASSERT_EQ(h.Rows().size(), 2u);
+  const int findsBefore = h.fake->finds();
+  h.field().setText("Ayu");
+  h.manager().ChangeName();
+  h.Frames(2);
+  EXPECT_EQ(h.fake->finds(), findsBefore + 1);
+  auto rows = h.Rows();
+  ASSERT_EQ(rows.size(), 2u) << "the old rows go";
+  EXPECT_EQ(h.RowText(*rows[1], 1), "Ayu");
+
+  // A failed rename keeps the device's name and leaves the board as it is.
+  h.fake->failSaves = true;
+  h.field().setText("Mei");
+  h.manager().ChangeName();
+  h.Frames(2);
+  EXPECT_EQ(h.store().GetString("Name"), "Mei");
+  EXPECT_EQ(h.fake->finds(), findsBefore + 1);
+  EXPECT_EQ(h.RowText(*h.Rows()[1], 1), "Ayu");
+}
+
+TEST(RankingRegisterButton, ShowsTheConfirmationForGoodOnARegisteredInstallation) {
+  RankingHarness h;
+  h.Registered();
+  h.store().SetInt("PushedScore", 10);
+  h.store().SetFloat("HighScore", 10);
+  h.Load("Ranking");
+  h.Frames(1);
+  GameObject* done = h.manager().CompleteNameText.Get();
+  ASSERT_FALSE(done->activeSelf());
+  const std::size_t saves = h.fake->saves.size();
+  h.manager().Push_RegisterButton();
+  EXPECT_EQ(h.fake->saves.size(), saves) << "no better score, nothing sent";
+  h.store().SetFloat("HighScore", 12);
+  h.manager().Push_RegisterButton();
+  ASSERT_EQ(h.fake->saves.size(), saves + 1);
+  EXPECT_EQ(IntOf(h.fake->saves.back().fields, "Score"), 12);
+  h.Frames(300);
+  EXPECT_TRUE(done->activeSelf());
+}
+
+TEST(RankingRegisterButton, OnAnUnregisteredInstallationRegistersAndHidesTheConfirmationAfterTwoSeconds) {
+  RankingHarness h;
+  h.fake->failSaves = true;
+  h.Load("Ranking");
+  h.Frames(1);
+  h.fake->failSaves = false;
+  h.manager().Push_RegisterButton();
+  GameObject* done = h.manager().CompleteNameText.Get();
+  EXPECT_TRUE(done->activeSelf());
+  EXPECT_EQ(TextOf(h.fake->saves.back().fields, "Name"), "mobbit") << "the button does not take the field's name";
+  h.Frames(115);
+  EXPECT_TRUE(done->activeSelf());
+  h.Frames(10);
+  EXPECT_FALSE(done->activeSelf());
+
+  // The wait is scaled time: it stands still while the game's time is stopped.
+  h.manager().Push_RegisterButton();
+  Time::setTimeScale(0);
+  h.Frames(200);
+  EXPECT_TRUE(done->activeSelf());
+  Time::setTimeScale(1);
+}
+
+struct BoardCase {
+  int records;
+  int medalRows;
+  int numberRows;
+};
+
+class RankingBoard : public ::testing::TestWithParam<BoardCase> {};
+
+TEST_P(RankingBoard, ListsTheBestThirtyWithMedalsStripesAndNumbers) {
+  const BoardCase c = GetParam();
+  for (const char* language : {"ja", "en"}) {
+    RankingHarness h(language);
+    for (int i = 0; i < c.records; ++i) h.fake->Add("p" + std::to_string(i), 100 - i);
+    h.Load("Ranking");
+    h.Frames(1);
+    auto rows = h.Rows();
+    ASSERT_EQ(static_cast<int>(rows.size()), c.medalRows + c.numberRows) << language;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const int rank = static_cast<int>(i) + 1;
+      GameObject& row = *rows[i];
+      EXPECT_EQ(row.name(), rank <= 3 ? "RankContentPanel1_3" : "RankContentPanel4_100");
+      EXPECT_EQ(h.RowText(row, 1), "p" + std::to_string(i));
+      EXPECT_EQ(h.RowText(row, 2), std::to_string(100 - i));
+      const bool striped = rank % 2 == 1;
+      EXPECT_EQ(h.RowColor(row) == RankingManager::kStripeColor, striped) << "rank " << rank;
+      if (rank > 3) {
+        const std::string shown = std::string(language) == "ja" ? std::to_string(rank) + "位" : std::to_string(rank);
+        EXPECT_EQ(h.RowText(row, 0), shown) << language;
+      }
+    }
+    if (c.records >= 3) {
+      const Color medals[] = {h.manager().Rank1.color, h.manager().Rank2.color, h.manager().Rank3.color};
+      for (int i = 0; i < 3; ++i) EXPECT_EQ(rows[i]->children()[0]->GetComponent<Image>()->color, medals[i]);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, RankingBoard,
+                         ::testing::Values(BoardCase{0, 0, 0}, BoardCase{2, 2, 0}, BoardCase{3, 3, 0},
+                                           BoardCase{31, 3, 27}));
+
+TEST(RankingBoard, TheOwnRowIsFoundByIdentifierAndTheOwnRankCountsOnlyBetterRecords) {
+  RankingHarness h;
+  h.fake->Add("mobbit", 70);
+  h.fake->Add("Rin", 50);
+  h.Registered();  // "mobbit" too, with 0 on the board
+  h.fake->records.back().fields["Score"] = 50;
+  h.fake->Add("Mei", 50);
+  h.store().SetFloat("HighScore", 50.6f);  // above the record: its fraction never goes up
+  h.Load("Ranking");
+  h.Frames(2);
+  auto rows = h.Rows();
+  ASSERT_EQ(rows.size(), 4u);
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const bool own = i == 2;  // position 3: behind the older record of the same score
+    EXPECT_EQ(h.RowColor(*rows[i]) == RankingManager::kOwnRowColor, own) << "row " << i + 1;
+  }
+  EXPECT_EQ(h.Label("Canvas/MyRankCard/YourRank"), "2位") << "only the 70 is better than 50.6";
+  EXPECT_EQ(h.Label("Canvas/MyRankCard/YourScore"), "50.6");
+  EXPECT_EQ(h.Label("Canvas/MyRankCard/NextRank"), "あと 20 で 1位");
+}
+
+TEST(RankingBoard, TheOwnStandingBeforeAnAnswerAndWithoutRecords) {
+  struct Case {
+    const char* language;
+    float best;
+    const char* rank;
+    const char* score;
+    const char* next;
+  };
+  const Case cases[] = {{"ja", 0, "1位", "0", "あなたがトップ!"}, {"en", 23, "1", "23", "You're on top!"}};
+  for (const Case& c : cases) {
+    RankingHarness h(c.language);
+    h.store().SetFloat("HighScore", c.best);
+    h.Load("Ranking");
+    EXPECT_EQ(h.Label("Canvas/MyRankCard/YourRank"), "…");
+    EXPECT_EQ(h.Label("Canvas/MyRankCard/YourScore"), "…");
+    h.Frames(1);
+    EXPECT_EQ(h.Label("Canvas/MyRankCard/YourRank"), c.rank);
+    EXPECT_EQ(h.Label("Canvas/MyRankCard/YourScore"), c.score);
+    EXPECT_EQ(h.Label("Canvas/MyRankCard/NextRank"), c.next);
+    EXPECT_TRUE(h.Rows().empty());
+  }
+}
+
+TEST(RankingBoard, AFailedAnswerLeavesBoardAndLabelsAsTheyWere) {
+  RankingHarness h("en");
+  h.fake->Add("Rin", 40);
+  h.fake->failQueries = true;
+  h.Load("Ranking");
+  h.Frames(3);
+  EXPECT_TRUE(h.Rows().empty());
+  EXPECT_EQ(h.Label("Canvas/MyRankCard/YourRank"), "…");
+  EXPECT_EQ(NextRankText(3, 4, false), "3 more for #4");
+}
+
+TEST(RankingBoard, ASecondRequestReplacesTheRows) {
+  RankingHarness h;
+  h.Registered();
+  for (int i = 0; i < 4; ++i) h.fake->Add("p" + std::to_string(i), 10 * i);
+  h.Load("Ranking");
+  h.Frames(1);
+  h.manager().Push_ViewRanking();
+  h.Frames(1);
+  EXPECT_EQ(h.Rows().size(), 5u);
+}
+
+TEST(RankingBoard, StartsWithTheOwnRankThenTheBoardThenTheRegistration) {
+  RankingHarness h;
+  h.Load("Ranking");
+  ASSERT_EQ(h.fake->queries.size(), 2u);
+  EXPECT_TRUE(h.fake->queries[0].count);
+  EXPECT_FALSE(h.fake->queries[1].count);
+  EXPECT_EQ(h.fake->queries[1].query.limit, 30);
+  EXPECT_EQ(h.Creates().size(), 1u);
+  EXPECT_EQ(h.store().GetString("Name"), "mobbit");
+  EXPECT_EQ(h.log.Count("名前はまだ登録されていません"), 1);
+}
+
+TEST(RankingBoard, AnswersForASceneThatIsGoneTouchNothing) {
+  RankingHarness h;
+  h.Registered();
+  h.fake->Add("Rin", 40);
+  h.Load("Ranking");
+  h.field().setText("Ayu");
+  h.manager().ChangeName();
+  h.manager().Push_ViewRanking();
+  EXPECT_GT(h.fake->pending(), 0);
+  h.engine.LoadScene("Game");  // applied at once, between frames: every answer is still due
+  h.Frames(3);
+  EXPECT_EQ(h.fake->pending(), 0);
+  EXPECT_TRUE(h.Rows().empty());
+  EXPECT_EQ(h.scene().name(), "Game");
+  EXPECT_EQ(TextOf(h.fake->records[0].fields, "Name"), "Ayu") << "the rename itself went through";
+}
+
+TEST(RankingScene, TheTitleButtonOpensTheBoardWithoutFlappingOrStarting) {
+  RankingHarness h;
+  h.Load("Game");
+  ASSERT_TRUE(QueueClick(h.engine, "TitleCanvas/TitlePanel/RankingButton"));
+  h.Frames(1);
+  EXPECT_EQ(h.scene().name(), "Ranking");
+  EXPECT_EQ(h.log.Count("Play"), 0) << "the press started no run";
+  EXPECT_EQ(h.log.Count("jump"), 0);
+}
+
+TEST(RankingScene, EscapeGoesBackToTheGameButOnlyEndsAnEditInTheNameField) {
+  RankingHarness h;
+  h.Load("Ranking");
+  h.field().Focus();
+  h.PressKey(Key::Escape);
+  h.Frames(1);
+  EXPECT_EQ(h.scene().name(), "Ranking");
+  EXPECT_FALSE(h.engine.quitRequested());
+  h.PressKey(Key::Escape);
+  h.Frames(1);
+  EXPECT_EQ(h.scene().name(), "Game");
+  EXPECT_FALSE(h.engine.quitRequested());
+
+  h.Frames(2);
+  ASSERT_TRUE(QueueClick(h.engine, "TitleCanvas/TitlePanel/RankingButton"));
+  h.Frames(2);
+  ASSERT_TRUE(QueueClick(h.engine, "Canvas/BackButton"));
+  h.Frames(1);
+  EXPECT_EQ(h.scene().name(), "Game");
+}
+
+}  // namespace
+
+namespace {
+
+// The real embedded board under the real scenes: one run, then the board from the result screen.
+TEST(RankingOnTheEmbeddedBoard, ARunThenTheBoardShowsRankOneAndTheOwnRowAndASecondDeviceSharesIt) {
+  TempFolder dir;
+  const std::string board = dir.File("ranking.sqlite");
+  {
+    ContentHarness h;
+    h.engine.services().mobileBackend = std::make_unique<LocalMobileBackend>(board);
+    h.engine.LoadScene("Game");
+    h.Frames(2);
+    h.Tap();
+    int frames = 0;
+    while (h.scene().name() == "Game" && GameManager::Instance()->GetCurrentState() != GameState::GameOver &&
+           frames++ < 1200) {
+      h.Frames(1);
+    }
+    ASSERT_EQ(GameManager::Instance()->GetCurrentState(), GameState::GameOver);
+    h.Frames(70);  // the result's buttons take presses after a second
+    ASSERT_TRUE(QueueClick(h.engine, "ResultCanvas/RankingButton"));
+    h.Frames(3);
+    ASSERT_EQ(h.scene().name(), "Ranking");
+    auto rows = h.scene().FindAllWithTag("RankContent");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]->GetComponent<Image>()->color, RankingManager::kOwnRowColor);
+    EXPECT_EQ(rows[0]->children()[1]->GetComponent<Text>()->text, "mobbit");
+    const auto best = static_cast<int>(h.engine.services().store->GetFloat("HighScore").value_or(0));
+    EXPECT_EQ(rows[0]->children()[2]->GetComponent<Text>()->text, std::to_string(best));
+    EXPECT_EQ(h.scene().Find("Canvas/MyRankCard/YourRank")->GetComponent<Text>()->text, "1");
+  }
+  // Another data folder on the same file: its own registration joins the first one's record.
+  ContentHarness other;
+  other.engine.services().mobileBackend = std::make_unique<LocalMobileBackend>(board);
+  other.engine.services().store->SetInt("IsFirstPlay", 0);
+  other.engine.LoadScene("Ranking");
+  other.Frames(3);
+  other.engine.ReloadScene();
+  other.Frames(3);
+  auto rows = other.scene().FindAllWithTag("RankContent");
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[1]->GetComponent<Image>()->color, RankingManager::kOwnRowColor) << "the new one, with 0";
+}
+
+}  // namespace
