@@ -28,6 +28,7 @@ expect_usage_error "--backend" --backend ftp://x
 expect_usage_error "--backend" --backend local:
 expect_usage_error "--backend" --backend http://
 expect_usage_error "--scene" --scene
+expect_usage_error "--parse-app-id" --parse-app-id
 expect_usage_error "--ad-seconds" --ad-seconds -3
 
 "$plimbo" --help | grep -q -- '--until-game-over' || fail "--help does not list the options"
@@ -41,6 +42,14 @@ done
 [ "$(echo "$out" | wc -l)" -eq 1 ] || fail "a headless run printed more than its summary line"
 grep -q '^GameOver$' "$work/d1/log.txt" || fail "log.txt lacks the GameOver line"
 grep -q '"event":"GamePlay"' "$work/d1/analytics.jsonl" || fail "no GamePlay analytics event"
+
+# A Parse Server without an application id: one error line naming the missing setting, and the
+# game plays on the embedded board. Nothing listens on the port: no request is ever sent.
+err=$(env -u PLIMBO_PARSE_APP_ID "$plimbo" --headless --frames 5 --data-dir "$work/np" \
+        --backend http://127.0.0.1:9/parse 2>&1 >/dev/null)
+[ "$(echo "$err" | grep -c '^error: .*--parse-app-id or PLIMBO_PARSE_APP_ID')" -eq 1 ] ||
+  fail "no single error line for a Parse Server without an app id: $err"
+"$plimbo" --help | grep -q -- '--parse-client-key' || fail "--help does not list --parse-client-key"
 
 # Without taps the player hangs in the air: still in Start after 100 frames.
 out=$("$plimbo" --headless --frames 100 --data-dir "$work/d2" 2>/dev/null)

@@ -136,7 +136,7 @@ int RunGame(const Options& options) {
     settings.Override(Settings::Toggle::Music, false);
   }
   services.language = settings.SpokenLanguage();
-  services.mobileBackend = CreateMobileBackend(options, dataFolder);
+  services.mobileBackend = CreateMobileBackend(options, dataFolder, *services.store);
 
   GameState lastState = GameState::Start;
   int gameOvers = 0;

@@ -38,6 +38,8 @@ const char* UsageText() {
          "                        online ranking: the embedded board (ranking.sqlite in the data\n"
          "                        folder, or the file PATH, which several data folders may share),\n"
          "                        or a Parse Server, e.g. http://127.0.0.1:1337/parse\n"
+         "  --parse-app-id ID     the Parse Server's application id (default: $PLIMBO_PARSE_APP_ID)\n"
+         "  --parse-client-key K  its client key (default: $PLIMBO_PARSE_CLIENT_KEY)\n"
          "  --scene NAME          start in this scene: Game (default) or Ranking\n"
          "  --screenshot FILE     write the last frame as a PNG\n"
          "  --no-vsync            do not wait for the display between frames\n"
@@ -161,6 +163,10 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
         error = "bad value for --backend: \"" + v + "\" (local, local:PATH or an http(s) URL)";
         return std::nullopt;
       }
+    } else if (arg == "--parse-app-id") {
+      if (!value(o.parseAppId)) return std::nullopt;
+    } else if (arg == "--parse-client-key") {
+      if (!value(o.parseClientKey)) return std::nullopt;
     } else if (arg == "--scene") {
       if (!value(o.scene)) return std::nullopt;
       if (o.scene.empty()) {

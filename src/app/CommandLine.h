@@ -26,6 +26,9 @@ struct Options {
   BackendKind backendKind = BackendKind::Local;
   std::string backendPath;
   std::string backendUrl;
+  // The Parse Server's keys (empty: PLIMBO_PARSE_APP_ID / PLIMBO_PARSE_CLIENT_KEY).
+  std::string parseAppId;
+  std::string parseClientKey;
   std::string scene = "Game";
   std::string screenshot;
   bool vsync = true;

@@ -25,6 +25,7 @@
 #include "score/BreakTarget.h"
 #include "score/ScoreManager.h"
 #include "stage/StageManager.h"
+#include "scenes/DrawOrder.h"
 
 using namespace platform;
 
@@ -42,8 +43,8 @@ void BuildScenery(Scene& scene) {
     o.AddComponent<SpriteRenderer>(Shape::Circle(), size, Color{}, order);
     o.AddComponent<BackdropTint>().valueScale = valueScale;
   };
-  hill("HillBack", {9, 4}, {-2.2f, -3.6f, 0}, -20, 0.86f);
-  hill("HillFront", {10, 3.4f}, {2.4f, -3.9f, 0}, -19, 0.74f);
+  hill("HillBack", {9, 4}, {-2.2f, -3.6f, 0}, draw_order::kHillBack, 0.86f);
+  hill("HillFront", {10, 3.4f}, {2.4f, -3.9f, 0}, draw_order::kHillFront, 0.74f);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "flow/GameOverPlayProcessor.h"
 #include "flow/PauseManager.h"
 #include "flow/ReviveManager.h"
+#include "flow/SceneChanger.h"
 #include "online/UIShareButton.h"
 #include "platform/core/Scene.h"
 #include "platform/engine/Engine.h"
@@ -14,6 +15,7 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
 #include "presentation/ColorManager.h"
+#include "scenes/DrawOrder.h"
 #include "scenes/Scenes.h"
 #include "ui/Blink.h"
 #include "ui/FadeUI.h"
@@ -22,7 +24,6 @@
 #include "ui/Localization.h"
 #include "ui/PauseButton.h"
 #include "ui/ScoreLabels.h"
-#include "flow/SceneChanger.h"
 #include "ui/SettingsPanel.h"
 #include "ui/UIReStart.h"
 #include "ui/UIReviveButton.h"
@@ -31,15 +32,6 @@ using namespace platform;
 
 namespace {
 
-// Canvas order, lowest first: title, live score, play controls, pause panel, result screen,
-// tutorial.
-constexpr int kTitleOrder = 0;
-constexpr int kScoreOrder = 5;
-constexpr int kPlayOrder = 10;
-constexpr int kPauseOrder = 20;
-constexpr int kResultOrder = 30;
-constexpr int kTutorialOrder = 40;
-constexpr int kSettingsOrder = 60;
 
 GameObject& MakeCanvas(Scene& scene, const char* name, int order, std::initializer_list<GameState> activate,
                        std::initializer_list<GameState> inactivate) {
@@ -127,7 +119,7 @@ void BuildGear(Scene& scene, GameObject& parent, ColorManager& colors) {
 void BuildSettings(Scene& scene) {
   GameObject& root = scene.CreateObject("SettingsCanvas");
   root.setTag("SettingsPanel");
-  root.AddComponent<Canvas>().sortingOrder = kSettingsOrder;
+  root.AddComponent<Canvas>().sortingOrder = draw_order::kSettingsCanvas;
   auto& panel = root.AddComponent<SettingsPanel>();
 
   GameObject& content = scene.CreateObject("SettingsContent", &root);
@@ -248,6 +240,8 @@ Button& MakeButton(Scene& scene, GameObject& parent, const char* name, Vec2 anch
 UIShareButton& MakeShareButton(Scene& scene, GameObject& parent, Color color, Color ink) {
   Button& button = MakeButton(scene, parent, "ShareButton", {0.27f, 0.085f}, {440, 130}, color);
   GameObject& o = button.gameObject();
+  // Centred on its anchor, as the ranking button is on the mirrored one, so the two stand apart.
+  o.GetComponent<Image>()->pivot = {0.5f, 0.5f};
   auto& share = o.AddComponent<UIShareButton>();
   share.storePageLink = StorePageLinkSetting();
   GameObject& glyph = scene.CreateObject("ShareGlyph", &o);
@@ -280,12 +274,16 @@ UIShareButton& MakeShareButton(Scene& scene, GameObject& parent, Color color, Co
 Button& MakeRankingButton(Scene& scene, GameObject& parent, SceneChanger& changer, Color color, Color ink) {
   Button& button = MakeButton(scene, parent, "RankingButton", {0.73f, 0.085f}, {440, 130}, color);
   GameObject& o = button.gameObject();
+  o.GetComponent<Image>()->pivot = {0.5f, 0.5f};
   // A medal for a glyph: a gold disc with a white star.
   GameObject& medal = scene.CreateObject("RankingGlyph", &o);
-  medal.AddComponent<Image>(Color{1.0f, 0.74f, 0.14f, 1}, Shape::Circle()).Place({0.2f, 0.5f}, {76, 76});
+  auto& disc = medal.AddComponent<Image>(Color{1.0f, 0.74f, 0.14f, 1}, Shape::Circle());
+  disc.Place({0.17f, 0.5f}, {76, 76});
+  disc.pivot = {0.5f, 0.5f};
   GameObject& star = scene.CreateObject("RankingStar", &medal);
   star.AddComponent<Image>(Color{1, 1, 1, 0.95f}, StarShape()).Place({0.5f, 0.52f}, {44, 44});
-  Text& caption = Label(scene, o, "RankingText", "ランキング", "Ranking", 56, {0.62f, 0.5f}, {300, 110});
+  Text& caption = Label(scene, o, "RankingText", "ランキング", "Ranking", 56, {0.6f, 0.5f}, {270, 110});
+  caption.pivot = {0.5f, 0.5f};
   caption.bold = true;
   caption.color = ink;
   caption.outline = 0;
@@ -294,7 +292,7 @@ Button& MakeRankingButton(Scene& scene, GameObject& parent, SceneChanger& change
 }
 
 void BuildTitle(Scene& scene, ColorManager& colors, SceneChanger& changer) {
-  GameObject& canvas = MakeCanvas(scene, "TitleCanvas", kTitleOrder, {GameState::Start}, {GameState::Play});
+  GameObject& canvas = MakeCanvas(scene, "TitleCanvas", draw_order::kTitleCanvas, {GameState::Start}, {GameState::Play});
   GameObject& panel = Panel(scene, canvas, "TitlePanel");
   auto& fade = panel.AddComponent<FadeUI>();
   fade.FadeInTime = 0.3f;
@@ -326,7 +324,7 @@ void BuildTitle(Scene& scene, ColorManager& colors, SceneChanger& changer) {
 }
 
 void BuildPauseButton(Scene& scene, ColorManager& colors) {
-  GameObject& canvas = MakeCanvas(scene, "PlayCanvas", kPlayOrder, {GameState::Play},
+  GameObject& canvas = MakeCanvas(scene, "PlayCanvas", draw_order::kPlayCanvas, {GameState::Play},
                                   {GameState::Start, GameState::Pause, GameState::GameOver, GameState::Revive});
   GameObject& o = scene.CreateObject("PauseButton", &canvas);
   auto& disc = o.AddComponent<Image>(Color{0, 0, 0, 1}, Shape::Circle());
@@ -349,7 +347,7 @@ void BuildPauseButton(Scene& scene, ColorManager& colors) {
 }
 
 void BuildPausePanel(Scene& scene, ColorManager& colors) {
-  GameObject& canvas = MakeCanvas(scene, "PauseCanvas", kPauseOrder, {GameState::Pause},
+  GameObject& canvas = MakeCanvas(scene, "PauseCanvas", draw_order::kPauseCanvas, {GameState::Pause},
                                   {GameState::Start, GameState::Play, GameState::GameOver, GameState::Revive});
   GameObject& panel = scene.CreateObject("UIPause", &canvas);
   // The veil takes no press, so the tap that resumes lands on the input surface.
@@ -365,7 +363,7 @@ void BuildPausePanel(Scene& scene, ColorManager& colors) {
 }
 
 void BuildLiveScore(Scene& scene, ColorManager& colors) {
-  GameObject& canvas = MakeCanvas(scene, "ScoreCanvas", kScoreOrder, {GameState::Play, GameState::Revive},
+  GameObject& canvas = MakeCanvas(scene, "ScoreCanvas", draw_order::kScoreCanvas, {GameState::Play, GameState::Revive},
                                   {GameState::Start, GameState::GameOver});
   Text& text = NumberLabel(scene, canvas, "UIScore", "0", 150, {}, {}, 10);
   PlaceLiveScore(text);
@@ -377,7 +375,7 @@ void BuildLiveScore(Scene& scene, ColorManager& colors) {
 
 // While a revived player hangs in the air: the next tap plays on.
 void BuildReviveCaption(Scene& scene, ColorManager& colors) {
-  GameObject& canvas = MakeCanvas(scene, "ReviveCanvas", kPlayOrder, {GameState::Revive},
+  GameObject& canvas = MakeCanvas(scene, "ReviveCanvas", draw_order::kPlayCanvas, {GameState::Revive},
                                   {GameState::Start, GameState::Play, GameState::GameOver, GameState::Pause});
   GameObject& panel = Panel(scene, canvas, "RevivePanel");
   panel.AddComponent<GameUI>();
@@ -391,7 +389,7 @@ void BuildReviveCaption(Scene& scene, ColorManager& colors) {
 // The result screen: what the run scored, and the two ways on.
 GameObject* BuildResult(Scene& scene, ColorManager& colors, GameOverPlayProcessor* processor, ReviveManager* revive,
                         SceneChanger* changer) {
-  GameObject& canvas = MakeCanvas(scene, "ResultCanvas", kResultOrder, {GameState::GameOver},
+  GameObject& canvas = MakeCanvas(scene, "ResultCanvas", draw_order::kResultCanvas, {GameState::GameOver},
                                   {GameState::Start, GameState::Play, GameState::Revive});
 
   GameObject& veil = scene.CreateObject("ResultVeil", &canvas);
@@ -468,7 +466,7 @@ GameObject* BuildResult(Scene& scene, ColorManager& colors, GameOverPlayProcesso
 // How to play, on a first play: shown while waiting for the first tap, gone with it.
 void BuildTutorialCanvas(GameObject& root) {
   Scene& scene = root.scene();
-  root.AddComponent<Canvas>().sortingOrder = kTutorialOrder;
+  root.AddComponent<Canvas>().sortingOrder = draw_order::kTutorialCanvas;
   auto& canvas = root.AddComponent<GameUICanvas>();
   canvas.ActivateStates = {GameState::Start};
   canvas.InactivateStates = {GameState::Play};

@@ -11,6 +11,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Sprite.h"
+#include "scenes/DrawOrder.h"
 
 using namespace platform;
 
@@ -22,13 +23,12 @@ const Color kEnemy{0.55f, 0.36f, 0.86f};
 const Color kEnemyWing{0.80f, 0.72f, 0.98f};
 const Color kEyeWhite{1, 1, 1};
 const Color kInk{0.13f, 0.12f, 0.18f};
-constexpr int kObstacleOrder = 2;  // over the stage backgrounds, under the player
 
 // A touchable part: its collider follows the sprite's drawn size.
 GameObject& Wall(GameObject& parent, const char* name, Vec2 size) {
   GameObject& wall = parent.scene().CreateObject(name, &parent);
   wall.setTag("Gimmick");
-  wall.AddComponent<SpriteRenderer>(Shape::Rounded(0.3f), size, kObstacle, kObstacleOrder);
+  wall.AddComponent<SpriteRenderer>(Shape::Rounded(0.3f), size, kObstacle, draw_order::kObstacle);
   wall.AddComponent<BoxCollider2D>();
   return wall;
 }
@@ -44,7 +44,7 @@ Template SpinBarBarTemplate() {
   return {"SpinBarBar", [](GameObject& bar) {
             bar.setTag("Gimmick");
             // One unit long at scale 1, so that a spin bar's `length` is the reach of each bar.
-            bar.AddComponent<SpriteRenderer>(Shape::Rounded(0.35f), Vec2{1, 0.25f}, kObstacle, kObstacleOrder);
+            bar.AddComponent<SpriteRenderer>(Shape::Rounded(0.35f), Vec2{1, 0.25f}, kObstacle, draw_order::kObstacle);
             bar.AddComponent<BoxCollider2D>();
           }};
 }
@@ -52,7 +52,7 @@ Template SpinBarBarTemplate() {
 void BuildSpinBar(GameObject& root) {
   root.setTag("Gimmick");
   // A hub on the root itself: the spin bar counts its children as bars.
-  root.AddComponent<SpriteRenderer>(Shape::Circle(), Vec2{0.4f, 0.4f}, kObstacle, kObstacleOrder);
+  root.AddComponent<SpriteRenderer>(Shape::Circle(), Vec2{0.4f, 0.4f}, kObstacle, draw_order::kObstacle);
   root.AddComponent<CircleCollider2D>();
   auto& spin = root.AddComponent<SpinBar>();
   spin.barTemplate = SpinBarBarTemplate();
@@ -89,7 +89,7 @@ void BuildMoveHole(GameObject& root) {
 
 void BuildMoveWall(GameObject& root) {
   root.setTag("Gimmick");
-  root.AddComponent<SpriteRenderer>(Shape::Rounded(0.3f), Vec2{1.6f, 0.5f}, kObstacle, kObstacleOrder);
+  root.AddComponent<SpriteRenderer>(Shape::Rounded(0.3f), Vec2{1.6f, 0.5f}, kObstacle, draw_order::kObstacle);
   root.AddComponent<BoxCollider2D>();
   auto& wall = root.AddComponent<MoveWall>();
   wall.isRightMove = true;
@@ -127,7 +127,7 @@ void BuildFlyingEnemy(GameObject& root) {
   constexpr float kSize = 0.6f;
   const Vec2 size{kSize, kSize};
   root.setTag("Gimmick");
-  root.AddComponent<SpriteRenderer>(Shape::Circle(), size, kEnemy, kObstacleOrder + 1);
+  root.AddComponent<SpriteRenderer>(Shape::Circle(), size, kEnemy, draw_order::kEnemyBody);
   root.AddComponent<CircleCollider2D>();  // the body alone is touchable
   auto& enemy = root.AddComponent<FlyingEnemy>();
   enemy.size = kSize;
@@ -136,11 +136,11 @@ void BuildFlyingEnemy(GameObject& root) {
   enemy.waitSeconds = 0.5f;
 
   // Wings swept back from the heading.
-  EnemyPart(root, "Wing_L", Ellipse({-0.6f, -0.04f}, 0.34f, 0.15f, 22), kEnemyWing, kObstacleOrder, size);
-  EnemyPart(root, "Wing_R", Ellipse({0.6f, -0.04f}, 0.34f, 0.15f, -22), kEnemyWing, kObstacleOrder, size);
-  EnemyPart(root, "Horn", {{-0.13f, 0.42f}, {0.13f, 0.42f}, {0, 0.66f}}, kEnemy, kObstacleOrder, size);
-  EnemyPart(root, "Eye", Ellipse({0, 0.1f}, 0.22f, 0.22f, 0), kEyeWhite, kObstacleOrder + 2, size);
-  EnemyPart(root, "Pupil", Ellipse({0, 0.17f}, 0.1f, 0.1f, 0), kInk, kObstacleOrder + 3, size);
+  EnemyPart(root, "Wing_L", Ellipse({-0.6f, -0.04f}, 0.34f, 0.15f, 22), kEnemyWing, draw_order::kObstacle, size);
+  EnemyPart(root, "Wing_R", Ellipse({0.6f, -0.04f}, 0.34f, 0.15f, -22), kEnemyWing, draw_order::kObstacle, size);
+  EnemyPart(root, "Horn", {{-0.13f, 0.42f}, {0.13f, 0.42f}, {0, 0.66f}}, kEnemy, draw_order::kObstacle, size);
+  EnemyPart(root, "Eye", Ellipse({0, 0.1f}, 0.22f, 0.22f, 0), kEyeWhite, draw_order::kEnemyEye, size);
+  EnemyPart(root, "Pupil", Ellipse({0, 0.17f}, 0.1f, 0.1f, 0), kInk, draw_order::kEnemyPupil, size);
 }
 
 }  // namespace

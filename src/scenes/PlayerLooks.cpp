@@ -8,6 +8,7 @@
 #include "platform/render/Sprite.h"
 #include "player/Player.h"
 #include "scenes/Scenes.h"
+#include "scenes/DrawOrder.h"
 
 using namespace platform;
 
@@ -69,8 +70,8 @@ Animator::Controller FaceController() {
 GameObject& Wing(Scene& scene, GameObject& player, const char* name, float side) {
   GameObject& joint = scene.CreateObject(name, &player);
   joint.transform().setLocalPosition({side * 0.22f, 0.04f, 0});
-  Sprite(scene, joint, "WingEdge", Shape::Circle(), {0.40f, 0.24f}, kWingEdge, 1, {side * 0.17f, 0, 0});
-  Sprite(scene, joint, "Feather", Shape::Circle(), {0.36f, 0.19f}, kWing, 2, {side * 0.17f, 0.01f, 0});
+  Sprite(scene, joint, "WingEdge", Shape::Circle(), {0.40f, 0.24f}, kWingEdge, draw_order::kPlayerWingEdge, {side * 0.17f, 0, 0});
+  Sprite(scene, joint, "Feather", Shape::Circle(), {0.36f, 0.19f}, kWing, draw_order::kPlayerFeather, {side * 0.17f, 0.01f, 0});
   joint.AddComponent<Animator>(WingController(side));
   return joint;
 }
@@ -80,28 +81,28 @@ GameObject& Wing(Scene& scene, GameObject& player, const char* name, float side)
 GameObject& BuildPlayer(Scene& scene) {
   GameObject& player = scene.CreateObject("Player");
   player.setTag("Player");
-  player.AddComponent<SpriteRenderer>(Shape::Circle(), Vec2{0.6f, 0.6f}, kBall, 4);
+  player.AddComponent<SpriteRenderer>(Shape::Circle(), Vec2{0.6f, 0.6f}, kBall, draw_order::kPlayerBall);
   auto& body = player.AddComponent<Rigidbody2D>(Rigidbody2D::Type::Dynamic);
   body.setFreezeRotation(true);
   body.setSimulated(false);  // hangs in place until the first tap
   player.AddComponent<CircleCollider2D>();
   player.AddComponent<Player>();
 
-  Sprite(scene, player, "Outline", Shape::Circle(), {0.68f, 0.68f}, kBallShade, 3);
-  Sprite(scene, player, "Shine", Shape::Circle(), {0.16f, 0.10f}, Color{1, 1, 1, 0.55f}, 5, {-0.12f, 0.17f, 0}, 25);
+  Sprite(scene, player, "Outline", Shape::Circle(), {0.68f, 0.68f}, kBallShade, draw_order::kPlayerOutline);
+  Sprite(scene, player, "Shine", Shape::Circle(), {0.16f, 0.10f}, Color{1, 1, 1, 0.55f}, draw_order::kPlayerShine, {-0.12f, 0.17f, 0}, 25);
   Wing(scene, player, "Wing1", -1);
   Wing(scene, player, "Wing2", 1);
 
   GameObject& face = scene.CreateObject("BallWithEye", &player);
-  GameObject& eye = Sprite(scene, face, "Eye", Shape::Circle(), {0.30f, 0.30f}, {1, 1, 1}, 6, {0.03f, 0.05f, 0});
-  Sprite(scene, eye, "Pupil", Shape::Circle(), {0.15f, 0.15f}, kInk, 7, {0.02f, 0.01f, 0});
-  Sprite(scene, eye, "Glint", Shape::Circle(), {0.05f, 0.05f}, {1, 1, 1}, 8, {0.06f, 0.05f, 0});
+  GameObject& eye = Sprite(scene, face, "Eye", Shape::Circle(), {0.30f, 0.30f}, {1, 1, 1}, draw_order::kPlayerEye, {0.03f, 0.05f, 0});
+  Sprite(scene, eye, "Pupil", Shape::Circle(), {0.15f, 0.15f}, kInk, draw_order::kPlayerPupil, {0.02f, 0.01f, 0});
+  Sprite(scene, eye, "Glint", Shape::Circle(), {0.05f, 0.05f}, {1, 1, 1}, draw_order::kPlayerGlint, {0.06f, 0.05f, 0});
   GameObject& cross = scene.CreateObject("DeadEye", &face);
   cross.transform().setLocalPosition({0.03f, 0.05f, 0});
-  Sprite(scene, cross, "Stroke1", Shape::Rounded(0.5f), {0.26f, 0.06f}, kInk, 7, {}, 45);
-  Sprite(scene, cross, "Stroke2", Shape::Rounded(0.5f), {0.26f, 0.06f}, kInk, 7, {}, -45);
+  Sprite(scene, cross, "Stroke1", Shape::Rounded(0.5f), {0.26f, 0.06f}, kInk, draw_order::kPlayerPupil, {}, 45);
+  Sprite(scene, cross, "Stroke2", Shape::Rounded(0.5f), {0.26f, 0.06f}, kInk, draw_order::kPlayerPupil, {}, -45);
   cross.setActive(false);
-  Sprite(scene, face, "Cheek", Shape::Circle(), {0.12f, 0.07f}, Color{1.0f, 0.45f, 0.45f, 0.6f}, 6, {0.17f, -0.10f, 0});
+  Sprite(scene, face, "Cheek", Shape::Circle(), {0.12f, 0.07f}, Color{1.0f, 0.45f, 0.45f, 0.6f}, draw_order::kPlayerEye, {0.17f, -0.10f, 0});
   face.AddComponent<Animator>(FaceController());
   return player;
 }

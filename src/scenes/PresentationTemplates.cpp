@@ -12,6 +12,7 @@
 #include "presentation/EffectPlayer.h"
 #include "presentation/FloatingLabel.h"
 #include "presentation/SEPlayer.h"
+#include "scenes/DrawOrder.h"
 
 using namespace platform;
 
@@ -21,10 +22,6 @@ constexpr const char* kSoundList = "Data/SoundList";
 constexpr const char* kEffectList = "Data/EffectList";
 constexpr const char* kMusicKey = "music";
 
-// The player's ball draws at 4: trails go under it, bursts over it.
-constexpr int kUnderPlayer = 3;
-constexpr int kOverPlayer = 6;
-constexpr int kScoreCanvasOrder = 30;  // over the play controls
 
 const Color kWhite{1, 1, 1, 1};
 const Color kGold{1.0f, 0.86f, 0.30f, 1};
@@ -56,7 +53,7 @@ void BuildPlayerCollision(GameObject& root) {
   sparks.speedOverLifetime = FloatCurve::Linear(1, 0.15f);
   sparks.sizeOverLifetime = FloatCurve::Linear(1, 0.2f);
   sparks.colorOverLifetime = {{{0, kWhite}, {0.5f, kEmber}, {1, kEmber.WithAlpha(0)}}};
-  sparks.sortingOrder = kOverPlayer;
+  sparks.sortingOrder = draw_order::kOverPlayer;
 
   GameObject& ring = root.scene().CreateObject("Ring", &root);
   auto& flash = Burst(ring, 1);
@@ -65,7 +62,7 @@ void BuildPlayerCollision(GameObject& root) {
   flash.startSize = 0.6f;
   flash.sizeOverLifetime = FloatCurve::Linear(1, 4);
   flash.colorOverLifetime = ColorGradient::FadeOut(kWhite.WithAlpha(0.7f));
-  flash.sortingOrder = kOverPlayer;
+  flash.sortingOrder = draw_order::kOverPlayer;
   flash.flash = true;
 }
 
@@ -88,7 +85,7 @@ void BuildPlayerStar(GameObject& root) {
   sparkles.sizeOverLifetime = FloatCurve::Linear(1, 0);
   sparkles.colorOverLifetime = {{{0, kWhite}, {0.6f, kEmber}, {1, kEmber.WithAlpha(0)}}};
   sparkles.shape = Diamond();
-  sparkles.sortingOrder = kUnderPlayer;
+  sparkles.sortingOrder = draw_order::kUnderPlayer;
 
   GameObject& glow = root.scene().CreateObject("Glow", &root);
   auto& halo = glow.AddComponent<ParticleSystem>();
@@ -102,7 +99,7 @@ void BuildPlayerStar(GameObject& root) {
   halo.startColorAlt = kGold.WithAlpha(0.45f);
   halo.sizeOverLifetime = FloatCurve::Linear(1, 0.2f);
   halo.colorOverLifetime = ColorGradient::FadeOut();
-  halo.sortingOrder = kUnderPlayer;
+  halo.sortingOrder = draw_order::kUnderPlayer;
 }
 
 // A ring of spinning stars around the ball that slow down and shrink away.
@@ -118,7 +115,7 @@ void BuildSpreadStars(GameObject& root) {
   stars.sizeOverLifetime = {{{0, 1}, {0.7f, 1}, {1, 0}}};
   stars.colorOverLifetime = {{{0, kWhite}, {0.7f, kWhite}, {1, kWhite.WithAlpha(0)}}};
   stars.shape = Diamond();
-  stars.sortingOrder = kOverPlayer;
+  stars.sortingOrder = draw_order::kOverPlayer;
   stars.removeObjectWhenDone = true;
 }
 
@@ -134,14 +131,14 @@ void BuildSpreadLines(GameObject& root) {
   lines.speedOverLifetime = FloatCurve::Linear(1, 0.1f);
   lines.colorOverLifetime = ColorGradient::FadeOut(kWhite.WithAlpha(0.9f));
   lines.shape = Shape::Rect();
-  lines.sortingOrder = kOverPlayer;
+  lines.sortingOrder = draw_order::kOverPlayer;
   lines.removeObjectWhenDone = true;
 }
 
 // The points just won, over the play area. Spawned on the camera, it keeps its place on screen;
 // the caller writes the text into the label and removes the whole effect.
 void BuildAddScore(GameObject& root) {
-  root.AddComponent<Canvas>().sortingOrder = kScoreCanvasOrder;
+  root.AddComponent<Canvas>().sortingOrder = draw_order::kPopupCanvas;
   GameObject& label = root.scene().CreateObject("ScoreText", &root);
   auto& text = label.AddComponent<Text>("+1", 120, kPaleGold);
   text.Place({0.5f, 0.62f}, {900, 180});

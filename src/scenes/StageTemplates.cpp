@@ -1,6 +1,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/render/Sprite.h"
 #include "scenes/Scenes.h"
+#include "scenes/DrawOrder.h"
 
 using namespace platform;
 
@@ -19,16 +20,16 @@ void BuildStageBackground(GameObject& root) {
     GameObject& cloud = scene.CreateObject("Cloud", &root);
     cloud.transform().setLocalPosition({c.x, c.y, 0});
     const Color white{1, 1, 1, 0.22f};
-    cloud.AddComponent<SpriteRenderer>(Shape::Circle(), Vec2{c.w, c.w * 0.42f}, white, -30);
+    cloud.AddComponent<SpriteRenderer>(Shape::Circle(), Vec2{c.w, c.w * 0.42f}, white, draw_order::kSkyCloud);
     GameObject& puff = scene.CreateObject("Puff", &cloud);
     puff.transform().setLocalPosition({-c.w * 0.15f, c.w * 0.14f, 0});
-    puff.AddComponent<SpriteRenderer>(Shape::Circle(), Vec2{c.w * 0.55f, c.w * 0.45f}, white, -30);
+    puff.AddComponent<SpriteRenderer>(Shape::Circle(), Vec2{c.w * 0.55f, c.w * 0.45f}, white, draw_order::kSkyCloud);
   }
   // Thin guide lines at the course edges give a sense of speed while climbing.
   for (float side : {-1.0f, 1.0f}) {
     GameObject& rail = scene.CreateObject("Rail", &root);
     rail.transform().setLocalPosition({side * 2.74f, 10, 0});
-    rail.AddComponent<SpriteRenderer>(Shape::Rect(), Vec2{0.06f, 20}, Color{1, 1, 1, 0.18f}, -29);
+    rail.AddComponent<SpriteRenderer>(Shape::Rect(), Vec2{0.06f, 20}, Color{1, 1, 1, 0.18f}, draw_order::kSkyRail);
   }
 }
 

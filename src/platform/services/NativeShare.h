@@ -17,7 +17,7 @@ struct ShareRequest {
 //
 // Implementations: LoggedShare (headless: one log line), DesktopShareSheet (platform/sdl: a sheet
 // the game draws over everything), and on Android an ACTION_SEND intent built over JNI
-// (platform/android/AndroidShare.cpp, which this build does not compile).
+// (platform/sdl/android/AndroidShare.cpp, which this build does not compile).
 class NativeShare {
  public:
   virtual ~NativeShare() = default;
