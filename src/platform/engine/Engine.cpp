@@ -99,9 +99,13 @@ void Engine::HandleEvents() {
   queued_.clear();
   if (events_buffer_.empty()) return;
   // The filters as they stand at the first event see the whole batch.
-  const auto filters = filters_.Snapshot();
+  filters_.SnapshotInto(filterWalk_);
   for (const InputEvent& e : events_buffer_) {
-    if (filters.CallUntilTrue(e)) continue;
+    bool consumed = false;
+    for (const auto& filter : filterWalk_) {
+      if ((consumed = (*filter)(e))) break;
+    }
+    if (consumed) continue;
     switch (e.kind) {
       case InputEvent::Kind::Quit:
         quit_ = true;
@@ -186,7 +190,10 @@ void Engine::Iterate() {
   scene_->RunPendingStarts();
   HandleEvents();
   captureWriter_.Deliver();
-  if (!frameHooks_.empty()) frameHooks_.Snapshot().CallEach(real);
+  if (!frameHooks_.empty()) {
+    frameHooks_.SnapshotInto(hookWalk_);
+    for (const auto& hook : hookWalk_) (*hook)(real);
+  }
   background_.Deliver();
   StepPhysics();
   scene_->RunPendingStarts();

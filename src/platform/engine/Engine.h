@@ -138,6 +138,8 @@ class Engine {
   CallbackList<EventFilter> filters_;
   CallbackList<ScreenDrawer> drawers_;
   CallbackList<FrameHook> frameHooks_;
+  CallbackList<EventFilter>::Walk filterWalk_;
+  CallbackList<FrameHook>::Walk hookWalk_;
   int nextHookId_ = 1;
   DrawList drawList_;
   std::string pendingScene_;

@@ -54,6 +54,9 @@ float ParticleSystem::Pick(const FloatRange& r) {
 ParticleSystem::ParticleSystem() : rng_(NextSeed()) {}
 
 void ParticleSystem::OnEnable() {
+  // Room for a whole trail while the system is being set up, so that neither its first particle
+  // nor a growing trail allocates in a frame of play.
+  if (particles_.capacity() == 0) particles_.reserve(static_cast<std::size_t>(std::clamp(maxParticles, 1, 256)));
   Engine::Current().renderer().Add(this);
   lastPosition_ = transform().position().xy();
   if (playOnAwake && !played_) Play();
