@@ -80,7 +80,7 @@ struct StageHarness : EngineHarness {
   void Init() { manager->Init(playerObject); }
   void PlayerAt(float y) { playerObject->transform().setPosition({0, y, 0}); }
   GameObject* Group(int n) { return scene().Find("StageGroup" + std::to_string(n)); }
-  StageFactory& factory() { return *manager->stageFactory; }
+  StageFactory& factory() { return manager->stageFactory; }
 
   GameObject* playerObject;
   StageManager* manager;
@@ -218,6 +218,26 @@ TEST(StageDecoding, AFailingEntryStopsThereNamingTheAssetAndTheEntry) {
     EXPECT_EQ(std::string(e.what()), "Stages/Main/Faulty.json: gimmickDataArray[1] (Probe): cannot read \"bad\"");
   }
   EXPECT_EQ(group.children().size(), 2u) << "the copy made before Init failed stays";
+}
+
+// The driver may start before the stage manager: the window it asks for is the same and stays.
+TEST(StageWindow, InitBeforeTheManagersOwnStartBuildsTheWindowAndTheStartKeepsIt) {
+  StageAssets assets;
+  assets.Stage("A", 1, Entry("Probe", "[0, 5, 0]"));
+  StageHarness h(assets);
+  GameObject& late = h.scene().CreateObject("LateController");
+  auto& manager = late.AddComponent<StageManager>();
+  manager.levelPercentageData = Rows({{1}});
+  manager.Init(h.playerObject);
+  EXPECT_EQ(manager.stage_num, 1);
+  ASSERT_NE(manager.stageFactory.nextStageGroup.Get(), nullptr);
+  const GameObject* next = manager.stageFactory.nextStageGroup.Get();
+  h.Frames(1);
+  EXPECT_EQ(manager.stage_num, 1);
+  EXPECT_EQ(manager.stageFactory.nextStageGroup.Get(), next) << "its start builds nothing anew";
+  h.PlayerAt(20);
+  h.Frames(1);
+  EXPECT_EQ(manager.stage_num, 2) << "and it follows the player from there";
 }
 
 TEST(StageWindow, GroupsStandTwentyApartAndTheWindowKeepsThree) {

@@ -63,7 +63,6 @@ void BuildGameScene(Scene& scene) {
 
   GameObject& controller = scene.CreateObject("GameController");
   controller.setTag("GameController");
-  // The stage manager starts before the driver, whose start hands it the player.
   auto& stages = controller.AddComponent<StageManager>();
   stages.backgroundTemplate = Engine::Current().FindTemplate("StageBackground");
   try {
