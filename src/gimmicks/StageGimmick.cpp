@@ -11,6 +11,17 @@
 #include "platform/render/Camera.h"
 #include "platform/render/Sprite.h"
 
+std::map<std::string, GimmickKindRegistry::ParameterCheck>& GimmickKindRegistry::Checks() {
+  static std::map<std::string, ParameterCheck> checks;
+  return checks;
+}
+
+const GimmickKindRegistry::ParameterCheck* GimmickKindRegistry::Find(const std::string& templateName) {
+  const auto& checks = Checks();
+  const auto it = checks.find(templateName);
+  return it == checks.end() ? nullptr : &it->second;
+}
+
 void StageGimmick::EditorInit(const std::vector<std::string>& paramList) {
   Init(paramList);
   InitLooks();
