@@ -80,7 +80,7 @@ cat > "$(stage_dir numbers)/Long.json" <<'JSON'
   "initData": ["True", "2", "1e20", "90", "0"]}]}
 JSON
 expect_faults numbers 'Far.json: gimmickDataArray\[0\]: position x 1e+300 is out of range' \
-  'Long.json: gimmickDataArray\[0\] (SpinBar): SpinBar: parameter 3 (length) "1e20" is out of range
+  'Long.json: gimmickDataArray\[0\] (SpinBar): SpinBar: parameter 3 (length) "1e20" is out of range'
 
 if [ "$failures" -eq 0 ]; then echo "stages tool: all passed"; exit 0; fi
 exit 1
