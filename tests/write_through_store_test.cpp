@@ -30,8 +30,11 @@ TEST(WriteThroughStore, HookRunsAfterEveryWriteAndSeesIt) {
   f.store->SetInt("n", 3);
   f.store->SetFloat("HighScore", 7);
   f.store->DeleteKey("n");
+  f.store->SetInt("n", 4);
+  f.store->DeleteAllExcept("na");
   f.store->DeleteAll();
-  EXPECT_EQ(f.seen, (std::vector<std::string>{"mobbit/-", "mobbit/n", "mobbit/n", "mobbit/-", "-/-"}));
+  EXPECT_EQ(f.seen, (std::vector<std::string>{"mobbit/-", "mobbit/n", "mobbit/n", "mobbit/-", "mobbit/n", "mobbit/-",
+                                              "-/-"}));
 }
 
 TEST(WriteThroughStore, ReadsCopyNothing) {

@@ -5,6 +5,7 @@
 #include "flow/GameManager.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
+#include "platform/services/Settings.h"
 
 void FadeUI::Gather() {
   images.clear();
@@ -15,23 +16,15 @@ void FadeUI::Gather() {
 
 void FadeUI::OnActive() {
   Gather();
-  if (fadeOutSequence) {
-    *fadeOutSequence = true;
-    fadeOutSequence.reset();
-  }
+  fadeOutSequence.Cancel();
   // A fade-in still running goes on beside the new one: only the handle is replaced.
-  fadeInSequence = std::make_shared<bool>(false);
-  StartSequence(FadeInSequence(fadeInSequence));
+  fadeInSequence = StartSequence(FadeInSequence());
 }
 
 void FadeUI::OnInactive() {
   Gather();
-  if (fadeInSequence) {
-    *fadeInSequence = true;
-    fadeInSequence.reset();
-  }
-  fadeOutSequence = std::make_shared<bool>(false);
-  StartSequence(FadeOutSequence(fadeOutSequence));
+  fadeInSequence.Cancel();
+  fadeOutSequence = StartSequence(FadeOutSequence());
 }
 
 void FadeUI::Step(float sign, float length) {
@@ -44,20 +37,21 @@ void FadeUI::Step(float sign, float length) {
   }
 }
 
-platform::Task FadeUI::Fade(std::shared_ptr<bool> stopped, float sign, float FadeUI::*length) {
+float FadeUI::Length(float FadeUI::*length) const {
+  const bool slower = slowerForReducedMotion && platform::Settings::Current(platform::Settings::Toggle::ReducedMotion);
+  return this->*length * (slower ? kReducedMotionSlowdown : 1.0f);
+}
+
+platform::Task FadeUI::Fade(float sign, float FadeUI::*length) {
   float elapsedTime = 0;
-  while (!*stopped && elapsedTime < this->*length) {
-    Step(sign, this->*length);
+  while (elapsedTime < Length(length)) {
+    Step(sign, Length(length));
     elapsedTime += platform::Time::deltaTime();
     co_await platform::NextFrame{};
   }
-  if (sign < 0 && !*stopped) gameObject().setActive(false);
+  if (sign < 0) gameObject().setActive(false);
 }
 
-platform::Task FadeUI::FadeInSequence(std::shared_ptr<bool> stopped) {
-  return Fade(std::move(stopped), 1, &FadeUI::FadeInTime);
-}
+platform::Task FadeUI::FadeInSequence() { return Fade(1, &FadeUI::FadeInTime); }
 
-platform::Task FadeUI::FadeOutSequence(std::shared_ptr<bool> stopped) {
-  return Fade(std::move(stopped), -1, &FadeUI::FadeOutTime);
-}
+platform::Task FadeUI::FadeOutSequence() { return Fade(-1, &FadeUI::FadeOutTime); }

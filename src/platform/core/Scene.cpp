@@ -24,6 +24,7 @@ GameObject& Scene::CreateObject(std::string name, GameObject* parent) {
   auto owned = std::make_unique<GameObject>(*this, std::move(name));
   GameObject& object = *owned;
   objects_.push_back(std::move(owned));
+  ++objectsMade_;
   object.parent_ = parent;
   (parent ? parent->children_ : roots_).push_back(&object);
   return object;
@@ -171,7 +172,10 @@ void Scene::OnActiveChanged(GameObject& object, bool wasActive) {
 
 void Scene::RunPendingStarts() {
   if (pendingStart_.empty()) return;
-  std::vector<Component*> waiting;
+  // Kept between calls: a component that is never enabled waits here for good, and this runs
+  // several times a frame, so a list made anew each time would allocate in every frame.
+  std::vector<Component*>& waiting = startWaiting_;
+  waiting.clear();
   // Starts may spawn; new components are appended and started in this same pass.
   for (std::size_t i = 0; i < pendingStart_.size(); ++i) {
     Component* c = pendingStart_[i];
@@ -181,9 +185,11 @@ void Scene::RunPendingStarts() {
       continue;
     }
     c->started_ = true;
+    ++startsRun_;
     Guard(*c, "Start", [c] { c->Start(); });
   }
   pendingStart_.swap(waiting);
+  waiting.clear();
 }
 
 void Scene::RunFixedUpdate() {
@@ -205,14 +211,16 @@ void Scene::RunUpdate() {
   }
 }
 
-void Scene::StartSequence(Component& owner, Task task) {
-  if (!task.Valid()) return;
+SequenceHandle Scene::StartSequence(Component& owner, Task task) {
+  if (!task.Valid()) return {};
   if (!owner.gameObject().activeInHierarchy() || owner.gameObject().removed_) {
     Log::Warning(owner.gameObject().name() + ": a sequence cannot start on a hidden or removed object");
-    return;
+    return {};
   }
   Task::Handle h = task.Release();
-  sequences_.push_back({&owner, h});
+  const std::uint64_t id = nextSequenceId_++;
+  sequences_.push_back({&owner, h, id});
+  const ObjectId object = owner.gameObject().id();
   if (Resume(sequences_.back())) {
     // Resuming may have started further sequences and moved the list.
     for (auto it = sequences_.rbegin(); it != sequences_.rend(); ++it) {
@@ -222,6 +230,27 @@ void Scene::StartSequence(Component& owner, Task task) {
       }
     }
   }
+  return SequenceHandle({object.index, object.generation}, id);
+}
+
+void Scene::CancelSequence(std::uint64_t id) {
+  for (Sequence& s : sequences_) {
+    if (s.id == id) s.dead = true;
+  }
+}
+
+bool Scene::HasSequence(std::uint64_t id) const {
+  return std::any_of(sequences_.begin(), sequences_.end(), [id](const Sequence& s) { return s.id == id && !s.dead; });
+}
+
+void SequenceHandle::Cancel() {
+  if (GameObject* owner = ObjectTable::Resolve({owner_.index, owner_.generation})) owner->scene().CancelSequence(id_);
+  *this = SequenceHandle();
+}
+
+bool SequenceHandle::running() const {
+  const GameObject* owner = ObjectTable::Resolve({owner_.index, owner_.generation});
+  return owner && id_ != 0 && owner->scene().HasSequence(id_);
 }
 
 bool Scene::Resume(Sequence& s) {

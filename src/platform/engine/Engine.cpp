@@ -31,6 +31,8 @@ Engine::~Engine() {
   if (current == this) current = nullptr;
 }
 
+Engine* Engine::Running() { return current; }
+
 Engine& Engine::Current() {
   if (!current) throw std::logic_error("no engine is running");
   return *current;
@@ -99,9 +101,13 @@ void Engine::HandleEvents() {
   queued_.clear();
   if (events_buffer_.empty()) return;
   // The filters as they stand at the first event see the whole batch.
-  const auto filters = filters_.Snapshot();
+  filters_.SnapshotInto(filterWalk_);
   for (const InputEvent& e : events_buffer_) {
-    if (filters.CallUntilTrue(e)) continue;
+    bool consumed = false;
+    for (const auto& filter : filterWalk_) {
+      if ((consumed = (*filter)(e))) break;
+    }
+    if (consumed) continue;
     switch (e.kind) {
       case InputEvent::Kind::Quit:
         quit_ = true;
@@ -110,17 +116,29 @@ void Engine::HandleEvents() {
         events_.PointerDown(e.position, e.pointer);
         break;
       case InputEvent::Kind::KeyDown:
+        // The desktop's own keys for full screen, in every scene and state; they are nothing else.
+        if (e.key == Key::F11 || (e.key == Key::Return && e.alt)) {
+          services_.settings.Flip(Settings::Toggle::FullScreen);
+          break;
+        }
         Input::pressed_.push_back(e.key);
-        if (e.key == Key::Space) events_.KeyTap();
+        if (e.key == Key::Space || e.key == Key::PadSouth) events_.KeyTap();
         if (e.key == Key::Escape) quit_ = true;
         break;
       case InputEvent::Kind::FocusLost:
-        if (onFocusLost) onFocusLost();
+        focusLost.Invoke();
         break;
       default:
         break;
     }
   }
+}
+
+void Engine::ApplyWindowSettings() {
+  const bool wanted = services_.settings.Get(Settings::Toggle::FullScreen);
+  if (appliedFullScreen_ == wanted) return;
+  appliedFullScreen_ = wanted;
+  backend_.SetFullScreen(wanted);
 }
 
 void Engine::StepPhysics() {
@@ -185,8 +203,12 @@ void Engine::Iterate() {
   if (services_.mobileBackend) services_.mobileBackend->Poll();
   scene_->RunPendingStarts();
   HandleEvents();
+  ApplyWindowSettings();
   captureWriter_.Deliver();
-  if (!frameHooks_.empty()) frameHooks_.Snapshot().CallEach(real);
+  if (!frameHooks_.empty()) {
+    frameHooks_.SnapshotInto(hookWalk_);
+    for (const auto& hook : hookWalk_) (*hook)(real);
+  }
   background_.Deliver();
   StepPhysics();
   scene_->RunPendingStarts();

@@ -39,6 +39,10 @@ class WriteThroughStore : public KeyValueStore {
     inner_->DeleteAll();
     afterWrite_();
   }
+  void DeleteAllExcept(const std::string& keyPrefix) override {
+    inner_->DeleteAllExcept(keyPrefix);
+    afterWrite_();
+  }
 
  private:
 
