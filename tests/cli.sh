@@ -9,11 +9,12 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 expect_usage_error() {
   local what=$1; shift
-  local err rc
+  local err rc first
   err=$("$plimbo" "$@" 2>&1 >/dev/null); rc=$?
   [ "$rc" -eq 2 ] || fail "$* exited $rc, not 2"
-  echo "$err" | head -n 1 | grep -q -- "$what" || fail "$*: first line does not name $what: $(echo "$err" | head -n 1)"
-  echo "$err" | grep -q '^usage:' || fail "$*: no usage"
+  first=$(head -n 1 <<<"$err")
+  grep -q -- "$what" <<<"$first" || fail "$*: first line does not name $what: $(echo "$err" | head -n 1)"
+  grep -q '^usage:' <<<"$err" || fail "$*: no usage"
 }
 
 expect_usage_error "--bogus" --bogus

@@ -18,7 +18,8 @@ struct Options {
   std::vector<double> taps;  // seconds of real time
   std::string dataDir;
   std::string assetsDir;
-  std::string lang;  // "ja", "en" or empty for the system's
+  std::string lang;  // "ja", "en" or empty for the player's setting
+  bool mute = false;  // sound effects and music off for this run, whatever the settings say
   // The online ranking's backend: the embedded one on a file (empty: ranking.sqlite in the data
   // folder), or a Parse Server at backendUrl.
   enum class BackendKind { Local, Url };

@@ -2,9 +2,23 @@
 
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
+#include "platform/render/Camera.h"
 #include "platform/engine/Engine.h"
+#include "platform/services/Settings.h"
 
 using platform::Vec3;
+
+void CameraController::Update() {
+  ChasePlayer();
+  HideShakeIfAsked();
+}
+
+void CameraController::HideShakeIfAsked() {
+  auto* camera = GetComponent<platform::Camera>();
+  if (!camera) return;
+  const bool hide = platform::Settings::Current(platform::Settings::Toggle::ReducedMotion);
+  camera->drawOffset = hide ? platform::Vec2{-shake_.x, -shake_.y} : platform::Vec2{};
+}
 
 void CameraController::Start() { player = platform::Ref<platform::GameObject>(scene().FindWithTag("Player")); }
 
@@ -19,12 +33,14 @@ void CameraController::ChasePlayer() {
     transform().setPosition(Vec3::MoveTowards(cam, {0, target.y, cam.z}, chaseSpeed));
   } else {
     transform().Translate({0, target.y - cam.y, 0});
+    shake_.y = 0;  // the chase put the camera on the player: no drift of a shake is left
   }
 }
 
 void CameraController::ResetCamera() {
   const Vec3 cam = transform().position();
   transform().setPosition({cam.x, player->transform().position().y + 1.7f, cam.z});
+  shake_.y = 0;
 }
 
 void CameraController::Shake() { StartSequence(DoShake()); }
@@ -42,9 +58,13 @@ platform::Task CameraController::DoShake() {
     const float r2 = platform::Random::Range(-1.0f, 1.0f);
     const Vec3 current = transform().localPosition();
     transform().setLocalPosition({pos.x + r1 * magnitude, current.y + r2 * magnitude, pos.z});
+    shake_ = {r1 * magnitude, shake_.y + r2 * magnitude};
+    HideShakeIfAsked();
     elapsed += waitTimePerFrame;
     co_await platform::WaitSeconds{waitTimePerFrame};
   }
   const Vec3 current = transform().localPosition();
   transform().setLocalPosition({pos.x, current.y, current.z});
+  shake_.x = 0;
+  HideShakeIfAsked();
 }

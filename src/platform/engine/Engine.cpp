@@ -31,6 +31,8 @@ Engine::~Engine() {
   if (current == this) current = nullptr;
 }
 
+Engine* Engine::Running() { return current; }
+
 Engine& Engine::Current() {
   if (!current) throw std::logic_error("no engine is running");
   return *current;
@@ -114,8 +116,13 @@ void Engine::HandleEvents() {
         events_.PointerDown(e.position, e.pointer);
         break;
       case InputEvent::Kind::KeyDown:
+        // The desktop's own keys for full screen, in every scene and state; they are nothing else.
+        if (e.key == Key::F11 || (e.key == Key::Return && e.alt)) {
+          services_.settings.Flip(Settings::Toggle::FullScreen);
+          break;
+        }
         Input::pressed_.push_back(e.key);
-        if (e.key == Key::Space) events_.KeyTap();
+        if (e.key == Key::Space || e.key == Key::PadSouth) events_.KeyTap();
         if (e.key == Key::Escape) quit_ = true;
         break;
       case InputEvent::Kind::FocusLost:
@@ -125,6 +132,13 @@ void Engine::HandleEvents() {
         break;
     }
   }
+}
+
+void Engine::ApplyWindowSettings() {
+  const bool wanted = services_.settings.Get(Settings::Toggle::FullScreen);
+  if (appliedFullScreen_ == wanted) return;
+  appliedFullScreen_ = wanted;
+  backend_.SetFullScreen(wanted);
 }
 
 void Engine::StepPhysics() {
@@ -189,6 +203,7 @@ void Engine::Iterate() {
   if (services_.mobileBackend) services_.mobileBackend->Poll();
   scene_->RunPendingStarts();
   HandleEvents();
+  ApplyWindowSettings();
   captureWriter_.Deliver();
   if (!frameHooks_.empty()) {
     frameHooks_.SnapshotInto(hookWalk_);

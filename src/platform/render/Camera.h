@@ -13,6 +13,8 @@ class Camera : public Component {
 
   float orthographicSize = 5;  // half the view height in world units
   Color backgroundColor{0.2f, 0.3f, 0.5f, 1};
+  // Moves only what is drawn, never what the viewport conversions answer.
+  Vec2 drawOffset{};
 
   float viewHeight() const { return orthographicSize * 2; }
   float viewWidth() const { return viewHeight() * kAspect; }

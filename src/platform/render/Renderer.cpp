@@ -22,7 +22,7 @@ void Renderer::Remove(SpriteRenderer* sprite) { std::erase(sprites_, sprite); }
 void Renderer::Remove(ParticleSystem* particles) { std::erase(particles_, particles); }
 
 void Renderer::BuildWorld(const Camera& camera, DrawList& out) {
-  const Vec3 cam = camera.transform().position();
+  const Vec3 cam = camera.transform().position() + Vec3{camera.drawOffset.x, camera.drawOffset.y, 0};
   out.background = camera.backgroundColor;
   out.cameraCenter = cam.xy();
   out.viewHeight = camera.viewHeight();

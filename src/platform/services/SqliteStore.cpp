@@ -163,6 +163,11 @@ void SqliteStore::DeleteAll() {
   sqlite3_free(message);
 }
 
+void SqliteStore::DeleteAllExcept(const std::string& keyPrefix) {
+  // substr, not LIKE: a prefix may hold '%' or '_', and LIKE ignores case.
+  Write("DELETE FROM entries WHERE substr(key, 1, length(?1)) <> ?1", keyPrefix, [](sqlite3_stmt*) {});
+}
+
 namespace {
 // Reads one entry of the given kind: another kind under the same key reads as absent.
 template <class T, class Read>
