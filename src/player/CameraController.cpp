@@ -3,6 +3,7 @@
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
 #include "platform/engine/Engine.h"
+#include "platform/render/Camera.h"
 
 using platform::Vec3;
 
@@ -15,7 +16,7 @@ void CameraController::ChasePlayer() {
   const Vec3 cam = transform().position();
   if (target.y < cam.y) return;
   if (isSmooze) {
-    chaseSpeed = maxSpeed * platform::Time::deltaTime();
+    chaseSpeed = maxSpeed * platform::Time::fixedDeltaTime();
     transform().setPosition(Vec3::MoveTowards(cam, {0, target.y, cam.z}, chaseSpeed));
   } else {
     transform().Translate({0, target.y - cam.y, 0});
@@ -35,16 +36,21 @@ platform::Task CameraController::DoShake() {
   float waitTimePerFrame = platform::Time::deltaTime();
   if (waitTimePerFrame <= 0) waitTimePerFrame = platform::Time::unscaledDeltaTime() * platform::Time::timeScale();
   if (waitTimePerFrame <= 0) waitTimePerFrame = kFallbackStep;
-  const Vec3 pos = transform().localPosition();
+  // Only the drawn view shakes: the view the game measures (the drop below it, where targets
+  // turn) stays where the chase put it, and the draws come from the looks' own generator, so
+  // that neither the run nor the course depends on how many frames a shake took.
+  platform::Camera* cam = GetComponent<platform::Camera>();
+  if (!cam) co_return;
+  platform::Vec2 mine;  // this shake's part of the offset; overlapping shakes add up
   float elapsed = 0;
   while (elapsed < duration) {
-    const float r1 = platform::Random::Range(-1.0f, 1.0f);
-    const float r2 = platform::Random::Range(-1.0f, 1.0f);
-    const Vec3 current = transform().localPosition();
-    transform().setLocalPosition({pos.x + r1 * magnitude, current.y + r2 * magnitude, pos.z});
+    const float r1 = platform::CosmeticRandom::Range(-1.0f, 1.0f);
+    const float r2 = platform::CosmeticRandom::Range(-1.0f, 1.0f);
+    cam->drawOffset = cam->drawOffset - mine;
+    mine = {r1 * magnitude, mine.y + r2 * magnitude};
+    cam->drawOffset = cam->drawOffset + mine;
     elapsed += waitTimePerFrame;
     co_await platform::WaitSeconds{waitTimePerFrame};
   }
-  const Vec3 current = transform().localPosition();
-  transform().setLocalPosition({pos.x, current.y, current.z});
+  cam->drawOffset = cam->drawOffset - mine;
 }

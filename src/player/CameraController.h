@@ -18,7 +18,8 @@ class CameraController : public platform::Component {
   void Shake();
 
   void Start() override;
-  void Update() override { ChasePlayer(); }
+  // The chase decides the bottom edge of the view, and so the drop out of it: a physics step.
+  void FixedUpdate() override { ChasePlayer(); }
 
  private:
   // The shake's step when not even the real frame time gives one (a shake asked for while frozen).

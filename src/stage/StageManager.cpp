@@ -19,7 +19,7 @@ void StageManager::Init(platform::GameObject* playerObject) {
   }
 }
 
-void StageManager::Update() {
+void StageManager::FixedUpdate() {
   if (!gamestartFlag) return;
   platform::GameObject* p = player.Get();
   if (!p || p->transform().position().y < static_cast<float>(stage_num) * stageSize) return;

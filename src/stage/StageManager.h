@@ -17,7 +17,7 @@ class StageManager : public platform::Component {
   void OnRevive();
 
   void Start() override;
-  void Update() override;
+  void FixedUpdate() override;
 
   std::shared_ptr<const LevelPercentageData> levelPercentageData;  // set by the scene
   const platform::Template* backgroundTemplate = nullptr;           // set by the scene

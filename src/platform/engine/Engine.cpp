@@ -1,6 +1,8 @@
 #include "platform/engine/Engine.h"
 
 #include <algorithm>
+#include <limits>
+#include <utility>
 #include <stdexcept>
 
 #include "platform/core/Log.h"
@@ -11,6 +13,9 @@ namespace platform {
 namespace {
 Engine* current = nullptr;
 constexpr int kMaxPhysicsStepsPerFrame = 20;  // a capped frame (1/3 s) needs 17
+// The margin by which an event dated on a step's boundary belongs to the step that starts
+// there, whatever rounding the frame times brought.
+constexpr double kBoundaryMargin = 1e-6;
 }  // namespace
 
 bool Input::KeyDown(Key key) { return std::find(pressed_.begin(), pressed_.end(), key) != pressed_.end(); }
@@ -91,35 +96,70 @@ void Engine::RemoveScreenDrawer(int id) { drawers_.Remove(id); }
 int Engine::AddFrameHook(FrameHook hook) { return frameHooks_.Add(nextHookId_++, std::move(hook)); }
 void Engine::RemoveFrameHook(int id) { frameHooks_.Remove(id); }
 
-void Engine::HandleEvents() {
+void Engine::CollectEvents(double realStart, double realEnd) {
   Input::pressed_.clear();
   events_buffer_.clear();
+  eventTimes_.clear();
+  nextEvent_ = 0;
   backend_.PollEvents(events_buffer_);
-  for (InputEvent& e : queued_) events_buffer_.push_back(std::move(e));
-  queued_.clear();
-  if (events_buffer_.empty()) return;
-  // The filters as they stand at the first event see the whole batch.
+  // Dated input for a later frame waits; everything else joins this frame behind the backend's.
+  std::size_t kept = 0;
+  for (InputEvent& e : queued_) {
+    if (e.time > realEnd + 1e-9) queued_[kept++] = std::move(e);
+    else events_buffer_.push_back(std::move(e));
+  }
+  queued_.resize(kept);
+  // Real time maps onto this frame's stretch of scaled time, which a time scale or the cap on a
+  // long frame makes shorter: an event keeps its place within the frame.
+  const double scaledEnd = Time::time();
+  const double scaledStart = scaledEnd - Time::deltaTime();
+  const double realSpan = realEnd - realStart;
+  std::vector<std::pair<double, std::size_t>> order;
+  order.reserve(events_buffer_.size());
+  for (std::size_t i = 0; i < events_buffer_.size(); ++i) {
+    const double t = events_buffer_[i].time;
+    const double share = (t < 0 || realSpan <= 0) ? 0.0 : std::clamp((t - realStart) / realSpan, 0.0, 1.0);
+    order.emplace_back(scaledStart + share * (scaledEnd - scaledStart), i);
+  }
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<InputEvent> sorted;
+  sorted.reserve(order.size());
+  for (const auto& [at, i] : order) {
+    sorted.push_back(std::move(events_buffer_[i]));
+    eventTimes_.push_back(at);
+  }
+  events_buffer_.swap(sorted);
+}
+
+void Engine::DispatchEventsBefore(double scaledTime) {
+  if (nextEvent_ >= events_buffer_.size()) return;
+  // The filters as they stand at the first event of the batch see the whole batch.
   const auto filters = filters_.Snapshot();
-  for (const InputEvent& e : events_buffer_) {
+  for (; nextEvent_ < events_buffer_.size() && eventTimes_[nextEvent_] < scaledTime; ++nextEvent_) {
+    const InputEvent& e = events_buffer_[nextEvent_];
     if (filters.CallUntilTrue(e)) continue;
-    switch (e.kind) {
-      case InputEvent::Kind::Quit:
-        quit_ = true;
-        break;
-      case InputEvent::Kind::PointerDown:
-        events_.PointerDown(e.position, e.pointer);
-        break;
-      case InputEvent::Kind::KeyDown:
-        Input::pressed_.push_back(e.key);
-        if (e.key == Key::Space) events_.KeyTap();
-        if (e.key == Key::Escape) quit_ = true;
-        break;
-      case InputEvent::Kind::FocusLost:
-        if (onFocusLost) onFocusLost();
-        break;
-      default:
-        break;
-    }
+    Dispatch(e);
+  }
+}
+
+void Engine::Dispatch(const InputEvent& e) {
+  switch (e.kind) {
+    case InputEvent::Kind::Quit:
+      quit_ = true;
+      break;
+    case InputEvent::Kind::PointerDown:
+      events_.PointerDown(e.position, e.pointer);
+      break;
+    case InputEvent::Kind::KeyDown:
+      Input::pressed_.push_back(e.key);
+      if (e.key == Key::Space) events_.KeyTap();
+      if (e.key == Key::Escape) quit_ = true;
+      break;
+    case InputEvent::Kind::FocusLost:
+      if (onFocusLost) onFocusLost();
+      break;
+    default:
+      break;
   }
 }
 
@@ -129,20 +169,28 @@ void Engine::StepPhysics() {
   int steps = 0;
   // The tolerance keeps a frame of exactly 0.02 s (or 1/50 s sums) from losing its step to rounding.
   while (accumulator_ >= kStep - 1e-7 && steps < kMaxPhysicsStepsPerFrame) {
+    const double stepStart = Time::time() - accumulator_;
+    DispatchEventsBefore(stepStart + kStep - kBoundaryMargin);
     scene_->RunPendingStarts();
+    renderer_.BeginStep();
     scene_->RunFixedUpdate();
     physics_.Step(Time::kFixedDeltaTime);
     accumulator_ -= kStep;
     ++steps;
+    ++stepCount_;
   }
   if (steps == kMaxPhysicsStepsPerFrame) accumulator_ = 0;
+  if (steps > 0) renderer_.EndSteps();
+  // The rest act at the next step, the one their time falls in.
+  DispatchEventsBefore(std::numeric_limits<double>::infinity());
+  interpolation_ = static_cast<float>(std::clamp(accumulator_ / kStep, 0.0, 1.0));
 }
 
 void Engine::Draw() {
   if (!backend_.WantsDraw(!captures_.empty())) return;
   drawList_.Clear();
   if (Camera* cam = Camera::Main()) {
-    renderer_.BuildWorld(*cam, drawList_);
+    renderer_.BuildWorld(*cam, drawList_, interpolation_);
   } else {
     drawList_.background = {0, 0, 0, 1};
   }
@@ -184,7 +232,9 @@ void Engine::Iterate() {
   // the one polled.
   if (services_.mobileBackend) services_.mobileBackend->Poll();
   scene_->RunPendingStarts();
-  HandleEvents();
+  CollectEvents(t.unscaledTime - real, t.unscaledTime);
+  // What falls in the first step, or before it, comes first, as it always has.
+  DispatchEventsBefore(t.time - accumulator_ - t.deltaTime + Time::kFixedDeltaTime - kBoundaryMargin);
   captureWriter_.Deliver();
   if (!frameHooks_.empty()) frameHooks_.Snapshot().CallEach(real);
   background_.Deliver();
