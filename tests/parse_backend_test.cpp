@@ -247,6 +247,14 @@ TEST(ParseRequests, AFirstWriteSignsInAnonymouslyAndMakesAnOwnerOnlyRecord) {
   EXPECT_EQ(h.store.GetString(kParseAuthIdKey), authId);
   EXPECT_EQ(h.store.GetString(kParseSessionKey), "r:token-one");
   EXPECT_EQ(h.store.GetString(kParseUserIdKey), "user1");
+
+  // A first play wipes the device store; the identity that owns the record comes back with the
+  // next completion, so that a later launch still signs in as the record's owner.
+  h.store.DeleteAll();
+  h.backend.Count(CloudQuery("HighScore"), [](int, std::optional<BackendError>) {});
+  h.FramesUntilDone();
+  EXPECT_EQ(h.store.GetString(kParseAuthIdKey), authId);
+  EXPECT_EQ(h.store.GetString(kParseUserIdKey), "user1");
 }
 
 TEST(ParseRequests, AnUpdateSendsOnlyWhatChangedAndAnExpiredSessionSignsInOnce) {

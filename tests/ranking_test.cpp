@@ -130,17 +130,17 @@ TEST(RankingUpload, BestScoresAreSentWholeAndOnlyWhenAboveTheLastSent) {
   EXPECT_EQ(TextOf(h.fake->records[0].fields, "Name"), "mobbit");
 }
 
-TEST(RankingUpload, ABestBeforeRegistrationAdvancesPushedScoreAndAddressesNoRecord) {
+TEST(RankingUpload, ABestBeforeRegistrationAdvancesPushedScoreAndSendsNothing) {
   RankingHarness h;
   h.fake->failSaves = true;  // the registration never gets through
   h.Load("Game");
   h.Frames(1);
   h.fake->failSaves = false;
+  const std::size_t saves = h.fake->saves.size();
   SaveDataManager::HighScore(12);
   EXPECT_EQ(h.store().GetInt("PushedScore"), 12);
-  const auto& sent = h.fake->saves.back();
-  EXPECT_TRUE(sent.addressed);
-  EXPECT_EQ(sent.id, "");
+  EXPECT_EQ(h.fake->saves.size(), saves) << "an update that names no record is not sent";
+  EXPECT_TRUE(h.log.Contains("warning: ranking: the score 12 is not sent"));
   h.Frames(1);
   EXPECT_TRUE(h.fake->records.empty()) << "no record without a name comes of it";
 }

@@ -3,6 +3,7 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,6 +38,31 @@ TEST(SqliteStore, KeepsEachKindAcrossReopeningAndReadsOtherKindsAsAbsent) {
   store->DeleteAll();
   EXPECT_FALSE(store->Has("f"));
   EXPECT_FALSE(store->Has("s"));
+}
+
+// It keeps the ranking's session token: no other user of the machine may read it, whatever the
+// umask, and a file made readable by an older version is closed again.
+TEST(SqliteStore, TheFileAndItsJournalAreTheOwnersAlone) {
+  TempFolder dir;
+  const std::string file = dir.File("store.sqlite");
+  const mode_t before = umask(022);
+  std::ofstream(file).close();
+  fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  {
+    auto store = SqliteStore::Open(file);
+    ASSERT_TRUE(store);
+    store->SetString("ParseSessionToken", "r:secret");
+    for (const std::string& f : {file, file + "-wal"}) {
+      ASSERT_TRUE(fs::exists(f)) << f;
+      EXPECT_EQ(fs::status(f).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write) << f;
+    }
+  }
+  fs::remove(file);
+  fs::remove(file + "-wal");
+  fs::remove(file + "-shm");
+  ASSERT_TRUE(SqliteStore::Open(file));
+  EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+  umask(before);
 }
 
 TEST(SqliteStore, AnUnreadableFileIsMovedAsideAndAFreshStoreTakesItsPlace) {

@@ -31,8 +31,15 @@ using namespace platform;
 
 namespace {
 
-// The source tree's assets when run from a build, else an assets folder beside the working folder.
+// An installed program's assets lie in share/plimbo/assets beside its bin folder; a program run
+// from its build uses the source tree's; failing both, an assets folder in the working folder.
 std::string DefaultAssets() {
+  std::error_code error;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+  if (!error) {
+    const std::filesystem::path installed = self.parent_path().parent_path() / "share" / "plimbo" / "assets";
+    if (std::filesystem::is_directory(installed, error)) return installed.string();
+  }
   if (std::filesystem::is_directory(PLIMBO_ASSETS_DIR)) return PLIMBO_ASSETS_DIR;
   return "assets";
 }
@@ -81,6 +88,11 @@ int RunGame(const Options& options) {
     return 1;
   }
 
+  // The store first: the window opens where the player left it.
+  std::unique_ptr<KeyValueStore> store = SqliteStore::Open(dataFolder + "/store.sqlite");
+  Settings stored(store);
+  stored.Reload();
+
   std::unique_ptr<Backend> backend;
   if (options.headless) {
     auto headless = std::make_unique<HeadlessBackend>(options.dt, MakeSdlOffscreen(assets));
@@ -91,6 +103,8 @@ int RunGame(const Options& options) {
     SdlBackend::Options windowOptions;
     windowOptions.vsync = options.vsync;
     windowOptions.assetsFolder = assets;
+    windowOptions.placement = stored.window();
+    windowOptions.fullScreen = stored.Get(Settings::Toggle::FullScreen);
     backend = SdlBackend::Create(windowOptions, error);
     if (!backend) {
       Log::Error(error + " (try --headless)");
@@ -106,7 +120,6 @@ int RunGame(const Options& options) {
   Services& services = engine.services();
   services.dataFolder = dataFolder;
   services.assets = std::make_unique<AssetStore>(assets);
-  services.language = options.lang.empty() ? DetectSystemLanguage(SdlPreferredLanguage) : options.lang;
   services.analytics = std::make_unique<JsonLinesAnalytics>(dataFolder + "/analytics.jsonl");
   RewardedVideo::Settings& ad = services.rewardedVideo->settings();
   ad.videoSeconds = options.adSeconds;
@@ -116,8 +129,19 @@ int RunGame(const Options& options) {
   // In a window the share sheet is the game's own; headless, a share is one log line.
   if (!options.headless) services.share = std::make_unique<DesktopShareSheet>(engine, DesktopShareSheet::Settings{});
   // Without a store file the game still plays; its saved data then lasts this session only.
-  if (auto store = SqliteStore::Open(dataFolder + "/store.sqlite")) services.store = std::move(store);
-  services.mobileBackend = CreateMobileBackend(options, dataFolder);
+  if (store) services.store = std::move(store);
+  Settings& settings = services.settings;
+  settings.Reload();
+  settings.SetSystemLanguage(DetectSystemLanguage(SdlPreferredLanguage));
+  if (!options.lang.empty()) {
+    settings.OverrideLanguage(options.lang == "ja" ? Settings::Language::Japanese : Settings::Language::English);
+  }
+  if (options.mute) {
+    settings.Override(Settings::Toggle::SoundEffects, false);
+    settings.Override(Settings::Toggle::Music, false);
+  }
+  services.language = settings.SpokenLanguage();
+  services.mobileBackend = CreateMobileBackend(options, dataFolder, *services.store);
 
   GameState lastState = GameState::Start;
   int gameOvers = 0;
@@ -137,7 +161,7 @@ int RunGame(const Options& options) {
     }
   };
 
-  ColorManager::SetHighContrast(options.highContrast);
+  if (options.highContrast) settings.Override(Settings::Toggle::HighContrast, true);
   RegisterGameContent(engine);
   if (!engine.HasScene(options.scene)) {
     Log::Error("no scene named \"" + options.scene + "\" (try Game or Ranking)");
@@ -177,6 +201,7 @@ int RunGame(const Options& options) {
   }
   // The picture asked for last is written on a worker: it is on disk before the program ends.
   engine.FinishCaptures();
+  if (auto placement = backend->windowPlacement()) settings.SetWindow(*placement);
   if (options.headless) PrintSummary(frames, lastState, gameOvers, revives, endNow ? figuresAtEnd : RunFigures());
   GameManager::stateObserver = nullptr;
   Vibrator::Install(std::move(previousVibrator));

@@ -32,21 +32,28 @@ const char* UsageText() {
          "  --taps T1,T2,...      tap at these seconds of real time\n"
          "  --data-dir DIR        folder for saved data, log.txt and captures\n"
          "  --assets DIR          folder to load the game's assets from\n"
-         "  --lang ja|en          language of the texts (default: the system's)\n"
+         "  --lang ja|en          language of the texts for this run (default: the settings',\n"
+         "                        else the system's); not stored\n"
+         "  --mute                no sound effects or music for this run; not stored\n"
          "  --backend local|local:PATH|URL\n"
          "                        online ranking: the embedded board (ranking.sqlite in the data\n"
          "                        folder, or the file PATH, which several data folders may share),\n"
          "                        or a Parse Server, e.g. http://127.0.0.1:1337/parse\n"
+         "  --parse-app-id ID     the Parse Server's application id (default: $PLIMBO_PARSE_APP_ID)\n"
+         "  --parse-client-key K  its client key (default: $PLIMBO_PARSE_CLIENT_KEY)\n"
          "  --scene NAME          start in this scene: Game (default) or Ranking\n"
          "  --screenshot FILE     write the last frame as a PNG\n"
          "  --no-vsync            do not wait for the display between frames\n"
-         "  --high-contrast       draw an edge on every obstacle and a rim round every text\n"
+         "  --high-contrast       draw an edge on every obstacle and a rim round every text,\n"
+         "                        for this run; not stored\n"
          "  --ad-seconds S        length of the sample rewarded video (default 5)\n"
          "  --ad-instant          the sample video ends at once, watched to the end\n"
          "  --ad-fail-load        the sample video never loads\n"
          "  --ad-fail-play        the sample video fails as it starts\n"
          "  --help                show this help\n"
-         "Tap with the left mouse button, a finger or Space. Escape quits.\n";
+         "Tap with the left mouse button, a finger, Space or a controller's south button.\n"
+         "P or Start pauses; S, the gear or the controller's Back opens the settings.\n"
+         "F11 or Alt+Return toggles full screen. Escape quits.\n";
 }
 
 std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, std::string& error) {
@@ -70,6 +77,8 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
       o.untilGameOver = true;
     } else if (arg == "--autoplay") {
       o.autoplay = true;
+    } else if (arg == "--mute") {
+      o.mute = true;
     } else if (arg == "--no-vsync") {
       o.vsync = false;
     } else if (arg == "--high-contrast") {
@@ -165,6 +174,10 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
         error = "bad value for --backend: \"" + v + "\" (local, local:PATH or an http(s) URL)";
         return std::nullopt;
       }
+    } else if (arg == "--parse-app-id") {
+      if (!value(o.parseAppId)) return std::nullopt;
+    } else if (arg == "--parse-client-key") {
+      if (!value(o.parseClientKey)) return std::nullopt;
     } else if (arg == "--scene") {
       if (!value(o.scene)) return std::nullopt;
       if (o.scene.empty()) {

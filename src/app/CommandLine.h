@@ -19,13 +19,17 @@ struct Options {
   std::vector<double> taps;  // seconds of real time
   std::string dataDir;
   std::string assetsDir;
-  std::string lang;  // "ja", "en" or empty for the system's
+  std::string lang;  // "ja", "en" or empty for the player's setting
+  bool mute = false;  // sound effects and music off for this run, whatever the settings say
   // The online ranking's backend: the embedded one on a file (empty: ranking.sqlite in the data
   // folder), or a Parse Server at backendUrl.
   enum class BackendKind { Local, Url };
   BackendKind backendKind = BackendKind::Local;
   std::string backendPath;
   std::string backendUrl;
+  // The Parse Server's keys (empty: PLIMBO_PARSE_APP_ID / PLIMBO_PARSE_CLIENT_KEY).
+  std::string parseAppId;
+  std::string parseClientKey;
   std::string scene = "Game";
   std::string screenshot;
   bool vsync = true;

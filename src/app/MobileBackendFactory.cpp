@@ -1,6 +1,7 @@
 #include "app/MobileBackendFactory.h"
 
 #include "platform/core/Log.h"
+#include "platform/net/ParseMobileBackend.h"
 #include "platform/services/LocalMobileBackend.h"
 
 namespace {
@@ -15,17 +16,24 @@ std::unique_ptr<platform::MobileBackend> LocalBackend(const Options& options, co
 }
 
 // The URL form: a Parse Server over its REST API.
-std::unique_ptr<platform::MobileBackend> ParseBackend(const Options& options) {
-  platform::Log::Error("the Parse Server backend for " + options.backendUrl +
-                       " is not part of this build; using the embedded ranking instead");
-  return nullptr;
+std::unique_ptr<platform::MobileBackend> ParseBackend(const Options& options, platform::KeyValueStore& store) {
+  platform::ParseSettings settings =
+      platform::ParseSettingsFrom(options.backendUrl, options.parseAppId, options.parseClientKey);
+  if (settings.appId.empty()) {
+    platform::Log::Error("the Parse Server at " + options.backendUrl +
+                         " needs an application id (--parse-app-id or PLIMBO_PARSE_APP_ID); using the "
+                         "embedded ranking instead");
+    return nullptr;
+  }
+  return std::make_unique<platform::ParseMobileBackend>(std::move(settings), store);
 }
 
 }  // namespace
 
-std::unique_ptr<platform::MobileBackend> CreateMobileBackend(const Options& options, const std::string& dataFolder) {
+std::unique_ptr<platform::MobileBackend> CreateMobileBackend(const Options& options, const std::string& dataFolder,
+                                                             platform::KeyValueStore& store) {
   if (options.backendKind == Options::BackendKind::Url) {
-    if (auto backend = ParseBackend(options)) return backend;
+    if (auto backend = ParseBackend(options, store)) return backend;
   }
   return LocalBackend(options, dataFolder);
 }

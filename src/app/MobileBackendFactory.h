@@ -6,10 +6,13 @@
 #include "app/CommandLine.h"
 
 namespace platform {
+class KeyValueStore;
 class MobileBackend;
 }
 
 // The online ranking's backend as the options ask for it: the embedded board on its file, or the
 // client of a Parse Server at the URL. Never null: a backend that cannot be set up falls back to
 // the embedded board with one error line, so the game always has a ranking to talk to.
-std::unique_ptr<platform::MobileBackend> CreateMobileBackend(const Options& options, const std::string& dataFolder);
+// The Parse client keeps its sign-in in `store`, which must outlive the backend.
+std::unique_ptr<platform::MobileBackend> CreateMobileBackend(const Options& options, const std::string& dataFolder,
+                                                             platform::KeyValueStore& store);

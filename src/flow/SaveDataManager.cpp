@@ -16,7 +16,8 @@ float SaveDataManager::PreviousScore() { return GetFloatData("PreviousScore"); }
 void SaveDataManager::PreviousScore(float value) { SaveFloatData("PreviousScore", value); }
 bool SaveDataManager::IsFirstPlay() { return GetIntData("IsFirstPlay", 1) == 1; }
 void SaveDataManager::IsFirstPlay(bool value) { SaveIntData("IsFirstPlay", value ? 1 : 0); }
-void SaveDataManager::DeleteAllData() { Store().DeleteAll(); }
+// The player's settings are not saved data of a run: a mute must outlive a fresh installation's wipe.
+void SaveDataManager::DeleteAllData() { Store().DeleteAllExcept(platform::Settings::kKeyPrefix); }
 
 void SaveDataManager::SaveStringData(const std::string& key, const std::string& data) { Store().SetString(key, data); }
 void SaveDataManager::SaveFloatData(const std::string& key, float data) { Store().SetFloat(key, data); }

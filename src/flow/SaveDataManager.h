@@ -15,6 +15,7 @@ class SaveDataManager {
   static void PreviousScore(float value);
   static bool IsFirstPlay();
   static void IsFirstPlay(bool value);
+  // Deletes every entry, the ranking's included, except the player's settings.
   static void DeleteAllData();
 
  private:

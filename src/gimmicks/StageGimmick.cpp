@@ -11,6 +11,17 @@
 #include "platform/render/Camera.h"
 #include "platform/render/Sprite.h"
 
+std::map<std::string, GimmickKindRegistry::ParameterCheck>& GimmickKindRegistry::Checks() {
+  static std::map<std::string, ParameterCheck> checks;
+  return checks;
+}
+
+const GimmickKindRegistry::ParameterCheck* GimmickKindRegistry::Find(const std::string& templateName) {
+  const auto& checks = Checks();
+  const auto it = checks.find(templateName);
+  return it == checks.end() ? nullptr : &it->second;
+}
+
 void StageGimmick::EditorInit(const std::vector<std::string>& paramList) {
   Init(paramList);
   InitLooks();
@@ -25,11 +36,19 @@ platform::Camera& StageGimmick::RequireMainCamera(std::string_view kind) {
 float StageGimmick::ViewLeft(const platform::Camera& camera) { return camera.ViewportToWorldPoint({0, 0, 0}).x; }
 float StageGimmick::ViewRight(const platform::Camera& camera) { return camera.ViewportToWorldPoint({1, 0, 0}).x; }
 
-void StageGimmick::SetSpriteSizes(platform::Vec2 size) {
-  for (platform::SpriteRenderer* sprite : gameObject().GetComponentsInChildren<platform::SpriteRenderer>()) {
-    sprite->size = size;
+namespace {
+// The active sprites of an object and its descendants, walked without collecting them: gimmicks
+// set their sizes while they play.
+void ResizeSprites(platform::GameObject& object, platform::Vec2 size) {
+  if (!object.activeInHierarchy()) return;
+  for (const auto& c : object.components()) {
+    if (auto* sprite = dynamic_cast<platform::SpriteRenderer*>(c.get())) sprite->size = size;
   }
+  for (platform::GameObject* child : object.children()) ResizeSprites(*child, size);
 }
+}  // namespace
+
+void StageGimmick::SetSpriteSizes(platform::Vec2 size) { ResizeSprites(gameObject(), size); }
 
 void StageGimmick::StretchWallsToView(std::string_view kind, platform::Ref<platform::Camera>& camera,
                                       WallPairParts& walls, float sizeY) {

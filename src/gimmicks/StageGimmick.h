@@ -2,6 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -61,6 +64,28 @@ class StageGimmick : public platform::Component {
   // The sprite of a part the template must provide; throws naming `kind` and `part` when missing.
   static platform::SpriteRenderer& RequireSprite(const platform::Ref<platform::GameObject>& object,
                                                  std::string_view kind, std::string_view part);
+};
+
+// Which gimmick kind each template builds. Stage data is checked against it when it loads, so that
+// a stage whose parameters its gimmicks would refuse is known, and left out, before any of it is
+// built.
+class GimmickKindRegistry {
+ public:
+  // Throws what the kind's Init throws for the list.
+  using ParameterCheck = std::function<void(const std::vector<std::string>&)>;
+
+  template <class Kind>
+  static void Register(const std::string& templateName) {
+    Checks()[templateName] = [](const std::vector<std::string>& paramList) {
+      auto probe = std::make_unique<Kind>();
+      probe->Init(paramList);
+    };
+  }
+  // Null for a template that builds no gimmick.
+  static const ParameterCheck* Find(const std::string& templateName);
+
+ private:
+  static std::map<std::string, ParameterCheck>& Checks();
 };
 
 // A gimmick that slides left and right across the view, turning at bounds set in percent of the

@@ -84,10 +84,15 @@ void RankingManager::ChangeScore() {
   SaveDataManager::SaveIntData("PushedScore", best);
   Log::Info("PushedScore : " + std::to_string(SaveDataManager::GetIntData("PushedScore")));
   auto record = std::make_shared<CloudObject>(kClassName);
-  // Before registration the identifier is empty: the backend refuses such an update without
-  // sending it, rather than making a record with a score and no name.
   record->SetObjectId(SaveDataManager::GetStringData("Id"));
   record->Set("Score", best);
+  // Before registration the identifier is empty, and a save without one would make a record
+  // with a score and no name: it is not sent, whichever backend is in use, and fails as the
+  // backends' own check would.
+  if (auto refused = platform::MobileBackend::RefusedUpdate(*record)) {
+    Log::Warning("ranking: the score " + std::to_string(best) + " is not sent: " + refused->message);
+    return;
+  }
   Backend().Save(record, [](std::optional<BackendError>) {});
 }
 

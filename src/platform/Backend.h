@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,7 +13,18 @@ namespace platform {
 
 struct CanvasRect;
 
-enum class Key { Other, Space, Escape, R, P, Return, Backspace, Left, Right, Up, Down };
+// Keys the game reacts to. A game controller's buttons arrive as keys of their own (its d-pad as
+// the arrows), so that everything that takes keys takes a controller too.
+enum class Key {
+  Other, Space, Escape, R, P, S, Return, Backspace, Left, Right, Up, Down, Tab, F11,
+  PadSouth, PadEast, PadStart, PadBack
+};
+
+// Where a window was and how big, in the desktop's screen coordinates.
+struct WindowPlacement {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const WindowPlacement&) const = default;
+};
 
 // Input as the engine sees it: positions are in viewport units of the 9:16 view (0..1, origin
 // bottom-left, y up), whatever the window's shape.
@@ -22,6 +34,7 @@ struct InputEvent {
   Vec2 position;
   int pointer = 0;  // 0 the mouse, 1.. fingers
   Key key = Key::Other;
+  bool alt = false, shift = false;  // modifiers held with a key
   float wheel = 0;
   std::string text;
   // When it happened, in seconds of the engine's real clock (Time::unscaledTime); negative: at the
@@ -70,6 +83,14 @@ class Backend {
   // candidate window, which goes next to the field. Without a window there is neither.
   virtual void StartTextInput(const CanvasRect& /*field*/) {}
   virtual void StopTextInput() {}
+  // Full screen at the desktop's size; the 9:16 view keeps its bars. Without a window, nothing.
+  virtual void SetFullScreen(bool /*on*/) {}
+  virtual bool fullScreen() const { return false; }
+  virtual void SetCursorVisible(bool /*visible*/) {}
+  virtual bool cursorVisible() const { return true; }
+  // The window's place and size when it last was a plain window (not full screen), to open it
+  // there next time.
+  virtual std::optional<WindowPlacement> windowPlacement() const { return std::nullopt; }
 };
 
 // Draws frames into memory, for a backend without a window whose screen captures still need a

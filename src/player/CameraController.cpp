@@ -4,8 +4,16 @@
 #include "platform/core/Time.h"
 #include "platform/engine/Engine.h"
 #include "platform/render/Camera.h"
+#include "platform/services/Settings.h"
 
 using platform::Vec3;
+
+void CameraController::ShowShake() {
+  auto* camera = GetComponent<platform::Camera>();
+  if (!camera) return;
+  const bool hide = platform::Settings::Current(platform::Settings::Toggle::ReducedMotion);
+  camera->drawOffset = hide ? platform::Vec2{} : shake_;
+}
 
 void CameraController::Start() { player = platform::Ref<platform::GameObject>(scene().FindWithTag("Player")); }
 
@@ -39,18 +47,18 @@ platform::Task CameraController::DoShake() {
   // Only the drawn view shakes: the view the game measures (the drop below it, where targets
   // turn) stays where the chase put it, and the draws come from the looks' own generator, so
   // that neither the run nor the course depends on how many frames a shake took.
-  platform::Camera* cam = GetComponent<platform::Camera>();
-  if (!cam) co_return;
   platform::Vec2 mine;  // this shake's part of the offset; overlapping shakes add up
   float elapsed = 0;
   while (elapsed < duration) {
     const float r1 = platform::CosmeticRandom::Range(-1.0f, 1.0f);
     const float r2 = platform::CosmeticRandom::Range(-1.0f, 1.0f);
-    cam->drawOffset = cam->drawOffset - mine;
+    shake_ = shake_ - mine;
     mine = {r1 * magnitude, mine.y + r2 * magnitude};
-    cam->drawOffset = cam->drawOffset + mine;
+    shake_ = shake_ + mine;
+    ShowShake();
     elapsed += waitTimePerFrame;
     co_await platform::WaitSeconds{waitTimePerFrame};
   }
-  cam->drawOffset = cam->drawOffset - mine;
+  shake_ = shake_ - mine;
+  ShowShake();
 }

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "platform/services/Settings.h"
+
 void BGMPlayer::Play(const std::string& keyname) {
   const SoundObject& sound = soundList.GetSound(keyname);
   platform::AudioSource* source = musicSource.Get();
@@ -13,4 +15,15 @@ void BGMPlayer::Play(const std::string& keyname) {
 
 void BGMPlayer::Stop() {
   if (platform::AudioSource* source = musicSource.Get()) source->Stop();
+}
+
+void BGMPlayer::OnCreate() {
+  SoundPlayer<BGMPlayer>::OnCreate();
+  ApplyMusicSetting();
+}
+
+void BGMPlayer::ApplyMusicSetting() {
+  if (platform::AudioSource* source = musicSource.Get()) {
+    source->setMuted(!platform::Settings::Current(platform::Settings::Toggle::Music));
+  }
 }

@@ -19,4 +19,12 @@ class BGMPlayer : public SoundPlayer<BGMPlayer> {
   void Stop() override;
   // The music plays on through the game's pause, like every sound.
   void Pause() {}
+
+  // Switched off, the music plays on at volume 0, so that switching it on again needs no restart.
+  // Set on creation, before the source starts playing on its own.
+  void OnCreate() override;
+  void Update() override { ApplyMusicSetting(); }
+
+ private:
+  void ApplyMusicSetting();
 };

@@ -1,5 +1,7 @@
 #include "presentation/ColorManager.h"
 
+#include "platform/services/Settings.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -63,8 +65,8 @@ void ColorManager::AdjustColorByBackColor(Color back_color) {
   if (platform::Camera* camera = platform::Camera::Main()) camera->backgroundColor = back_color;
   if (platform::Image* back = backImage.Get()) back->color = back_color;
   back_ = back_color;
-  appliedHighContrast_ = highContrast_;
-  scheme_ = SchemeForBackground(back_color, highContrast_);
+  appliedHighContrast_ = HighContrast();
+  scheme_ = SchemeForBackground(back_color, appliedHighContrast_);
   const ColorScheme& scheme = scheme_;
   const auto paintTexts = [](const auto& texts, const Color& fill, const Color& rim) {
     for (const auto& ref : texts) {
@@ -102,10 +104,14 @@ void ColorManager::Start() {
   AdjustColorByBackColor(Color::FromHSV(h, s, v));
 }
 
+bool ColorManager::HighContrast() {
+  return highContrast_ || platform::Settings::Current(platform::Settings::Toggle::HighContrast);
+}
+
 void ColorManager::Update() {
-  if (appliedHighContrast_ != highContrast_) {
-    appliedHighContrast_ = highContrast_;
-    scheme_ = SchemeForBackground(back_, highContrast_);
+  if (appliedHighContrast_ != HighContrast()) {
+    appliedHighContrast_ = HighContrast();
+    scheme_ = SchemeForBackground(back_, appliedHighContrast_);
     ApplyTextRims();
   }
   const Color edge = scheme_.gimmickEdge ? scheme_.edgeColor : scheme_.edgeColor.WithAlpha(0);

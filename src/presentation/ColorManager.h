@@ -54,8 +54,9 @@ class ColorManager : public platform::Component {
   void AdjustColorByBackColor(platform::Color back_color);
 
   // The player's "high contrast" choice: every obstacle edge and text rim drawn, whatever the
-  // scheme. It belongs to the program, not to a scene; a change shows from the next frame on.
-  static bool HighContrast() { return highContrast_; }
+  // scheme. It belongs to the program, not to a scene; a change shows from the next frame on. On
+  // when the stored setting (or this run's override of it) says so, or when set here.
+  static bool HighContrast();
   static void SetHighContrast(bool on) { highContrast_ = on; }
 
   // Draws H, then S (times 0.7), then V (0.7 to 1) from the shared generator.

@@ -20,8 +20,10 @@ class SEPlayer : public SoundPlayer<SEPlayer> {
   // Silences every sound effect now; their sources go at the next check.
   void Stop() override;
 
-  void Update() override { CheckStopedAudio(); }
+  // Also carries a change of the sound-effects setting to the sounds still playing.
+  void Update() override;
 
  private:
   void CheckStopedAudio();
+  bool muted_ = false;
 };

@@ -37,5 +37,6 @@ inline constexpr int kPopupCanvas = 15;  // "+N": over the play controls, under 
 inline constexpr int kPauseCanvas = 20;
 inline constexpr int kResultCanvas = 30;
 inline constexpr int kTutorialCanvas = 40;
+inline constexpr int kSettingsCanvas = 60;  // over every screen it opens from
 
 }  // namespace draw_order

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <string>
 
@@ -23,6 +24,7 @@
 #include "ui/Localization.h"
 #include "ui/PauseButton.h"
 #include "ui/ScoreLabels.h"
+#include "ui/SettingsPanel.h"
 #include "ui/UIReStart.h"
 #include "ui/UIReviveButton.h"
 
@@ -75,6 +77,145 @@ void Veil(GameObject& o, float alpha, ColorManager& colors) {
   veil.Stretch();
   veil.tint.a = alpha;
   colors.UIImagesAntiColor.emplace_back(&veil);
+}
+
+// The settings gear: a translucent disc like the pause button's, in the top-left corner where
+// nothing else of the title or the pause screen goes. Its press opens the settings panel.
+void BuildGear(Scene& scene, GameObject& parent, ColorManager& colors) {
+  GameObject& o = scene.CreateObject("SettingsButton", &parent);
+  auto& disc = o.AddComponent<Image>(Color{0, 0, 0, 1}, Shape::Circle());
+  disc.Place({0, 1}, {150, 150}, {40, -56});
+  disc.tint.a = 0.3f;
+  colors.UIImagesAntiColor.emplace_back(&disc);
+  auto& button = o.AddComponent<Button>();
+  button.pressedTint = {0.8f, 0.8f, 0.8f, 1.8f};
+  button.onClick.Add(&button, "OpenSettings", [] {
+    if (SettingsPanel* panel = SettingsPanel::Instance()) panel->Open();
+  });
+  auto part = [&](const char* name, Shape shape, Vec2 size, float alpha, bool anti) {
+    GameObject& p = scene.CreateObject(name, &o);
+    auto& image = p.AddComponent<Image>(Color{1, 1, 1, 1}, std::move(shape));
+    image.Place({0.5f, 0.5f}, size);
+    image.tint.a = alpha;
+    if (anti) colors.UIImagesAntiColor.emplace_back(&image);
+    else colors.UIImages.emplace_back(&image);
+  };
+  // Eight teeth: four bars through the middle, a quarter turn of 45 degrees apart.
+  for (int i = 0; i < 4; ++i) {
+    const float a = static_cast<float>(i) * 45.0f * kDeg2Rad;
+    const float c = std::cos(a), s = std::sin(a);
+    auto corner = [&](float x, float y) { return Vec2{x * c - y * s, x * s + y * c}; };
+    constexpr float kHalfLength = 0.5f, kHalfWidth = 0.12f;
+    part("GearTooth",
+         Shape::Polygon({corner(-kHalfLength, -kHalfWidth), corner(kHalfLength, -kHalfWidth),
+                         corner(kHalfLength, kHalfWidth), corner(-kHalfLength, kHalfWidth)}),
+         {92, 92}, 1, false);
+  }
+  part("GearBody", Shape::Circle(), {70, 70}, 1, false);
+  part("GearHole", Shape::Circle(), {28, 28}, 1, true);
+}
+
+// The settings panel, on a canvas of its own above every other; shown by its gears.
+void BuildSettings(Scene& scene) {
+  GameObject& root = scene.CreateObject("SettingsCanvas");
+  root.setTag("SettingsPanel");
+  root.AddComponent<Canvas>().sortingOrder = draw_order::kSettingsCanvas;
+  auto& panel = root.AddComponent<SettingsPanel>();
+
+  GameObject& content = scene.CreateObject("SettingsContent", &root);
+  content.AddComponent<Widget>().Stretch();
+  content.GetComponent<Widget>()->raycastTarget = false;
+  panel.content = Ref<GameObject>(&content);
+
+  // Over the whole view it takes every press, so none reaches the game; outside the card it closes.
+  GameObject& veil = scene.CreateObject("SettingsVeil", &content);
+  veil.AddComponent<Image>(Color{0.02f, 0.03f, 0.08f, 0.62f}).Stretch();
+  auto& veilButton = veil.AddComponent<Button>();
+  veilButton.pressedTint = {1, 1, 1, 1};
+  veilButton.onClick.Add(&panel, "Close", [&panel] { panel.Close(); });
+
+  using Toggle = platform::Settings::Toggle;
+  struct RowSpec {
+    const char* name;
+    SettingsPanel::RowKind kind;
+    Toggle toggle;
+    Wording label;
+  };
+  const RowSpec specs[] = {
+      {"SoundEffects", SettingsPanel::RowKind::Toggle, Toggle::SoundEffects, {"効果音", "Sound effects"}},
+      {"Music", SettingsPanel::RowKind::Toggle, Toggle::Music, {"音楽", "Music"}},
+      {"Vibration", SettingsPanel::RowKind::Toggle, Toggle::Vibration, {"振動", "Vibration"}},
+      {"ReducedMotion", SettingsPanel::RowKind::Toggle, Toggle::ReducedMotion, {"動きを減らす", "Reduced motion"}},
+      {"Language", SettingsPanel::RowKind::Language, {}, {"言語", "Language"}},
+      {"FullScreen", SettingsPanel::RowKind::Toggle, Toggle::FullScreen, {"フルスクリーン", "Full screen"}},
+      {"HighContrast", SettingsPanel::RowKind::Toggle, Toggle::HighContrast, {"ハイコントラスト", "High contrast"}},
+      {"Close", SettingsPanel::RowKind::Close, {}, {"閉じる", "Close"}},
+  };
+  constexpr float kRowHeight = 136, kRowGap = 18, kTop = 190, kBottom = 130;
+  const float cardHeight = kTop + static_cast<float>(std::size(specs)) * (kRowHeight + kRowGap) + kBottom;
+
+  GameObject& card = scene.CreateObject("SettingsCard", &content);
+  auto& cardImage = card.AddComponent<Image>(Color{0.08f, 0.12f, 0.25f, 1}, Shape::Rounded(0.06f));
+  cardImage.Place({0.5f, 0.5f}, {960, cardHeight});
+  cardImage.raycastTarget = true;  // a press between the rows stays on the card
+
+  GameObject& titleObject = scene.CreateObject("SettingsTitle", &card);
+  auto& title = titleObject.AddComponent<Text>("", 96);
+  title.Place({0.5f, 1}, {860, 150}, {0, -30});
+  title.bold = true;
+  panel.title = Ref<Text>(&title);
+
+  for (std::size_t i = 0; i < std::size(specs); ++i) {
+    const RowSpec& spec = specs[i];
+    const bool close = spec.kind == SettingsPanel::RowKind::Close;
+    GameObject& row = scene.CreateObject(spec.name, &card);
+    auto& back = row.AddComponent<Image>(Color{1, 1, 1, 0.08f}, Shape::Rounded(0.3f));
+    const float y = -kTop - static_cast<float>(i) * (kRowHeight + kRowGap) - kRowHeight * 0.5f;
+    back.Place({0.5f, 1}, {close ? 520.0f : 860.0f, kRowHeight}, {0, y});
+    back.pivot = {0.5f, 0.5f};
+    auto& button = row.AddComponent<Button>();
+    button.onClick.Add(&panel, "Activate", [&panel, i] { panel.Activate(i); });
+
+    SettingsPanel::Row r;
+    r.kind = spec.kind;
+    r.toggle = spec.toggle;
+    r.label = spec.label;
+    r.button = Ref<Button>(&button);
+    r.back = Ref<Image>(&back);
+    GameObject& labelObject = scene.CreateObject("Label", &row);
+    auto& label = labelObject.AddComponent<Text>("", close ? 62.0f : 58.0f);
+    if (close) {
+      label.Stretch();
+      label.bold = true;
+      label.color = {0.2f, 0.2f, 0.25f, 1};
+    } else {
+      label.Place({0, 0.5f}, {560, 110}, {44, 0});
+      label.alignment = TextAnchor::MiddleLeft;
+    }
+    r.text = Ref<Text>(&label);
+    if (spec.kind == SettingsPanel::RowKind::Toggle) {
+      GameObject& track = scene.CreateObject("Switch", &row);
+      auto& trackImage = track.AddComponent<Image>(Color{1, 1, 1, 1}, Shape::Rounded(0.5f));
+      trackImage.Place({1, 0.5f}, {150, 80}, {-44, 0});
+      GameObject& knob = scene.CreateObject("Knob", &track);
+      auto& knobImage = knob.AddComponent<Image>(Color{1, 1, 1, 1}, Shape::Circle());
+      knobImage.Place({0.74f, 0.5f}, {64, 64});
+      r.track = Ref<Image>(&trackImage);
+      r.knob = Ref<Image>(&knobImage);
+    } else if (spec.kind == SettingsPanel::RowKind::Language) {
+      GameObject& valueObject = scene.CreateObject("Value", &row);
+      auto& value = valueObject.AddComponent<Text>("", 54, Color{1.0f, 0.88f, 0.5f, 1});
+      value.Place({1, 0.5f}, {400, 110}, {-44, 0});
+      value.alignment = TextAnchor::MiddleRight;
+      r.value = Ref<Text>(&value);
+    }
+    panel.rows.push_back(r);
+  }
+
+  GameObject& hintObject = scene.CreateObject("SettingsHint", &card);
+  auto& hint = hintObject.AddComponent<Text>("", 38, Color{0.75f, 0.8f, 0.92f, 1});
+  hint.Place({0.5f, 0}, {900, 80}, {0, 40});
+  panel.hint = Ref<Text>(&hint);
 }
 
 // A panel object over the whole canvas that lets presses through to what lies below.
@@ -179,6 +320,7 @@ void BuildTitle(Scene& scene, ColorManager& colors, SceneChanger& changer) {
   share.gameObject().GetComponent<Button>()->onClick.Add(&share, "ShareThisScreen", [&share] { share.ShareThisScreen(); });
 
   MakeRankingButton(scene, panel, changer, {1, 1, 1, 0.85f}, {0.2f, 0.2f, 0.25f, 1});
+  BuildGear(scene, panel, colors);
 }
 
 void BuildPauseButton(Scene& scene, ColorManager& colors) {
@@ -217,6 +359,7 @@ void BuildPausePanel(Scene& scene, ColorManager& colors) {
   Text& resume = TapCaption(scene, panel, "TapToResume", "タップで再開", "Tap to resume", 72, {0.5f, 0.615f}, {1000, 130});
   colors.UITexts.emplace_back(&title);
   colors.UITexts.emplace_back(&resume);
+  BuildGear(scene, panel, colors);
 }
 
 void BuildLiveScore(Scene& scene, ColorManager& colors) {
@@ -383,5 +526,7 @@ ColorManager& BuildGameUI(Scene& scene, GameOverPlayProcessor& processor, Revive
   BuildPausePanel(scene, colors);
   BuildReviveCaption(scene, colors);
   BuildResult(scene, colors, &processor, &revive, &changer);
+  BuildSettings(scene);
+  scene.CreateObject("DesktopControls").AddComponent<DesktopControls>();
   return colors;
 }

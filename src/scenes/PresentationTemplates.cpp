@@ -63,6 +63,7 @@ void BuildPlayerCollision(GameObject& root) {
   flash.sizeOverLifetime = FloatCurve::Linear(1, 4);
   flash.colorOverLifetime = ColorGradient::FadeOut(kWhite.WithAlpha(0.7f));
   flash.sortingOrder = draw_order::kOverPlayer;
+  flash.flash = true;
 }
 
 // The burning trail of a combo: sparkles and a soft glow left behind as the ball climbs. The caller

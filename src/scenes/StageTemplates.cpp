@@ -1,5 +1,6 @@
 #include "platform/engine/Engine.h"
 #include "platform/render/Sprite.h"
+#include "stage/StageFactory.h"
 #include "scenes/Scenes.h"
 #include "scenes/DrawOrder.h"
 
@@ -7,7 +8,7 @@ using namespace platform;
 
 namespace {
 
-// Soft clouds drifting behind a 20-unit stage group. Translucent white reads on every colour
+// Soft clouds drifting behind a stage group. Translucent white reads on every colour
 // scheme; they carry no collider and no tag, so nothing in them can end a run.
 void BuildStageBackground(GameObject& root) {
   Scene& scene = root.scene();
@@ -28,8 +29,8 @@ void BuildStageBackground(GameObject& root) {
   // Thin guide lines at the course edges give a sense of speed while climbing.
   for (float side : {-1.0f, 1.0f}) {
     GameObject& rail = scene.CreateObject("Rail", &root);
-    rail.transform().setLocalPosition({side * 2.74f, 10, 0});
-    rail.AddComponent<SpriteRenderer>(Shape::Rect(), Vec2{0.06f, 20}, Color{1, 1, 1, 0.18f}, draw_order::kSkyRail);
+    rail.transform().setLocalPosition({side * 2.74f, kStageGroupHeight / 2, 0});
+    rail.AddComponent<SpriteRenderer>(Shape::Rect(), Vec2{0.06f, kStageGroupHeight}, Color{1, 1, 1, 0.18f}, draw_order::kSkyRail);
   }
 }
 

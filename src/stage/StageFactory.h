@@ -11,13 +11,17 @@ class GameObject;
 struct Template;
 }  // namespace platform
 
+// The height of one stage group in world units: group n spans [20(n-1), 20n).
+inline constexpr float kStageGroupHeight = 20.0f;
+
 // Builds, shifts and removes the window of three stage groups: old, current, next.
 class StageFactory {
  public:
+  StageFactory() = default;
   explicit StageFactory(std::shared_ptr<const LevelPercentageData> levelPercentageData)
       : levelPercentageData(std::move(levelPercentageData)) {}
 
-  // Builds groups 1 and 2.
+  // Builds groups 1 and 2 from the level weights set by then.
   void Init(const platform::Template* backgroundTemplate);
   void CreateStage(int stage_num);
   void DestroyStage();

@@ -10,18 +10,19 @@
 // next group, the group two below is removed and a new one is built on top.
 class StageManager : public platform::Component {
  public:
-  static constexpr float stageSize = 20.0f;
+  static constexpr float stageSize = kStageGroupHeight;
 
-  // Starts generation: builds groups 1 and 2 at once.
+  // Starts generation: builds groups 1 and 2 at once. Needs nothing of this component's own start,
+  // so the driver may call it whichever of the two starts first. A broken stage ends the building
+  // of the course, not the start of the run that called it.
   void Init(platform::GameObject* player);
   void OnRevive();
 
-  void Start() override;
   void FixedUpdate() override;
 
   std::shared_ptr<const LevelPercentageData> levelPercentageData;  // set by the scene
   const platform::Template* backgroundTemplate = nullptr;           // set by the scene
-  std::unique_ptr<StageFactory> stageFactory;
+  StageFactory stageFactory;
   platform::Ref<platform::GameObject> player;
   bool gamestartFlag = false;
   int stage_num = 0;

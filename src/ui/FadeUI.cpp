@@ -5,6 +5,7 @@
 #include "flow/GameManager.h"
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
+#include "platform/services/Settings.h"
 
 void FadeUI::Gather() {
   images.clear();
@@ -44,10 +45,15 @@ void FadeUI::Step(float sign, float length) {
   }
 }
 
+float FadeUI::Length(float FadeUI::*length) const {
+  const bool slower = slowerForReducedMotion && platform::Settings::Current(platform::Settings::Toggle::ReducedMotion);
+  return this->*length * (slower ? kReducedMotionSlowdown : 1.0f);
+}
+
 platform::Task FadeUI::Fade(std::shared_ptr<bool> stopped, float sign, float FadeUI::*length) {
   float elapsedTime = 0;
-  while (!*stopped && elapsedTime < this->*length) {
-    Step(sign, this->*length);
+  while (!*stopped && elapsedTime < Length(length)) {
+    Step(sign, Length(length));
     elapsedTime += platform::Time::deltaTime();
     co_await platform::NextFrame{};
   }

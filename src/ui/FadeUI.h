@@ -15,6 +15,10 @@ class FadeUI : public GameUI {
  public:
   float FadeInTime = 1;
   float FadeOutTime = 1;
+  // Fades take twice as long for a player who asked for reduced motion, unless the fade bounds
+  // how long a control can be pressed: that would change what a run allows.
+  bool slowerForReducedMotion = true;
+  static constexpr float kReducedMotionSlowdown = 2;
   // Gathered anew at each OnActive and OnInactive: the panel's own and its active descendants'.
   std::vector<platform::Ref<platform::Image>> images;
   std::vector<platform::Ref<platform::Text>> texts;
@@ -29,6 +33,7 @@ class FadeUI : public GameUI {
  private:
   void Gather();
   void Step(float sign, float length);
+  float Length(float FadeUI::*length) const;
   // Ramps the alpha by `sign` over the length that `length` names; a fade-out hides the panel at
   // its end unless stopped.
   platform::Task Fade(std::shared_ptr<bool> stopped, float sign, float FadeUI::*length);

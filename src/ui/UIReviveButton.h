@@ -13,6 +13,9 @@ class ReviveManager;
 // this scene load's one revive has been used.
 class UIReviveButton : public FadeUI {
  public:
+  // Its fade-out is part of the offer: the button can be pressed until it has gone.
+  UIReviveButton() { slowerForReducedMotion = false; }
+
   platform::Ref<ReviveManager> reviveManager;       // set in the scene
   platform::Ref<platform::Text> countDownText;      // set in the scene
   int CountDownTime = 5;

@@ -6,12 +6,18 @@ namespace platform {
 
 void AudioSource::setVolume(float volume) {
   volume_ = std::clamp(volume, 0.0f, 1.0f);
-  if (voice_) AudioDevice::Current().SetVolume(voice_, volume_);
+  if (voice_) AudioDevice::Current().SetVolume(voice_, DeviceVolume());
+}
+
+void AudioSource::setMuted(bool muted) {
+  if (muted_ == muted) return;
+  muted_ = muted;
+  if (voice_) AudioDevice::Current().SetVolume(voice_, DeviceVolume());
 }
 
 void AudioSource::Play() {
   Stop();
-  if (clip) voice_ = AudioDevice::Current().Play(*clip, volume_, loop);
+  if (clip) voice_ = AudioDevice::Current().Play(*clip, DeviceVolume(), loop);
 }
 
 void AudioSource::Stop() {

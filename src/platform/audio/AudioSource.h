@@ -18,6 +18,9 @@ class AudioSource : public Component {
 
   float volume() const { return volume_; }
   void setVolume(float volume);
+  // A muted source plays on at volume 0 and keeps its own volume for when it is unmuted.
+  bool muted() const { return muted_; }
+  void setMuted(bool muted);
 
   // Starts the clip from its beginning, cutting off what this source played. Without a clip it
   // plays nothing.
@@ -30,7 +33,10 @@ class AudioSource : public Component {
 
  private:
   VoiceId voice_ = 0;
+  float DeviceVolume() const { return muted_ ? 0.0f : volume_; }
+
   float volume_ = 1;
+  bool muted_ = false;
   bool awoken_ = false;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -14,7 +15,7 @@ namespace platform {
 class Action {
  public:
   void Add(const void* target, std::string_view op, std::function<void()> fn) {
-    listeners_.push_back({target, op, std::move(fn)});
+    listeners_.push_back({target, op, std::make_shared<const std::function<void()>>(std::move(fn))});
   }
   // Returns whether an occurrence was found.
   bool Remove(const void* target, std::string_view op) {
@@ -28,8 +29,15 @@ class Action {
   }
   void Invoke() const {
     if (listeners_.empty()) return;
-    const std::vector<Listener> snapshot = listeners_;
-    for (const Listener& l : snapshot) l.fn();
+    // The snapshot's storage comes from a pool that outlives any one action (a listener may end
+    // the action itself), so that a raise in a frame of play allocates nothing once warm.
+    Walk walk = TakeWalk();
+    for (const Listener& l : listeners_) walk.push_back(l.fn);
+    struct Return {
+      Walk& walk;
+      ~Return() { GiveWalk(std::move(walk)); }
+    } giveBack{walk};
+    for (const auto& fn : walk) (*fn)();
   }
   std::size_t Count() const { return listeners_.size(); }
   std::size_t Count(const void* target, std::string_view op) const {
@@ -39,10 +47,27 @@ class Action {
   }
 
  private:
+  using Walk = std::vector<std::shared_ptr<const std::function<void()>>>;
+  static std::vector<Walk>& Pool() {
+    static thread_local std::vector<Walk> pool;
+    return pool;
+  }
+  static Walk TakeWalk() {
+    std::vector<Walk>& pool = Pool();
+    if (pool.empty()) return {};
+    Walk walk = std::move(pool.back());
+    pool.pop_back();
+    return walk;
+  }
+  static void GiveWalk(Walk&& walk) {
+    walk.clear();
+    Pool().push_back(std::move(walk));
+  }
+
   struct Listener {
     const void* target;
     std::string_view op;  // operation names are string literals
-    std::function<void()> fn;
+    std::shared_ptr<const std::function<void()>> fn;
   };
   std::vector<Listener> listeners_;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -9,8 +10,12 @@ namespace platform {
 template <class Fn>
 class CallbackList {
  public:
+  // What a walk goes through: the callbacks as they stood when it began, each kept alive by the
+  // walk even if it is removed meanwhile.
+  using Walk = std::vector<std::shared_ptr<const Fn>>;
+
   int Add(int id, Fn fn) {
-    entries_.push_back({id, std::move(fn)});
+    entries_.push_back({id, std::make_shared<const Fn>(std::move(fn))});
     return id;
   }
   void Remove(int id) {
@@ -19,18 +24,23 @@ class CallbackList {
   bool empty() const { return entries_.empty(); }
 
   // A callback may add or remove entries, which would move the ones being walked: call through a
-  // snapshot whenever that can happen.
+  // snapshot whenever that can happen. `out` keeps its storage from walk to walk, so that a walk
+  // in every frame allocates nothing once it has grown.
+  void SnapshotInto(Walk& out) const {
+    out.clear();
+    for (const Entry& e : entries_) out.push_back(e.fn);
+  }
   CallbackList Snapshot() const { return *this; }
 
   template <class... Args>
   void CallEach(Args&&... args) const {
-    for (const Entry& e : entries_) e.fn(args...);
+    for (const Entry& e : entries_) (*e.fn)(args...);
   }
   // Stops at the first callback that returns true, and says whether one did.
   template <class... Args>
   bool CallUntilTrue(Args&&... args) const {
     for (const Entry& e : entries_) {
-      if (e.fn(args...)) return true;
+      if ((*e.fn)(args...)) return true;
     }
     return false;
   }
@@ -38,7 +48,7 @@ class CallbackList {
  private:
   struct Entry {
     int id;
-    Fn fn;
+    std::shared_ptr<const Fn> fn;
   };
   std::vector<Entry> entries_;
 };

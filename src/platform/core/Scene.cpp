@@ -24,6 +24,7 @@ GameObject& Scene::CreateObject(std::string name, GameObject* parent) {
   auto owned = std::make_unique<GameObject>(*this, std::move(name));
   GameObject& object = *owned;
   objects_.push_back(std::move(owned));
+  ++objectsMade_;
   object.parent_ = parent;
   (parent ? parent->children_ : roots_).push_back(&object);
   return object;
@@ -171,7 +172,10 @@ void Scene::OnActiveChanged(GameObject& object, bool wasActive) {
 
 void Scene::RunPendingStarts() {
   if (pendingStart_.empty()) return;
-  std::vector<Component*> waiting;
+  // Kept between calls: a component that is never enabled waits here for good, and this runs
+  // several times a frame, so a list made anew each time would allocate in every frame.
+  std::vector<Component*>& waiting = startWaiting_;
+  waiting.clear();
   // Starts may spawn; new components are appended and started in this same pass.
   for (std::size_t i = 0; i < pendingStart_.size(); ++i) {
     Component* c = pendingStart_[i];
@@ -181,9 +185,11 @@ void Scene::RunPendingStarts() {
       continue;
     }
     c->started_ = true;
+    ++startsRun_;
     Guard(*c, "Start", [c] { c->Start(); });
   }
   pendingStart_.swap(waiting);
+  waiting.clear();
 }
 
 void Scene::RunFixedUpdate() {

@@ -53,6 +53,11 @@ class Scene {
   // The first active object of this name, or the object at a '/'-separated path from a root.
   GameObject* Find(std::string_view nameOrPath) const;
   const std::vector<GameObject*>& roots() const { return roots_; }
+  // How many objects were ever made, how many there are and how many components have started: a
+  // frame that changes none of them builds, removes and sets up nothing.
+  std::uint64_t objectsMade() const { return objectsMade_; }
+  std::size_t objectCount() const { return objects_.size(); }
+  std::uint64_t startsRun() const { return startsRun_; }
 
   // Removes the object and its descendants at the end of this frame, or after `delaySeconds` of
   // scaled time. Until then it still exists but gets no more frame or physics calls.
@@ -112,12 +117,15 @@ class Scene {
   std::unordered_map<std::string, std::vector<GameObject*>> tagIndex_;
   std::vector<Component*> components_;  // creation order
   std::vector<Component*> pendingStart_;
+  std::vector<Component*> startWaiting_;
   std::vector<Component*> batch_;
   std::vector<Sequence> sequences_;
   std::vector<RemovalTimer> timers_;
   std::vector<GameObject*> removed_;
   int batchDepth_ = 0;
   std::uint64_t nextOrder_ = 1;
+  std::uint64_t objectsMade_ = 0;
+  std::uint64_t startsRun_ = 0;
   bool componentsDirty_ = false;
 };
 

@@ -36,6 +36,8 @@ Engine::~Engine() {
   if (current == this) current = nullptr;
 }
 
+Engine* Engine::Running() { return current; }
+
 Engine& Engine::Current() {
   if (!current) throw std::logic_error("no engine is running");
   return *current;
@@ -114,31 +116,34 @@ void Engine::CollectEvents(double realStart, double realEnd) {
   const double scaledEnd = Time::time();
   const double scaledStart = scaledEnd - Time::deltaTime();
   const double realSpan = realEnd - realStart;
-  std::vector<std::pair<double, std::size_t>> order;
-  order.reserve(events_buffer_.size());
-  for (std::size_t i = 0; i < events_buffer_.size(); ++i) {
-    const double t = events_buffer_[i].time;
-    const double share = (t < 0 || realSpan <= 0) ? 0.0 : std::clamp((t - realStart) / realSpan, 0.0, 1.0);
-    order.emplace_back(scaledStart + share * (scaledEnd - scaledStart), i);
-  }
-  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<InputEvent> sorted;
-  sorted.reserve(order.size());
-  for (const auto& [at, i] : order) {
-    sorted.push_back(std::move(events_buffer_[i]));
+  bool ordered = true;
+  for (const InputEvent& e : events_buffer_) {
+    const double share = (e.time < 0 || realSpan <= 0) ? 0.0 : std::clamp((e.time - realStart) / realSpan, 0.0, 1.0);
+    const double at = scaledStart + share * (scaledEnd - scaledStart);
+    if (!eventTimes_.empty() && at < eventTimes_.back()) ordered = false;
     eventTimes_.push_back(at);
   }
-  events_buffer_.swap(sorted);
+  if (ordered) return;
+  // Rare (undated events behind dated ones): an insertion sort keeps equal times in arrival order.
+  for (std::size_t i = 1; i < events_buffer_.size(); ++i) {
+    for (std::size_t j = i; j > 0 && eventTimes_[j] < eventTimes_[j - 1]; --j) {
+      std::swap(eventTimes_[j], eventTimes_[j - 1]);
+      std::swap(events_buffer_[j], events_buffer_[j - 1]);
+    }
+  }
 }
 
 void Engine::DispatchEventsBefore(double scaledTime) {
-  if (nextEvent_ >= events_buffer_.size()) return;
-  // The filters as they stand at the first event of the batch see the whole batch.
-  const auto filters = filters_.Snapshot();
+  if (nextEvent_ >= events_buffer_.size() || eventTimes_[nextEvent_] >= scaledTime) return;
+  // The filters as they stand at the first event of a batch see the whole batch.
+  filters_.SnapshotInto(filterWalk_);
   for (; nextEvent_ < events_buffer_.size() && eventTimes_[nextEvent_] < scaledTime; ++nextEvent_) {
     const InputEvent& e = events_buffer_[nextEvent_];
-    if (filters.CallUntilTrue(e)) continue;
-    Dispatch(e);
+    bool consumed = false;
+    for (const auto& filter : filterWalk_) {
+      if ((consumed = (*filter)(e))) break;
+    }
+    if (!consumed) Dispatch(e);
   }
 }
 
@@ -151,8 +156,13 @@ void Engine::Dispatch(const InputEvent& e) {
       events_.PointerDown(e.position, e.pointer);
       break;
     case InputEvent::Kind::KeyDown:
+      // The desktop's own keys for full screen, in every scene and state; they are nothing else.
+      if (e.key == Key::F11 || (e.key == Key::Return && e.alt)) {
+        services_.settings.Flip(Settings::Toggle::FullScreen);
+        break;
+      }
       Input::pressed_.push_back(e.key);
-      if (e.key == Key::Space) events_.KeyTap();
+      if (e.key == Key::Space || e.key == Key::PadSouth) events_.KeyTap();
       if (e.key == Key::Escape) quit_ = true;
       break;
     case InputEvent::Kind::FocusLost:
@@ -161,6 +171,13 @@ void Engine::Dispatch(const InputEvent& e) {
     default:
       break;
   }
+}
+
+void Engine::ApplyWindowSettings() {
+  const bool wanted = services_.settings.Get(Settings::Toggle::FullScreen);
+  if (appliedFullScreen_ == wanted) return;
+  appliedFullScreen_ = wanted;
+  backend_.SetFullScreen(wanted);
 }
 
 void Engine::StepPhysics() {
@@ -235,8 +252,12 @@ void Engine::Iterate() {
   CollectEvents(t.unscaledTime - real, t.unscaledTime);
   // What falls in the first step, or before it, comes first, as it always has.
   DispatchEventsBefore(t.time - accumulator_ - t.deltaTime + Time::kFixedDeltaTime - kBoundaryMargin);
+  ApplyWindowSettings();
   captureWriter_.Deliver();
-  if (!frameHooks_.empty()) frameHooks_.Snapshot().CallEach(real);
+  if (!frameHooks_.empty()) {
+    frameHooks_.SnapshotInto(hookWalk_);
+    for (const auto& hook : hookWalk_) (*hook)(real);
+  }
   background_.Deliver();
   StepPhysics();
   scene_->RunPendingStarts();

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -21,6 +22,7 @@
 #include "platform/services/LocalMobileBackend.h"
 #include "platform/services/NativeShare.h"
 #include "platform/services/RewardedVideo.h"
+#include "platform/services/Settings.h"
 #include "platform/ui/EventSystem.h"
 
 namespace platform {
@@ -32,6 +34,8 @@ struct Services {
   std::string language = "en";
   std::unique_ptr<Analytics> analytics = std::make_unique<NullAnalytics>();
   std::unique_ptr<KeyValueStore> store = std::make_unique<MemoryKeyValueStore>();
+  // The player's choices, kept in `store`; call Reload after replacing the store.
+  Settings settings{store};
   std::unique_ptr<AssetStore> assets = std::make_unique<AssetStore>("assets");
   std::unique_ptr<RewardedVideo> rewardedVideo = std::make_unique<RewardedVideo>();
   // The online ranking's client, polled at the start of every frame (see Engine). The stand-in
@@ -60,6 +64,8 @@ class Engine {
   Engine& operator=(const Engine&) = delete;
 
   static Engine& Current();
+  // The running engine, or null outside one (a plain unit test).
+  static Engine* Running();
 
   Scene& scene() { return *scene_; }
   PhysicsWorld& physics() { return physics_; }
@@ -131,6 +137,7 @@ class Engine {
   void StepPhysics();
   void Draw();
   void ApplySceneLoad();
+  void ApplyWindowSettings();
 
   Backend& backend_;
   PhysicsWorld physics_;
@@ -156,12 +163,15 @@ class Engine {
   CallbackList<EventFilter> filters_;
   CallbackList<ScreenDrawer> drawers_;
   CallbackList<FrameHook> frameHooks_;
+  CallbackList<EventFilter>::Walk filterWalk_;
+  CallbackList<FrameHook>::Walk hookWalk_;
   int nextHookId_ = 1;
   DrawList drawList_;
   std::string pendingScene_;
   bool hasPendingScene_ = false;
   bool inFrame_ = false;
   bool quit_ = false;
+  std::optional<bool> appliedFullScreen_;
   double accumulator_ = 0;
   BackgroundWork background_;
   // Last, so that it goes first: services hook themselves into the lists above.

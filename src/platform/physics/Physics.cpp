@@ -11,7 +11,12 @@
 namespace platform {
 
 struct PhysicsWorld::Impl : public b2ContactListener {
-  explicit Impl(Vec2 g) : world(b2Vec2(g.x, g.y)) { world.SetContactListener(this); }
+  explicit Impl(Vec2 g) : world(b2Vec2(g.x, g.y)) {
+    world.SetContactListener(this);
+    contacts.reserve(kContactsAtOnce);
+    delivering.reserve(kContactsAtOnce);
+  }
+  static constexpr std::size_t kContactsAtOnce = 64;  // far more than a step of play begins
 
   // Called inside b2World::Step: only queue, never touch bodies here.
   void BeginContact(b2Contact* contact) override {
@@ -28,6 +33,8 @@ struct PhysicsWorld::Impl : public b2ContactListener {
   std::vector<Rigidbody2D*> bodies;
   std::vector<Collider2D*> colliders;
   std::vector<std::pair<ObjectId, ObjectId>> contacts;
+  // The contacts being delivered; both lists keep their storage, as contacts come in play.
+  std::vector<std::pair<ObjectId, ObjectId>> delivering;
 };
 
 namespace {
@@ -38,10 +45,21 @@ bool SamePose(const b2Body* body, Vec3 p, float degrees) {
 }
 
 void Deliver(GameObject& self, GameObject& other) {
-  // A snapshot: a handler may add components.
-  std::vector<Component*> targets;
-  for (const auto& c : self.components()) targets.push_back(c.get());
-  for (Component* c : targets) {
+  // A snapshot, as a handler may add components; on the stack for any usual object, since
+  // contacts come in frames of play.
+  constexpr std::size_t kOnStack = 16;
+  Component* local[kOnStack];
+  std::vector<Component*> more;
+  const auto& all = self.components();
+  Component** targets = local;
+  if (all.size() > kOnStack) {
+    more.resize(all.size());
+    targets = more.data();
+  }
+  const std::size_t count = all.size();
+  for (std::size_t i = 0; i < count; ++i) targets[i] = all[i].get();
+  for (std::size_t i = 0; i < count; ++i) {
+    Component* c = targets[i];
     if (!c->isActiveAndEnabled()) continue;
     Scene::Guard(*c, "OnContactBegin", [&] { c->OnContactBegin(other); });
   }
@@ -85,7 +103,8 @@ void PhysicsWorld::Step(float dt) {
   }
 
   if (w.contacts.empty()) return;
-  std::vector<std::pair<ObjectId, ObjectId>> contacts;
+  std::vector<std::pair<ObjectId, ObjectId>>& contacts = w.delivering;
+  contacts.clear();
   contacts.swap(w.contacts);
   for (auto [ia, ib] : contacts) {
     GameObject* a = ObjectTable::Resolve(ia);

@@ -3,8 +3,9 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "platform/core/Component.h"
 
@@ -18,21 +19,40 @@ class Animator : public Component {
   using Controller = std::function<void(Animator&, float deltaTime)>;
   explicit Animator(Controller controller = {}) : controller_(std::move(controller)) {}
 
-  void SetTrigger(std::string_view name) { triggers_.emplace(name); }
+  void SetTrigger(std::string_view name) {
+    if (std::find(triggers_.begin(), triggers_.end(), name) == triggers_.end()) triggers_.emplace_back(name);
+  }
   // True once per SetTrigger: the controller's way of reacting to a trigger.
-  bool ConsumeTrigger(std::string_view name) { return triggers_.erase(std::string(name)) > 0; }
-  void SetBool(std::string_view name, bool value) { bools_[std::string(name)] = value; }
+  bool ConsumeTrigger(std::string_view name) {
+    auto it = std::find(triggers_.begin(), triggers_.end(), name);
+    if (it == triggers_.end()) return false;
+    triggers_.erase(it);
+    return true;
+  }
+  void SetBool(std::string_view name, bool value) {
+    for (auto& [key, v] : bools_) {
+      if (key == name) {
+        v = value;
+        return;
+      }
+    }
+    bools_.emplace_back(std::string(name), value);
+  }
   bool GetBool(std::string_view name) const {
-    auto it = bools_.find(std::string(name));
-    return it != bools_.end() && it->second;
+    for (const auto& [key, v] : bools_) {
+      if (key == name) return v;
+    }
+    return false;
   }
 
   void Update() override;
 
  private:
   Controller controller_;
-  std::unordered_set<std::string> triggers_;
-  std::unordered_map<std::string, bool> bools_;
+  // A handful of names each, so plain lists: a flap sets a trigger in a frame of play, and a list
+  // that keeps its storage costs no allocation there (short names need none of their own).
+  std::vector<std::string> triggers_;
+  std::vector<std::pair<std::string, bool>> bools_;
 };
 
 }  // namespace platform

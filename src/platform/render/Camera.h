@@ -14,9 +14,9 @@ class Camera : public Component {
 
   float orthographicSize = 5;  // half the view height in world units
   Color backgroundColor{0.2f, 0.3f, 0.5f, 1};
-  // Moves only what is drawn, never the view the game measures (a shake): looks stay out of
-  // what decides a run.
-  Vec2 drawOffset;
+  // Moves only what is drawn, never what the viewport conversions answer (a shake): looks stay
+  // out of what decides a run.
+  Vec2 drawOffset{};
   // Kept by the renderer.
   StepPose stepPose;
 

@@ -7,6 +7,7 @@
 #include "platform/core/Time.h"
 #include "platform/engine/Engine.h"
 #include "platform/render/DrawList.h"
+#include "platform/services/Settings.h"
 
 namespace platform {
 namespace {
@@ -54,6 +55,9 @@ float ParticleSystem::Pick(const FloatRange& r) {
 ParticleSystem::ParticleSystem() : rng_(NextSeed()) {}
 
 void ParticleSystem::OnEnable() {
+  // Room for a whole trail while the system is being set up, so that neither its first particle
+  // nor a growing trail allocates in a frame of play.
+  if (particles_.capacity() == 0) particles_.reserve(static_cast<std::size_t>(std::clamp(maxParticles, 1, 256)));
   Engine::Current().renderer().Add(this);
   lastPosition_ = transform().position().xy();
   if (playOnAwake && !played_) Play();
@@ -87,6 +91,12 @@ void ParticleSystem::Emit(int count) {
 
 void ParticleSystem::EmitAt(Vec2 worldPoint) {
   if (static_cast<int>(particles_.size()) >= maxParticles) return;
+  if (Settings::Current(Settings::Toggle::ReducedMotion)) {
+    // Every other particle, and no flashes at all. The effects' own generator is not the shared
+    // one, so fewer particles change nothing in the run.
+    passedOver_ = !passedOver_;
+    if (flash || passedOver_) return;
+  }
   Particle p;
   const float heading = direction + Pick({-arc * 0.5f, arc * 0.5f});
   const float offsetAngle = Pick({0, 360});

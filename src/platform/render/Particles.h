@@ -100,6 +100,9 @@ class ParticleSystem : public Component {
   int sortingOrder = 0;
   // Removes the object once emission has ended and the last particle is gone.
   bool removeObjectWhenDone = false;
+  // A bright flash: left out entirely for a player who asked for reduced motion (who also gets
+  // every other particle of the rest).
+  bool flash = false;
 
   // Starts a fresh cycle of emission (bursts at time 0 come out at once).
   void Play();
@@ -137,6 +140,7 @@ class ParticleSystem : public Component {
   Vec2 lastPosition_;
   bool emitting_ = false;
   bool played_ = false;
+  bool passedOver_ = false;
 };
 
 }  // namespace platform

@@ -3,6 +3,9 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <unordered_map>
+
+#include "platform/core/Log.h"
 #include "platform/sdl/SdlCanvas.h"
 #include "platform/ui/Widget.h"
 
@@ -13,13 +16,51 @@ struct SdlBackend::Impl {
   SDL_Renderer* renderer = nullptr;
   std::unique_ptr<SdlCanvas> canvas;
   Uint64 last = 0;
+  bool controllers = false;
+  std::unordered_map<SDL_JoystickID, SDL_GameController*> pads;
+  // Kept while the window is a plain one, so that leaving full screen (or quitting in it) still
+  // knows where the window belongs.
+  std::optional<WindowPlacement> windowed;
+  bool cursor = true;
 
   ~Impl() {
+    for (auto& [id, pad] : pads) SDL_GameControllerClose(pad);
+    if (controllers) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     canvas.reset();
     if (renderer) SDL_DestroyRenderer(renderer);
     if (window) SDL_DestroyWindow(window);
     IMG_Quit();
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  }
+
+  void RememberPlacement() {
+    if (SDL_GetWindowFlags(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)) return;
+    WindowPlacement p;
+    SDL_GetWindowPosition(window, &p.x, &p.y);
+    SDL_GetWindowSize(window, &p.width, &p.height);
+    if (p.width > 0 && p.height > 0) windowed = p;
+  }
+
+  void OpenPad(int deviceIndex) {
+    if (!SDL_IsGameController(deviceIndex)) return;
+    SDL_GameController* pad = SDL_GameControllerOpen(deviceIndex);
+    if (!pad) return;
+    const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
+    if (pads.contains(id)) {
+      SDL_GameControllerClose(pad);  // the open count went up; one handle is enough
+      return;
+    }
+    pads[id] = pad;
+    const char* name = SDL_GameControllerName(pad);
+    Log::Info(std::string("game controller connected: ") + (name ? name : "unnamed"));
+  }
+
+  void ClosePad(SDL_JoystickID id) {
+    auto it = pads.find(id);
+    if (it == pads.end()) return;
+    SDL_GameControllerClose(it->second);
+    pads.erase(it);
+    Log::Info("game controller disconnected");
   }
 
   // Window pixels to viewport units of the 9:16 view; false on the bars.
@@ -36,6 +77,21 @@ struct SdlBackend::Impl {
   }
 };
 
+namespace {
+
+// A saved place is used only while its middle lies on some display: a monitor unplugged since
+// must not leave the window where nobody can see it.
+bool OnSomeDisplay(const WindowPlacement& p) {
+  const SDL_Point middle{p.x + p.width / 2, p.y + p.height / 2};
+  for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(i, &bounds) == 0 && SDL_PointInRect(&middle, &bounds)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::unique_ptr<SdlBackend> SdlBackend::Create(const Options& options, std::string& error) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = std::string("cannot start the video system: ") + SDL_GetError();
@@ -44,9 +100,16 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const Options& options, std::stri
   IMG_Init(IMG_INIT_PNG);
   auto impl = std::make_unique<Impl>();
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-  impl->window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                  options.width, options.height,
-                                  SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = options.width, h = options.height;
+  if (options.placement && options.placement->width >= 180 && options.placement->height >= 320) {
+    w = options.placement->width;
+    h = options.placement->height;
+    if (OnSomeDisplay(*options.placement)) {
+      x = options.placement->x;
+      y = options.placement->y;
+    }
+  }
+  impl->window = SDL_CreateWindow(options.title.c_str(), x, y, w, h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!impl->window) {
     error = std::string("cannot open a window: ") + SDL_GetError();
     return nullptr;
@@ -60,6 +123,11 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const Options& options, std::stri
     return nullptr;
   }
   impl->canvas = std::make_unique<SdlCanvas>(impl->renderer, options.assetsFolder);
+  impl->RememberPlacement();
+  if (options.fullScreen) SDL_SetWindowFullscreen(impl->window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+  // Controllers already plugged in arrive as device-added events in the first frames.
+  impl->controllers = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+  if (!impl->controllers) Log::Warning(std::string("no game controller support: ") + SDL_GetError());
   impl->last = SDL_GetPerformanceCounter();
   return std::unique_ptr<SdlBackend>(new SdlBackend(std::move(impl)));
 }
@@ -88,6 +156,23 @@ Key ToKey(SDL_Keycode k) {
     case SDLK_RIGHT: return Key::Right;
     case SDLK_UP: return Key::Up;
     case SDLK_DOWN: return Key::Down;
+    case SDLK_TAB: return Key::Tab;
+    case SDLK_F11: return Key::F11;
+    case SDLK_s: return Key::S;
+    default: return Key::Other;
+  }
+}
+
+Key PadKey(Uint8 button) {
+  switch (button) {
+    case SDL_CONTROLLER_BUTTON_A: return Key::PadSouth;
+    case SDL_CONTROLLER_BUTTON_B: return Key::PadEast;
+    case SDL_CONTROLLER_BUTTON_START: return Key::PadStart;
+    case SDL_CONTROLLER_BUTTON_BACK: return Key::PadBack;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return Key::Up;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return Key::Down;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return Key::Left;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return Key::Right;
     default: return Key::Other;
   }
 }
@@ -142,7 +227,20 @@ void SdlBackend::PollEvents(std::vector<InputEvent>& out) {
         if (e.key.repeat) break;
         ev.kind = InputEvent::Kind::KeyDown;
         ev.key = ToKey(e.key.keysym.sym);
+        ev.alt = (e.key.keysym.mod & KMOD_ALT) != 0;
+        ev.shift = (e.key.keysym.mod & KMOD_SHIFT) != 0;
         out.push_back(ev);
+        break;
+      case SDL_CONTROLLERDEVICEADDED:
+        impl_->OpenPad(e.cdevice.which);
+        break;
+      case SDL_CONTROLLERDEVICEREMOVED:
+        impl_->ClosePad(e.cdevice.which);
+        break;
+      case SDL_CONTROLLERBUTTONDOWN:
+        ev.kind = InputEvent::Kind::KeyDown;
+        ev.key = PadKey(e.cbutton.button);
+        if (ev.key != Key::Other) out.push_back(ev);
         break;
       case SDL_TEXTINPUT:
         ev.kind = InputEvent::Kind::TextInput;
@@ -155,6 +253,9 @@ void SdlBackend::PollEvents(std::vector<InputEvent>& out) {
         out.push_back(ev);
         break;
       case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_MOVED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          impl_->RememberPlacement();
+        }
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
           ev.kind = InputEvent::Kind::FocusLost;
           out.push_back(ev);
@@ -198,5 +299,27 @@ void SdlBackend::StartTextInput(const CanvasRect& r) {
 }
 
 void SdlBackend::StopTextInput() { SDL_StopTextInput(); }
+
+void SdlBackend::SetFullScreen(bool on) {
+  if (on == fullScreen()) return;
+  if (on) impl_->RememberPlacement();
+  if (SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+    Log::Warning(std::string("cannot change full screen: ") + SDL_GetError());
+  }
+}
+
+bool SdlBackend::fullScreen() const { return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN) != 0; }
+
+void SdlBackend::SetCursorVisible(bool visible) {
+  impl_->cursor = visible;
+  SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE);
+}
+
+bool SdlBackend::cursorVisible() const { return impl_->cursor; }
+
+std::optional<WindowPlacement> SdlBackend::windowPlacement() const {
+  if (!fullScreen()) impl_->RememberPlacement();
+  return impl_->windowed;
+}
 
 }  // namespace platform

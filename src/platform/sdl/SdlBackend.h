@@ -1,14 +1,16 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/Backend.h"
 
 namespace platform {
 
-// A resizable portrait window with a vsynced renderer. A left mouse press, a finger going down
-// and the Space key each raise one tap; closing the window or Escape quits.
+// A resizable portrait window with a vsynced renderer. A left mouse press, a finger going down,
+// the Space key and a game controller's south button each raise one tap; closing the window or
+// Escape quits. Controllers plugged in while it runs work at once.
 class SdlBackend : public Backend {
  public:
   struct Options {
@@ -17,6 +19,9 @@ class SdlBackend : public Backend {
     bool vsync = true;
     std::string title = "Plimbo";
     std::string assetsFolder;
+    // Where the window was last time; ignored when it would lie off every display.
+    std::optional<WindowPlacement> placement;
+    bool fullScreen = false;
   };
   // Null, with `error` set, when no window can be opened.
   static std::unique_ptr<SdlBackend> Create(const Options& options, std::string& error);
@@ -32,6 +37,11 @@ class SdlBackend : public Backend {
   void Present() override;
   void StartTextInput(const CanvasRect& field) override;
   void StopTextInput() override;
+  void SetFullScreen(bool on) override;
+  bool fullScreen() const override;
+  void SetCursorVisible(bool visible) override;
+  bool cursorVisible() const override;
+  std::optional<WindowPlacement> windowPlacement() const override;
 
   struct Impl;
 

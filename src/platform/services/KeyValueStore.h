@@ -21,6 +21,9 @@ class KeyValueStore {
   virtual bool Has(const std::string& key) = 0;
   virtual void DeleteKey(const std::string& key) = 0;
   virtual void DeleteAll() = 0;
+  // Deletes every entry whose key does not start with `keyPrefix`, in one step: the entries kept
+  // are never at risk, even if the program stops halfway.
+  virtual void DeleteAllExcept(const std::string& keyPrefix) = 0;
 };
 
 // Entries in memory only: for tests and for a machine where no store file can be opened.
@@ -35,6 +38,9 @@ class MemoryKeyValueStore : public KeyValueStore {
   bool Has(const std::string& key) override { return entries_.contains(key); }
   void DeleteKey(const std::string& key) override { entries_.erase(key); }
   void DeleteAll() override { entries_.clear(); }
+  void DeleteAllExcept(const std::string& keyPrefix) override {
+    std::erase_if(entries_, [&](const auto& entry) { return !entry.first.starts_with(keyPrefix); });
+  }
 
  private:
   using Value = std::variant<long long, double, std::string>;

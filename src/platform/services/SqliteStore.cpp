@@ -1,6 +1,9 @@
 #include "platform/services/SqliteStore.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <ctime>
@@ -27,6 +30,15 @@ struct Statement {
 
 // Opens the file and proves it is a usable store: journal, schema and a quick integrity check.
 sqlite3* TryOpen(const std::string& path, std::string& error) {
+  // The store holds the ranking's session, so it is the owner's alone; SQLite gives its journal
+  // files the same mode.
+  for (const std::string& file : {path, path + "-wal", path + "-shm"}) {
+    const int flags = O_RDWR | O_CLOEXEC | (file == path ? O_CREAT : 0);
+    const int fd = ::open(file.c_str(), flags, 0600);
+    if (fd < 0) continue;
+    ::fchmod(fd, 0600);
+    ::close(fd);
+  }
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
     error = db ? sqlite3_errmsg(db) : "out of memory";
@@ -149,6 +161,11 @@ void SqliteStore::DeleteAll() {
   char* message = nullptr;
   if (sqlite3_exec(db_, "DELETE FROM entries", nullptr, nullptr, &message) != SQLITE_OK) Report("deleting all");
   sqlite3_free(message);
+}
+
+void SqliteStore::DeleteAllExcept(const std::string& keyPrefix) {
+  // substr, not LIKE: a prefix may hold '%' or '_', and LIKE ignores case.
+  Write("DELETE FROM entries WHERE substr(key, 1, length(?1)) <> ?1", keyPrefix, [](sqlite3_stmt*) {});
 }
 
 namespace {

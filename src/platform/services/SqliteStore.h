@@ -28,6 +28,7 @@ class SqliteStore : public KeyValueStore {
   bool Has(const std::string& key) override;
   void DeleteKey(const std::string& key) override;
   void DeleteAll() override;
+  void DeleteAllExcept(const std::string& keyPrefix) override;
 
  private:
   explicit SqliteStore(sqlite3* db) : db_(db) {}

@@ -7,9 +7,21 @@ namespace platform {
 
 template <class Handler, class Fn>
 void EventSystem::SendTo(GameObject& target, const char* hook, Fn&& fn) {
-  std::vector<Component*> comps;
-  for (const auto& c : target.components()) comps.push_back(c.get());
-  for (Component* c : comps) {
+  // A handler may add components to its object: walk a copy, on the stack for any usual object,
+  // since a press reaches this in a frame of play.
+  constexpr std::size_t kOnStack = 16;
+  Component* local[kOnStack];
+  std::vector<Component*> more;
+  const auto& all = target.components();
+  Component** comps = local;
+  if (all.size() > kOnStack) {
+    more.resize(all.size());
+    comps = more.data();
+  }
+  const std::size_t count = all.size();
+  for (std::size_t i = 0; i < count; ++i) comps[i] = all[i].get();
+  for (std::size_t i = 0; i < count; ++i) {
+    Component* c = comps[i];
     auto* handler = dynamic_cast<Handler*>(c);
     if (!handler || !c->isActiveAndEnabled()) continue;
     Scene::Guard(*c, hook, [&] { fn(*handler); });
@@ -136,7 +148,9 @@ void EventSystem::Wheel(float amount) {
 
 void EventSystem::KeyTap() {
   const PointerEvent event{{0.5f, 0.5f}, {kCanvasWidth * 0.5f, kCanvasHeight * 0.5f}, 0, true, {}};
-  const std::vector<Widget*> snapshot = widgets_;
+  // Kept between taps, so that the copy needs no new storage.
+  std::vector<Widget*>& snapshot = keyTapWalk_;
+  snapshot = widgets_;
   for (Widget* w : snapshot) {
     if (w->receivesKeyTaps && !w->gameObject().isRemoved()) Send(w->gameObject(), event);
   }

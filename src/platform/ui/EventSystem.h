@@ -69,6 +69,7 @@ class EventSystem {
   Press* FindPress(int pointer);
 
   std::vector<Widget*> widgets_;
+  std::vector<Widget*> keyTapWalk_;
   std::vector<Press> presses_;
   Vec2 mouse_{kMouseUnknown, kMouseUnknown};
   Ref<GameObject> focusObject_;
