@@ -33,9 +33,9 @@ RunOutcome PlayAt(const std::vector<float>& frameSeconds) {
   h.backend.SetFrameCycle(frameSeconds);
   Random::Seed(1);
   RunOutcome out;
-  GameManager::stateObserver = [&](GameState s) {
+  const platform::Subscription watching = GameManager::stateChanged.Subscribe([&](GameState s) {
     if (s == GameState::GameOver && out.gameOverStep < 0) out.gameOverStep = h.engine.stepCount();
-  };
+  });
   h.engine.LoadScene("Game");
   for (int i = 0; i < 400; ++i) {
     InputEvent tap;
@@ -45,7 +45,6 @@ RunOutcome PlayAt(const std::vector<float>& frameSeconds) {
     h.engine.QueueInput(tap);
   }
   while (out.gameOverStep < 0 && Time::unscaledTime() < 130) h.engine.Iterate();
-  GameManager::stateObserver = nullptr;
   out.score = ScoreManager::Instance()->score();
   out.maxHeight = ScoreManager::Instance()->maxHeight();
   out.stage = GameManager::Instance()->stageManager->stage_num;

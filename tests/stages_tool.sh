@@ -75,7 +75,12 @@ cat > "$(stage_dir numbers)/Far.json" <<'JSON'
 {"level": 1, "gimmickDataArray": [{"gimmickName": "MoveWall", "position": [1e300, 10, 0],
   "initData": ["True", "1", "1", "1", "50"]}]}
 JSON
-expect_faults numbers 'Far.json: gimmickDataArray\[0\]: position x 1e+300 is out of range'
+cat > "$(stage_dir numbers)/Long.json" <<'JSON'
+{"level": 1, "gimmickDataArray": [{"gimmickName": "SpinBar", "position": [0, 10, 0],
+  "initData": ["True", "2", "1e20", "90", "0"]}]}
+JSON
+expect_faults numbers 'Far.json: gimmickDataArray\[0\]: position x 1e+300 is out of range' \
+  'Long.json: gimmickDataArray\[0\] (SpinBar): SpinBar: parameter 3 (length) "1e20" is out of range'
 
 if [ "$failures" -eq 0 ]; then echo "stages tool: all passed"; exit 0; fi
 exit 1

@@ -10,11 +10,11 @@ namespace {
 // The parameter list, entry by entry.
 constexpr Field<CrashWall> kFields[] = {
     {"isOpening", &CrashWall::isOpening},
-    {"sizeX", &CrashWall::sizeX},
-    {"sizeY", &CrashWall::sizeY},
-    {"initOpenPercent", &CrashWall::initOpenPercent},
-    {"maxRange", &CrashWall::maxRange},
-    {"speed", &CrashWall::speed},
+    {"sizeX", &CrashWall::sizeX, 0, limits::kMaxSize, "units"},
+    {"sizeY", &CrashWall::sizeY, 0, limits::kMaxSize, "units"},
+    {"initOpenPercent", &CrashWall::initOpenPercent, 0, limits::kMaxPercent, "percent"},
+    {"maxRange", &CrashWall::maxRange, 0, limits::kMaxSize, "units"},
+    {"speed", &CrashWall::speed, -limits::kMaxSpeed, limits::kMaxSpeed, "units per second"},
 };
 
 }  // namespace

@@ -151,6 +151,19 @@ class Reader {
   const std::vector<std::string>& list_;
 };
 
+// The ranges authored values must lie in, so that a gimmick stays where the screen can show it and
+// physics gets numbers it can work with: sizes and distances within the view's height, speeds that
+// take at least a fifth of a second to cross the view, turns of at most ten a second, angles within
+// one turn either way, percents from 0 to 100, waits within an hour either way.
+namespace limits {
+inline constexpr double kMaxSize = 10;        // world units
+inline constexpr double kMaxSpeed = 30;       // world units per second
+inline constexpr double kMaxTurnSpeed = 3600; // degrees per second
+inline constexpr double kMaxAngle = 360;      // degrees
+inline constexpr double kMaxPercent = 100;
+inline constexpr double kMaxWait = 3600;      // seconds
+}  // namespace limits
+
 // One entry of a kind's positional parameter list: its field's name, the member it fills, and the
 // range an authored value must lie in (unset: any value of the type). A kind lists its entries once,
 // in list order, and that one table drives both reading and writing.

@@ -166,7 +166,7 @@ void Engine::Dispatch(const InputEvent& e) {
       if (e.key == Key::Escape) quit_ = true;
       break;
     case InputEvent::Kind::FocusLost:
-      if (onFocusLost) onFocusLost();
+      focusLost.Invoke();
       break;
     default:
       break;
