@@ -105,7 +105,7 @@ namespace {
 // The Game scene on its title, with a counter on the game's input action.
 struct PanelHarness : GameHarness {
   PanelHarness() : GameHarness([](Services& s) { s.store->SetInt("IsFirstPlay", 0); }) {
-    input().Add(this, "Count", [this] { ++taps; });
+    counting = input().Subscribe([this] { ++taps; });
   }
   SettingsPanel& panel() { return *SettingsPanel::Instance(); }
   void Key(platform::Key key, bool shift = false) {
@@ -126,6 +126,7 @@ struct PanelHarness : GameHarness {
   }
   Settings& settings() { return engine.services().settings; }
   int taps = 0;
+  platform::Subscription counting;
 };
 
 }  // namespace

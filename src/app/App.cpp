@@ -144,7 +144,7 @@ int RunGame(const Options& options) {
   int revives = 0;
   bool endNow = false;
   nlohmann::json figuresAtEnd;
-  GameManager::stateObserver = [&](GameState s) {
+  const Subscription watching = GameManager::stateChanged.Subscribe([&](GameState s) {
     lastState = s;
     if (s == GameState::Revive) ++revives;
     if (s == GameState::GameOver) {
@@ -155,7 +155,7 @@ int RunGame(const Options& options) {
         figuresAtEnd = RunFigures();
       }
     }
-  };
+  });
 
   if (options.highContrast) settings.Override(Settings::Toggle::HighContrast, true);
   RegisterGameContent(engine);
@@ -197,7 +197,6 @@ int RunGame(const Options& options) {
   engine.FinishCaptures();
   if (auto placement = backend->windowPlacement()) settings.SetWindow(*placement);
   if (options.headless) PrintSummary(frames, lastState, gameOvers, revives, endNow ? figuresAtEnd : RunFigures());
-  GameManager::stateObserver = nullptr;
   Vibrator::Install(std::move(previousVibrator));
   Log::SetFile("");
   return 0;

@@ -42,7 +42,7 @@ GameManager* GameManager::Instance() {
 void GameManager::m_state(GameState state) {
   _state = state;
   platform::Log::Info(ToString(state));
-  if (stateObserver) stateObserver(state);
+  stateChanged.Invoke(state);
 }
 
 void GameManager::Start() {

@@ -46,8 +46,7 @@ void BreakTarget::Update() {
     if (vx < 0.1f) direction = 1;
   }
   transform().Translate({platform::Time::deltaTime() * speed * static_cast<float>(direction), 0, 0});
-  GameManager* gm = GameManager::Instance();
-  if (gm && gm->GetCurrentState() == GameState::GameOver && playerBurningEffect) DestroyPlayerBurningEffect();
+  if (driverState == GameState::GameOver && playerBurningEffect) DestroyPlayerBurningEffect();
 }
 
 void BreakTarget::OnBreak() {

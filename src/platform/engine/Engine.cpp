@@ -126,7 +126,7 @@ void Engine::HandleEvents() {
         if (e.key == Key::Escape) quit_ = true;
         break;
       case InputEvent::Kind::FocusLost:
-        if (onFocusLost) onFocusLost();
+        focusLost.Invoke();
         break;
       default:
         break;

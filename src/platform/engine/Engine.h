@@ -11,6 +11,7 @@
 #include "platform/Backend.h"
 #include "platform/core/BackgroundWork.h"
 #include "platform/core/CallbackList.h"
+#include "platform/core/Listeners.h"
 #include "platform/core/Scene.h"
 #include "platform/engine/CaptureWriter.h"
 #include "platform/engine/Input.h"
@@ -116,7 +117,8 @@ class Engine {
   void RemoveFrameHook(int id);
 
   // Window focus lost or the app sent to the background.
-  std::function<void()> onFocusLost;
+  // Listeners are told in the order they were added, while the frame's input is handled.
+  Action focusLost;
 
  private:
   void HandleEvents();

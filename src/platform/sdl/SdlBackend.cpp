@@ -3,8 +3,14 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <thread>
+
 #include <unordered_map>
 
+#include "platform/core/FramePacer.h"
 #include "platform/core/Log.h"
 #include "platform/sdl/SdlCanvas.h"
 #include "platform/ui/Widget.h"
@@ -16,6 +22,9 @@ struct SdlBackend::Impl {
   SDL_Renderer* renderer = nullptr;
   std::unique_ptr<SdlCanvas> canvas;
   Uint64 last = 0;
+  // Set when vsync is wanted but the renderer does not wait for the display itself.
+  bool pace = false;
+  FramePacer pacer;
   bool controllers = false;
   std::unordered_map<SDL_JoystickID, SDL_GameController*> pads;
   // Kept while the window is a plain one, so that leaving full screen (or quitting in it) still
@@ -31,6 +40,31 @@ struct SdlBackend::Impl {
     if (window) SDL_DestroyWindow(window);
     IMG_Quit();
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  }
+
+  double Now() const {
+    return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
+  }
+
+  // The refresh rate of the display the window is on (the fallback when the system does not say).
+  void FollowDisplay() {
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(window);
+    const bool known = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0;
+    pacer.SetRate(known ? mode.refresh_rate : 0);
+    pacer.Reset();
+  }
+
+  void WaitForNextFrame() {
+    const double deadline = pacer.NextDeadline(Now());
+    // Most of the wait asleep; the last stretch in short naps, since one long sleep may overshoot
+    // by a scheduler tick, and only the final fraction of a millisecond spinning.
+    for (;;) {
+      const double left = deadline - Now();
+      if (left <= 0) return;
+      if (left > 0.002) std::this_thread::sleep_for(std::chrono::duration<double>(left - 0.001));
+      else if (left > 0.0002) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
   }
 
   void RememberPlacement() {
@@ -121,6 +155,17 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const Options& options, std::stri
   if (!impl->renderer) {
     error = std::string("cannot create a renderer: ") + SDL_GetError();
     return nullptr;
+  }
+  // The software renderer takes the vsync flag but presents at once, as does any renderer that
+  // does not report vsync: then the loop keeps the display's pace itself instead of spinning.
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(impl->renderer, &info);
+  const bool software = (info.flags & SDL_RENDERER_SOFTWARE) || (info.name && SDL_strcmp(info.name, "software") == 0);
+  impl->pace = options.vsync && (software || !(info.flags & SDL_RENDERER_PRESENTVSYNC));
+  if (impl->pace) {
+    impl->FollowDisplay();
+    Log::Info("frames paced to " + std::to_string(static_cast<int>(std::lround(1.0 / impl->pacer.period()))) +
+              " Hz (the renderer does not wait for the display)");
   }
   impl->canvas = std::make_unique<SdlCanvas>(impl->renderer, options.assetsFolder);
   impl->RememberPlacement();
@@ -253,6 +298,7 @@ void SdlBackend::PollEvents(std::vector<InputEvent>& out) {
         out.push_back(ev);
         break;
       case SDL_WINDOWEVENT:
+        if (impl_->pace && e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) impl_->FollowDisplay();
         if (e.window.event == SDL_WINDOWEVENT_MOVED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           impl_->RememberPlacement();
         }
@@ -279,7 +325,12 @@ bool SdlBackend::WritePng(const FrameImage& image, const std::string& path) cons
 void SdlBackend::Present() {
   SDL_RenderPresent(impl_->renderer);
   // A hidden window is not synced to the display; without a rest the loop would spin a core.
-  if (SDL_GetWindowFlags(impl_->window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) SDL_Delay(30);
+  if (SDL_GetWindowFlags(impl_->window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) {
+    SDL_Delay(30);
+    impl_->pacer.Reset();
+    return;
+  }
+  if (impl_->pace) impl_->WaitForNextFrame();
 }
 
 void SdlBackend::StartTextInput(const CanvasRect& r) {
