@@ -25,7 +25,8 @@ const char* UsageText() {
          "  --headless            run without a window or sound device (fixed frame time)\n"
          "  --frames N            stop after N frames (headless default: 600)\n"
          "  --until-game-over     stop at the end of the frame in which a run ends\n"
-         "  --dt S                frame time in seconds when headless, 0.0001 to 1 (default 0.016667)\n"
+         "  --dt S[,S...]         frame time in seconds when headless, 0.0001 to 1 (default 0.016667);\n"
+         "                        several values are used in turn, as an uneven frame rate\n"
          "  --seed N              seed the shared random generator\n"
          "  --autoplay            let the built-in player tap\n"
          "  --taps T1,T2,...      tap at these seconds of real time\n"
@@ -111,13 +112,23 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
       }
     } else if (arg == "--dt") {
       if (!value(v)) return std::nullopt;
-      double dt = 0;
-      // A frame time that rounds to nothing as a float would never move the game on.
-      if (!ParseSeconds(v, dt) || dt < Options::kMinDt || dt > Options::kMaxDt) {
-        error = "bad value for --dt: \"" + v + "\" (seconds, from 0.0001 to 1)";
-        return std::nullopt;
+      o.dtCycle.clear();
+      std::size_t from = 0;
+      while (true) {
+        const std::size_t comma = v.find(',', from);
+        const std::string part = v.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+        double dt = 0;
+        // A frame time that rounds to nothing as a float would never move the game on.
+        if (!ParseSeconds(part, dt) || dt < Options::kMinDt || dt > Options::kMaxDt) {
+          error = "bad value for --dt: \"" + v + "\" (seconds, from 0.0001 to 1, or several such separated by commas)";
+          return std::nullopt;
+        }
+        o.dtCycle.push_back(static_cast<float>(dt));
+        if (comma == std::string::npos) break;
+        from = comma + 1;
       }
-      o.dt = static_cast<float>(dt);
+      o.dt = o.dtCycle.front();
+      if (o.dtCycle.size() == 1) o.dtCycle.clear();
       o.dtGiven = true;
     } else if (arg == "--seed") {
       if (!value(v)) return std::nullopt;

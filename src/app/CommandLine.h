@@ -13,6 +13,7 @@ struct Options {
   bool untilGameOver = false;
   float dt = 1.0f / 60.0f;
   bool dtGiven = false;
+  std::vector<float> dtCycle;  // frame times used in turn; empty: dt every frame
   std::optional<std::uint64_t> seed;
   bool autoplay = false;
   std::vector<double> taps;  // seconds of real time
