@@ -103,6 +103,9 @@ int RunGame(const Options& options) {
     std::string error;
     SdlBackend::Options windowOptions;
     windowOptions.vsync = options.vsync;
+    windowOptions.renderer = options.renderer == Options::Renderer::Gl         ? SdlBackend::Renderer::Gl
+                             : options.renderer == Options::Renderer::Software ? SdlBackend::Renderer::Software
+                                                                               : SdlBackend::Renderer::Auto;
     windowOptions.assetsFolder = assets;
     windowOptions.placement = stored.window();
     windowOptions.fullScreen = stored.Get(Settings::Toggle::FullScreen);

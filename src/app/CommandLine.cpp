@@ -44,6 +44,9 @@ const char* UsageText() {
          "  --scene NAME          start in this scene: Game (default) or Ranking\n"
          "  --screenshot FILE     write the last frame as a PNG\n"
          "  --no-vsync            do not wait for the display between frames\n"
+         "  --renderer auto|gl|software\n"
+         "                        how a window draws: OpenGL, or SDL's software renderer; auto\n"
+         "                        (default) takes OpenGL unless it runs on the CPU (Mesa llvmpipe)\n"
          "  --high-contrast       draw an edge on every obstacle and a rim round every text,\n"
          "                        for this run; not stored\n"
          "  --ad-seconds S        length of the sample rewarded video (default 5)\n"
@@ -104,6 +107,15 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
         return std::nullopt;
       }
       o.adSeconds = static_cast<float>(seconds);
+    } else if (arg == "--renderer") {
+      if (!value(v)) return std::nullopt;
+      if (v == "auto") o.renderer = Options::Renderer::Auto;
+      else if (v == "gl") o.renderer = Options::Renderer::Gl;
+      else if (v == "software") o.renderer = Options::Renderer::Software;
+      else {
+        error = "bad value for --renderer: \"" + v + "\" (auto, gl or software)";
+        return std::nullopt;
+      }
     } else if (arg == "--frames") {
       if (!value(v)) return std::nullopt;
       if (!ParseNumber(v, o.frames) || o.frames <= 0) {

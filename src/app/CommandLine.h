@@ -33,6 +33,8 @@ struct Options {
   std::string scene = "Game";
   std::string screenshot;
   bool vsync = true;
+  enum class Renderer { Auto, Gl, Software };
+  Renderer renderer = Renderer::Auto;
   bool highContrast = false;
   // The stand-in rewarded video.
   bool adFailLoad = false;
