@@ -30,6 +30,8 @@ expect_usage_error "--backend" --backend http://
 expect_usage_error "--scene" --scene
 expect_usage_error "--parse-app-id" --parse-app-id
 expect_usage_error "--ad-seconds" --ad-seconds -3
+expect_usage_error "--renderer" --renderer vulkan
+expect_usage_error "--renderer" --renderer
 
 "$plimbo" --help | grep -q -- '--until-game-over' || fail "--help does not list the options"
 

@@ -482,13 +482,17 @@ TEST_F(GimmickScene, CrashWallsTurnAtOnceWhenStartedAtATurningPoint) {
   EXPECT_GE(open.Gap(), 2 - 4 * kDt - 1e-4f);
 }
 
-TEST_F(GimmickScene, APausedCrashWallMovesNothingButTakesADueTurn) {
+// Its motion and its turns are decided on physics steps, which a pause holds back.
+TEST_F(GimmickScene, APausedCrashWallStandsStillAndTakesADueTurnAtTheFirstStepAfter) {
   CrashWall& c = Place<CrashWall>("CrashWall", {"False", "1", "0.5", "0", "1", "1"});
   Time::setTimeScale(0);
   h.Frames(3);
   Time::setTimeScale(1);
-  EXPECT_TRUE(c.isOpening);
+  EXPECT_FALSE(c.isOpening);
   EXPECT_NEAR(c.Gap(), 0, 1e-6f);
+  h.Steps(1);
+  EXPECT_TRUE(c.isOpening);
+  EXPECT_NEAR(c.Gap(), 2 * 0.02f, 1e-5f);
 }
 
 // Full opening is measured from the course's centre line: off it, the walls open wider.

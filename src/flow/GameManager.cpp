@@ -68,9 +68,9 @@ void GameManager::AddStartToPlayTranslateAction() {
   });
 }
 
-void GameManager::Update() {
+void GameManager::FixedUpdate() {
   if (_state != GameState::Play) return;
-  playTime += platform::Time::deltaTime();
+  playTime += platform::Time::fixedDeltaTime();
   JudgeGameOver();
 }
 

@@ -25,7 +25,7 @@ class GameManager : public platform::Component {
   void Revive();
 
   void Start() override;
-  void Update() override;
+  void FixedUpdate() override;
 
   Player* stagePlayer = nullptr;
   GameOverManager* gameoverManager = nullptr;

@@ -50,11 +50,11 @@ void CrashWall::MoveWalls(float outward) {
   }
 }
 
-void CrashWall::Update() {
+void CrashWall::FixedUpdate() {
   platform::GameObject* left = wall_left.Get();
   platform::GameObject* right = wall_right.Get();
   if (!left || !right) return;
-  const float d = speed * platform::Time::deltaTime();
+  const float d = speed * platform::Time::fixedDeltaTime();
   if (!isOpening) {
     if (Gap() <= 0.05f) {
       isOpening = true;

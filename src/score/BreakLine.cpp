@@ -41,7 +41,7 @@ bool BreakLine::IsBreakErea(platform::Vec3 pos) const {
   return x - half < pos.x && pos.x < x + half;
 }
 
-void BreakLine::Update() {
+void BreakLine::FixedUpdate() {
   if (driverState != GameState::Play) return;
   GameObject* p = player.Get();
   if (!p || gameObject().isRemoved()) return;

@@ -28,7 +28,7 @@ class BreakLine : public platform::Component {
   bool IsBreakErea(platform::Vec3 pos) const;
 
   void Start() override;
-  void Update() override;
+  void FixedUpdate() override;
 
  protected:
   virtual void OnBreak();
