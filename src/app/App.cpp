@@ -118,12 +118,11 @@ int RunGame(const Options& options) noexcept {
     }
   }
 
-  // Before the engine, so that every sound has stopped when the device closes.
-  ScopedAudioDevice audio(options.headless ? nullptr : OpenSdlAudio());
-  // A connected game controller rumbles even without a window.
-  std::unique_ptr<Vibrator> previousVibrator = Vibrator::Install(std::make_unique<ControllerVibrator>());
   Engine engine(*backend);
   Services& services = engine.services();
+  if (!options.headless) services.audio = OpenSdlAudio();
+  // A connected game controller rumbles even without a window.
+  services.vibrator = std::make_unique<ControllerVibrator>();
   services.dataFolder = dataFolder;
   services.assets = std::make_unique<AssetStore>(assets);
   if (!dataFolder.empty()) services.analytics = std::make_unique<JsonLinesAnalytics>(dataFolder + "/analytics.jsonl");
@@ -220,7 +219,6 @@ int RunGame(const Options& options) noexcept {
   engine.FinishCaptures();
   if (auto placement = backend->windowPlacement()) settings.SetWindow(*placement);
   if (options.headless) PrintSummary(frames, lastState, gameOvers, revives, endNow ? figuresAtEnd : RunFigures());
-  Vibrator::Install(std::move(previousVibrator));
   Log::SetFile("");
   return 0;
 }
