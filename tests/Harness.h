@@ -106,6 +106,12 @@ struct EngineHarness {
   void Frames(int n) {
     for (int i = 0; i < n; ++i) engine.Iterate();
   }
+  // Frames until n more physics steps have run (what decides a run happens on those); time must
+  // be running.
+  void Steps(long n) {
+    const long until = engine.stepCount() + n;
+    while (engine.stepCount() < until) engine.Iterate();
+  }
   // The engine's assets read from `folder`; the services start on a relative folder that the
   // tests' working directory does not have.
   void UseAssets(const std::string& folder = PLIMBO_ASSETS_DIR) {

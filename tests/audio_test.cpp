@@ -420,3 +420,37 @@ TEST_F(MixerTest, WithoutAnAudioDeviceItWarnsOnceAndPlaysSilentlyWithTheSameTimi
   EXPECT_FALSE(audio.device().IsPlaying(v));
   EXPECT_EQ(log.lines.size(), 1u);
 }
+
+TEST_F(AuthoredSoundTest, SwitchedOffSoundsPlayOnAtVolumeZeroAndComeBackWithoutARestart) {
+  Settings& settings = h.engine.services().settings;
+  const float musicVolume = device().Playing().at(0).volume;
+  ASSERT_GT(musicVolume, 0);
+  settings.Set(Settings::Toggle::Music, false);
+  settings.Set(Settings::Toggle::SoundEffects, false);
+  h.Frames(1);
+  const int started = device().startedCount();
+  SEPlayer::Instance()->Play("jump");
+  auto playing = device().Playing();
+  ASSERT_EQ(playing.size(), 2u) << "the music and the effect both play";
+  EXPECT_EQ(playing[0].volume, 0);
+  EXPECT_EQ(playing[1].volume, 0);
+  EXPECT_EQ(device().startedCount(), started + 1);
+  settings.Set(Settings::Toggle::Music, true);
+  settings.Set(Settings::Toggle::SoundEffects, true);
+  h.Frames(1);
+  playing = device().Playing();
+  ASSERT_EQ(playing.size(), 2u);
+  EXPECT_EQ(playing[0].volume, musicVolume) << "the same voice, at its own volume again";
+  EXPECT_GT(playing[1].volume, 0);
+  EXPECT_EQ(device().startedCount(), started + 1);
+}
+
+TEST_F(SoundTest, MusicSwitchedOffIsSilentFromItsFirstMoment) {
+  h.UseAssets();
+  h.engine.services().settings.Override(Settings::Toggle::Music, false);
+  RegisterPresentationTemplates(h.engine);
+  LoadScene(BuildPresentationObjects);
+  const auto playing = device().Playing();
+  ASSERT_EQ(playing.size(), 1u);
+  EXPECT_EQ(playing[0].volume, 0) << "it started at volume 0, not at full volume for a frame";
+}

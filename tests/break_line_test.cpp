@@ -37,15 +37,15 @@ struct LineHarness : GameHarness {
     t->GetComponent<BreakTarget>()->speed = 0;
     t->transform().setPosition({x, t->transform().position().y, 0});
   }
-  // Just under the line at height y, for a frame: reaching the one below brings it.
+  // Just under the line at height y, for a step: reaching the one below brings it.
   void ParkBelow(float y) {
     playerObject().transform().setPosition({0, y - 0.5f, 0});
-    Frames(1);
+    Steps(1);
   }
-  // Just over the line at height y, for the frame that breaks it.
+  // Just over the line at height y, for the step that breaks it.
   void PassLine(float y = 10) {
     playerObject().transform().setPosition({0, y + 0.5f, 0});
-    Frames(1);
+    Steps(1);
   }
   float score() { return ScoreManager::Instance()->score(); }
 };
@@ -90,14 +90,15 @@ TEST(BreakLines, ALineAtThePlayersHeightOrOutsidePlayWaitsForPlay) {
   LineHarness h;
   h.HoldTargetAt(2);
   h.playerObject().transform().setPosition({0, 10, 0});
-  h.Frames(1);
+  h.Steps(1);
   EXPECT_NE(h.Find("BreakLine"), nullptr) << "level with the player is not past it";
   h.gm().Pause();
   h.playerObject().transform().setPosition({0, 10.5f, 0});
   h.Frames(3);
   EXPECT_NE(h.Find("BreakLine"), nullptr) << "paused";
   EXPECT_EQ(h.score(), 0);
-  h.Tap();  // resumes
+  h.Tap();  // resumes; the frame was timed while frozen, so the first step comes after it
+  h.Steps(1);
   EXPECT_EQ(h.Find("BreakLine"), nullptr);
   EXPECT_EQ(h.score(), 1);
 }

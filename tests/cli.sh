@@ -30,14 +30,16 @@ expect_usage_error "--backend" --backend http://
 expect_usage_error "--scene" --scene
 expect_usage_error "--parse-app-id" --parse-app-id
 expect_usage_error "--ad-seconds" --ad-seconds -3
+expect_usage_error "--renderer" --renderer vulkan
+expect_usage_error "--renderer" --renderer
 
 "$plimbo" --help | grep -q -- '--until-game-over' || fail "--help does not list the options"
 
 # One tap, then a fall out of the view: the run ends and the summary says so.
 out=$("$plimbo" --headless --taps 0.5 --until-game-over --seed 3 --data-dir "$work/d1" 2>"$work/err1")
-echo "$out" | tail -n 1 | grep -q '"state":"GameOver"' || fail "a fall did not end in GameOver: $out"
+tail -n 1 <<<"$out" | grep -q '"state":"GameOver"' || fail "a fall did not end in GameOver: $out"
 for key in frames state score maxHeight stage; do
-  echo "$out" | tail -n 1 | grep -q "\"$key\":" || fail "summary lacks $key: $out"
+  tail -n 1 <<<"$out" | grep -q "\"$key\":" || fail "summary lacks $key: $out"
 done
 [ "$(echo "$out" | wc -l)" -eq 1 ] || fail "a headless run printed more than its summary line"
 grep -q '^GameOver$' "$work/d1/log.txt" || fail "log.txt lacks the GameOver line"
@@ -53,16 +55,16 @@ err=$(env -u PLIMBO_PARSE_APP_ID "$plimbo" --headless --frames 5 --data-dir "$wo
 
 # Without taps the player hangs in the air: still in Start after 100 frames.
 out=$("$plimbo" --headless --frames 100 --data-dir "$work/d2" 2>/dev/null)
-echo "$out" | grep -q '"state":"Start"' || fail "an untouched run left Start: $out"
-echo "$out" | grep -q '"frames":100' || fail "--frames 100 ran another count: $out"
+grep -q '"state":"Start"' <<<"$out" || fail "an untouched run left Start: $out"
+grep -q '"frames":100' <<<"$out" || fail "--frames 100 ran another count: $out"
 
 # The autoplayer climbs.
 out=$("$plimbo" --headless --autoplay --frames 600 --data-dir "$work/d3" 2>/dev/null)
-echo "$out" | grep -q '"state":"Play"' || fail "the autoplayer did not play: $out"
+grep -q '"state":"Play"' <<<"$out" || fail "the autoplayer did not play: $out"
 
 # One run through a game over, a watched video, the revive and the second game over.
 out=$("$plimbo" --headless --autoplay --frames 4000 --seed 4 --ad-seconds 1 --data-dir "$work/d5" 2>"$work/err5")
-echo "$out" | grep -q '"revives":[1-9]' || fail "the autoplayer did not revive: $out"
+grep -q '"revives":[1-9]' <<<"$out" || fail "the autoplayer did not revive: $out"
 grep -q '^Finished Playing : ' "$work/err5" || fail "no watched video in the log"
 [ "$(grep -c '^Game Over$' "$work/err5")" -ge 2 ] || fail "no second game over after the revive"
 [ -s "$work/d5/store.sqlite" ] || fail "no saved data"
@@ -70,6 +72,24 @@ grep -q '^Finished Playing : ' "$work/err5" || fail "no watched video in the log
 # A headless capture is a real picture.
 "$plimbo" --headless --autoplay --frames 60 --data-dir "$work/d4" --screenshot "$work/shot.png" >/dev/null 2>&1
 [ -s "$work/shot.png" ] || fail "no headless screenshot"
+
+# Broken stage data is left out with one line naming the file, and the course plays on above it.
+cp -r "$(dirname "$0")/../assets" "$work/assets"
+echo '{' > "$work/assets/Stages/Main/L1_Drift.json"
+broken_run() {
+  local name=$1 out rc
+  out=$("$plimbo" --headless --autoplay --frames 1500 --seed 2 --assets "$work/assets" --data-dir "$work/d-$name" \
+        2>"$work/err-$name"); rc=$?
+  [ "$rc" -eq 0 ] || fail "$name: the game ended with status $rc"
+  grep -q '"stage":[2-9]' <<<"$out" || fail "$name: the climb did not pass the first group: $out"
+}
+broken_run stage
+[ "$(grep -c '^error: .*L1_Drift.json: malformed JSON.*left out$' "$work/err-stage")" -eq 1 ] ||
+  fail "stage: not one line naming L1_Drift.json"
+echo '{"stageDataDirectoryPath": 5}' > "$work/assets/Data/AllStageData.json"
+broken_run index
+grep -q '^error: .*AllStageData.json: "stageDataDirectoryPath" must be a text; the course has no stages$' \
+  "$work/err-index" || fail "index: no line naming the broken index"
 
 # The ranking: a run registers on the embedded board and sends its best; --scene opens the board.
 # Two data folders on one board file share it.

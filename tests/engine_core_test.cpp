@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "Harness.h"
-#include "platform/core/Action.h"
+#include "platform/core/Listeners.h"
 #include "platform/core/Random.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Sprite.h"
@@ -232,6 +232,33 @@ TEST(Sequences, StandStillAtTimeScaleZeroAndEndWhenHidden) {
   EXPECT_EQ(s.stamps.size(), 2u) << "hiding ended the sequence for good";
 }
 
+TEST(Sequences, AHandleCancelsItsOwnSequenceOnlyAndOutlivesItSafely) {
+  EngineHarness h(0.1f);
+  auto& s = h.scene().CreateObject("S").AddComponent<Sequencer>();
+  auto& other = h.scene().CreateObject("Other").AddComponent<Sequencer>();
+  h.Frames(1);
+  SequenceHandle first = s.StartSequence(s.Run());
+  other.StartSequence(other.Run());  // its handle dropped at once
+  EXPECT_TRUE(first.running());
+  SequenceHandle moved = std::move(first);
+  EXPECT_FALSE(first.running()) << "a moved-from handle names nothing";
+  first.Cancel();
+  moved.Cancel();
+  EXPECT_FALSE(moved.running());
+  h.Frames(10);
+  EXPECT_EQ(s.stamps.size(), 1u) << "nothing after its wait ran";
+  EXPECT_EQ(other.stamps.size(), 4u) << "dropping a handle leaves its sequence to finish";
+
+  SequenceHandle late = s.StartSequence(s.Run());
+  h.Frames(10);
+  EXPECT_FALSE(late.running()) << "a finished sequence is no longer running";
+  SequenceHandle orphan = s.StartSequence(s.Run());
+  h.scene().Remove(s.gameObject());
+  h.Frames(1);
+  EXPECT_FALSE(orphan.running());
+  orphan.Cancel();
+}
+
 namespace {
 class Thrower : public Component {
  public:
@@ -255,25 +282,52 @@ TEST(Errors, AThrowingComponentIsLoggedOnceAndTheFrameGoesOn) {
 }
 
 TEST(ActionList, FollowsListenerRules) {
+  EngineHarness h;
+  Component& owner = h.scene().CreateObject("Owner").AddComponent<Component>();
+  Component& other = h.scene().CreateObject("Other").AddComponent<Component>();
   Action action;
   std::vector<std::string> ran;
-  int owner = 0, other = 0;
   action.Add(&owner, "A", [&] { ran.push_back("A"); });
   action.Add(&owner, "A", [&] { ran.push_back("A2"); });
   action.Add(&other, "Once", [&] {
     ran.push_back("Once");
     action.Remove(&other, "Once");
   });
+  Subscription outside = action.Subscribe([&] { ran.push_back("Outside"); });
   action.Add(&owner, "B", [&] { ran.push_back("B"); });
   action.Invoke();
-  EXPECT_EQ(ran, (std::vector<std::string>{"A", "A2", "Once", "B"}));
+  EXPECT_EQ(ran, (std::vector<std::string>{"A", "A2", "Once", "Outside", "B"}));
   ran.clear();
   EXPECT_TRUE(action.Remove(&owner, "A")) << "removes the last one added";
+  outside.Reset();
   action.Invoke();
   EXPECT_EQ(ran, (std::vector<std::string>{"A", "B"}));
   EXPECT_FALSE(action.Remove(&other, "Once"));
   Action empty;
   empty.Invoke();
+}
+
+TEST(ActionList, AListenerGoesWithItsComponentsObjectAndItsSubscription) {
+  EngineHarness h;
+  GameObject& doomed = h.scene().CreateObject("Doomed");
+  Component& owner = doomed.AddComponent<Component>();
+  Action action;
+  int heard = 0;
+  action.Add(&owner, "Hear", [&] { ++heard; });
+  {
+    const Subscription scoped = action.Subscribe([&] { ++heard; });
+    action.Invoke();
+    EXPECT_EQ(heard, 2);
+  }
+  EXPECT_EQ(action.Count(), 1u) << "a dropped subscription takes its listener with it";
+  h.scene().Remove(doomed);
+  action.Invoke();
+  EXPECT_EQ(heard, 3) << "a removed object still exists until the end of its frame";
+  h.Frames(1);
+  action.Invoke();
+  EXPECT_EQ(heard, 3);
+  EXPECT_EQ(action.Count(), 0u);
+  EXPECT_EQ(action.Count(&owner, "Hear"), 0u);
 }
 
 TEST(RandomRanges, FloatsIncludeBothEndsIntegersExcludeTheMaximum) {

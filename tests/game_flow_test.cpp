@@ -52,7 +52,8 @@ TEST(GameFlow, TheGameOverFlagIsTakenOnlyInPlay) {
   EXPECT_TRUE(h.gm().gameoverManager->isGameOver());
   EXPECT_EQ(h.state(), GameState::Start) << "a raised flag does nothing outside Play";
   h.Tap();
-  EXPECT_EQ(h.log.Count("GameOver"), 1) << "taken in the first frame of Play";
+  h.Steps(1);
+  EXPECT_EQ(h.log.Count("GameOver"), 1) << "taken in the first step of Play";
 }
 
 TEST(GameFlow, PlayTimeIsSentInWholeSecondsTruncated) {
@@ -60,8 +61,8 @@ TEST(GameFlow, PlayTimeIsSentInWholeSecondsTruncated) {
     float playTime;
     long long sent;
   };
-  // The frames until the game over is taken add 0.05 s; the cases leave room for that.
-  for (const Case c : {Case{12.9f, 12}, Case{0.4f, 0}, Case{1.0f, 1}, Case{2.94f, 2}}) {
+  // The steps until the game over is taken add up to 0.06 s; the cases leave room for that.
+  for (const Case c : {Case{12.9f, 12}, Case{0.4f, 0}, Case{1.0f, 1}, Case{2.93f, 2}}) {
     GameHarness h;
     h.Tap();
     h.gm().playTime = c.playTime;

@@ -161,7 +161,7 @@ const KindCase kKinds[] = {
     {"CrashWall", {"FALSE", "2", "0.75", "33.25", "1.2", "0.000125"},
      {"False", "2", "0.75", "33.25", "1.2", "0.000125"}},
     {"MoveHole", {"True", "1.234567", "3", "0.5", "-2.5", "60"}, {"True", "1.234567", "3", "0.5", "-2.5", "60"}},
-    {"MoveWall", {"false", "1.6", "0.5", "12345.67", "80"}, {"False", "1.6", "0.5", "12345.67", "80"}},
+    {"MoveWall", {"false", "1.6", "0.5", "12.34567", "80"}, {"False", "1.6", "0.5", "12.34567", "80"}},
     {"FlyingEnemy", {"0.6", "270", "0.00001", "-0.5"}, {"0.6", "270", "1e-05", "-0.5"}},
 };
 
@@ -263,7 +263,15 @@ const BadCase kBadCases[] = {
     {"SpinBar", {"False", "4", "2", "45", "10"}, {"True", "99999999999", "3", "50", "20"}, 1,
      "SpinBar: parameter 2 (barCount) \"99999999999\" is out of range for a 32-bit integer"},
     {"SpinBar", {"False", "4", "2", "45", "10"}, {"True", "361", "3", "50", "20"}, 1,
-     "SpinBar: parameter 2 (barCount) \"361\" is out of range: at most 360 bars"},
+     "SpinBar: parameter 2 (barCount) \"361\" is out of range: between 1 and 360 bars"},
+    {"SpinBar", {"False", "4", "2", "45", "10"}, {"True", "0", "3", "50", "20"}, 1,
+     "SpinBar: parameter 2 (barCount) \"0\" is out of range: between 1 and 360 bars"},
+    {"SpinBar", {"False", "4", "2", "45", "10"}, {"True", "3", "1e20", "50", "20"}, 2,
+     "SpinBar: parameter 3 (length) \"1e20\" is out of range: between 0 and 10 units"},
+    {"FlyingEnemy", {"0.6", "90", "1.5", "0.5"}, {"0.8", "90", "3e38", "1"}, 2,
+     "FlyingEnemy: parameter 3 (speed) \"3e38\" is out of range: between -30 and 30 units per second"},
+    {"CrashWall", {"True", "1", "0.5", "100", "1.2", "1"}, {"False", "2", "0.75", "100.5", "1.2", "1"}, 3,
+     "CrashWall: parameter 4 (initOpenPercent) \"100.5\" is out of range: between 0 and 100 percent"},
     {"CrashWall", {"True", "1", "0.5", "100", "1.2", "1"}, {"False", "2", "0.75", "1,5", "1.2", "1"}, 3,
      "CrashWall: parameter 4 (initOpenPercent) \"1,5\" is not a number (the decimal separator is \".\")"},
     {"CrashWall", {"True", "1", "0.5", "100", "1.2", "1"}, {"False", "2"}, 2,
@@ -366,15 +374,19 @@ TEST_F(GimmickScene, SpinBarsTurnByTheirSignedSpeedFromTheirInitialAngle) {
   }
 }
 
+// Stage data cannot ask for fewer than one bar; a spin bar set up by hand still can.
 TEST_F(GimmickScene, SpinBarsWithoutBarsTakeTheInitialTurnOnlyForANegativeCount) {
   struct Case {
-    const char* count;
+    std::int32_t count;
     float rotation;
   };
-  const Case cases[] = {{"0", 0}, {"-2", 45}};
+  const Case cases[] = {{0, 0}, {-2, 45}};
   std::vector<SpinBar*> spins;
   float y = 0;
-  for (const Case& c : cases) spins.push_back(&Place<SpinBar>("SpinBar", {"False", c.count, "1", "0", "45"}, {0, y += 10}));
+  for (const Case& c : cases) {
+    spins.push_back(&Place<SpinBar>("SpinBar", {"False", "1", "1", "0", "45"}, {0, y += 10}));
+    spins.back()->barCount = c.count;
+  }
   h.Frames(2);
   for (std::size_t k = 0; k < std::size(cases); ++k) {
     EXPECT_TRUE(spins[k]->gameObject().children().empty()) << cases[k].count;
@@ -470,13 +482,17 @@ TEST_F(GimmickScene, CrashWallsTurnAtOnceWhenStartedAtATurningPoint) {
   EXPECT_GE(open.Gap(), 2 - 4 * kDt - 1e-4f);
 }
 
-TEST_F(GimmickScene, APausedCrashWallMovesNothingButTakesADueTurn) {
+// Its motion and its turns are decided on physics steps, which a pause holds back.
+TEST_F(GimmickScene, APausedCrashWallStandsStillAndTakesADueTurnAtTheFirstStepAfter) {
   CrashWall& c = Place<CrashWall>("CrashWall", {"False", "1", "0.5", "0", "1", "1"});
   Time::setTimeScale(0);
   h.Frames(3);
   Time::setTimeScale(1);
-  EXPECT_TRUE(c.isOpening);
+  EXPECT_FALSE(c.isOpening);
   EXPECT_NEAR(c.Gap(), 0, 1e-6f);
+  h.Steps(1);
+  EXPECT_TRUE(c.isOpening);
+  EXPECT_NEAR(c.Gap(), 2 * 0.02f, 1e-5f);
 }
 
 // Full opening is measured from the course's centre line: off it, the walls open wider.

@@ -99,9 +99,11 @@ TEST_F(ParticleTest, StoppingEndsEmissionAndLiveParticlesFinishTheirLives) {
   EXPECT_LT(ps->particleCount(), left) << "no new ones, old ones going";
   EXPECT_TRUE(ps->isAlive());
   EXPECT_FALSE(emitter->isRemoved()) << "not removed while particles are out";
-  h.Frames(4);
-  EXPECT_EQ(ps->particleCount(), 0u);
-  EXPECT_FALSE(ps->isAlive());
+  // The system goes with its object, so it is read only while the object still exists.
+  for (int frame = 0; frame < 4 && object; ++frame) {
+    EXPECT_GT(ps->particleCount(), 0u) << "kept only while particles are out";
+    h.Frames(1);
+  }
   EXPECT_FALSE(object) << "removed once the last particle is gone";
 }
 

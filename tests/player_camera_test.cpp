@@ -83,12 +83,12 @@ TEST(Camera, ChasesUpwardOnly) {
   auto& cam = h.cameraObject().transform();
   const Vec3 start = cam.position();
   h.playerObject().transform().setPosition({0.5f, start.y + 3, 0});
-  h.Frames(1);
+  h.Steps(1);
   EXPECT_FLOAT_EQ(cam.position().y, start.y + 3);
   EXPECT_FLOAT_EQ(cam.position().x, start.x) << "instant mode leaves x and z alone";
   EXPECT_FLOAT_EQ(cam.position().z, start.z);
   h.playerObject().transform().setPosition({0, start.y, 0});
-  h.Frames(1);
+  h.Steps(1);
   EXPECT_FLOAT_EQ(cam.position().y, start.y + 3) << "never down";
 }
 
@@ -122,37 +122,46 @@ TEST(Camera, ResetPlacesItAboveThePlayerEvenDownward) {
   EXPECT_FLOAT_EQ(cam.position().y, 8.7f);
 }
 
-TEST(Camera, AShakeEndsWithXWhereItBeganAndLastsAboutEighteenSteps) {
+// Only the drawn view shakes, from the looks' own generator: the view the game measures, and the
+// shared generator that picks the course, are as they would be without it.
+TEST(Camera, AShakeMovesOnlyTheDrawnViewForAboutEighteenStepsAndDrawsNothingShared) {
   GameHarness h;
   platform::Random::Seed(5);
   auto& cam = h.cameraObject().transform();
+  const platform::Camera& view = *h.cameraObject().GetComponent<platform::Camera>();
   cam.setPosition({0.2f, 2, -10});
   h.playerObject().transform().setPosition({0, -3, 0});  // below the camera: no chase
   h.cameraController().Shake();
   int steps = 1;
-  float lastX = cam.position().x;
+  platform::Vec2 last = view.drawOffset;
   for (int i = 0; i < 40; ++i) {
     h.Frames(1);
-    if (cam.position().x != lastX) ++steps;
-    lastX = cam.position().x;
+    if (!(view.drawOffset == last)) ++steps;
+    last = view.drawOffset;
+    EXPECT_EQ(cam.position().x, 0.2f);
+    EXPECT_EQ(cam.position().y, 2);
   }
-  EXPECT_FLOAT_EQ(cam.position().x, 0.2f);
-  EXPECT_FLOAT_EQ(cam.position().z, -10);
+  EXPECT_NEAR(view.drawOffset.x, 0, 1e-6f);
+  EXPECT_NEAR(view.drawOffset.y, 0, 1e-6f);
   EXPECT_GE(steps, 17);
   EXPECT_LE(steps, 20);
+  const float next = platform::Random::Value();
+  platform::Random::Seed(5);
+  EXPECT_EQ(platform::Random::Value(), next) << "the shared generator did not move";
 }
 
-TEST(Camera, OverlappingShakesEachRestoreTheirOwnX) {
+TEST(Camera, OverlappingShakesEachTakeBackTheirOwnOffset) {
   GameHarness h;
-  auto& cam = h.cameraObject().transform();
-  cam.setPosition({0, 2, -10});
+  const platform::Camera& view = *h.cameraObject().GetComponent<platform::Camera>();
   h.playerObject().transform().setPosition({0, -3, 0});
   h.cameraController().Shake();
   h.Frames(5);
-  h.cameraController().Shake();  // records a shaken x as its own
+  h.cameraController().Shake();
+  h.Frames(3);
+  EXPECT_GT(std::abs(view.drawOffset.x) + std::abs(view.drawOffset.y), 0);
   h.Frames(60);
-  EXPECT_NE(cam.position().z, 0);
-  EXPECT_LT(std::abs(cam.position().x), 0.05f) << "x stays within one shake step of its origin";
+  EXPECT_NEAR(view.drawOffset.x, 0, 1e-6f);
+  EXPECT_NEAR(view.drawOffset.y, 0, 1e-6f);
 }
 
 TEST(Camera, AShakeStartedInTheFrameThatResumesFromAPauseStillEnds) {
@@ -160,17 +169,13 @@ TEST(Camera, AShakeStartedInTheFrameThatResumesFromAPauseStillEnds) {
   h.Tap();
   h.gm().Pause();
   h.Frames(3);
-  auto& cam = h.cameraObject().transform();
   h.playerObject().transform().setPosition({0, -30, 0});  // below the camera: no chase
   h.Tap();  // timed while frozen, so this frame's time is 0
   ASSERT_EQ(h.state(), GameState::Play);
   ASSERT_EQ(platform::Time::deltaTime(), 0);
-  const float x = cam.position().x;
+  const platform::Camera& view = *h.cameraObject().GetComponent<platform::Camera>();
   h.cameraController().Shake();
   h.Frames(40);
-  const Vec3 settled = cam.position();
-  h.Frames(10);
-  EXPECT_FLOAT_EQ(settled.x, x) << "x is put back when the shake ends";
-  EXPECT_EQ(cam.position().y, settled.y) << "no shake step runs on";
-  EXPECT_EQ(cam.position().x, settled.x);
+  EXPECT_NEAR(view.drawOffset.x, 0, 1e-6f) << "the shake ended and took its offset back";
+  EXPECT_NEAR(view.drawOffset.y, 0, 1e-6f);
 }

@@ -231,7 +231,7 @@ TEST(Share, APressOnAShareButtonNeverFlapsOrStartsTheRun) {
   ShareHarness h;
   SaveDataManager::IsFirstPlay(false);
   int taps = 0;
-  h.input().Add(&taps, "Count", [&taps] { ++taps; });
+  const platform::Subscription counting = h.input().Subscribe([&taps] { ++taps; });
   ASSERT_TRUE(QueueClick(h.engine, "TitleCanvas/TitlePanel/ShareButton"));
   h.Frames(1);
   EXPECT_EQ(taps, 0);

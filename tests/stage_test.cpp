@@ -18,8 +18,11 @@ class ProbeGimmick : public StageGimmick {
  public:
   void Init(const std::vector<std::string>& paramList) override {
     if (!paramList.empty() && paramList[0] == "bad") throw std::runtime_error("cannot read \"bad\"");
+    if (refuseAll) throw std::runtime_error("refuses every list");
     params = paramList;
   }
+  // A fault that only shows once a stage is built, after the load found nothing wrong.
+  static inline bool refuseAll = false;
   void InitLooks() override {}
   std::vector<std::string> GetInitData() const override { return params; }
   std::vector<std::string> params;
@@ -64,6 +67,8 @@ struct StageHarness : EngineHarness {
     };
     engine.RegisterTemplate({"Probe", probe});
     engine.RegisterTemplate({"Twin", probe});
+    GimmickKindRegistry::Register<ProbeGimmick>("Probe");
+    GimmickKindRegistry::Register<ProbeGimmick>("Twin");
     engine.RegisterTemplate({"Background", [](GameObject& root) {
                                root.transform().setLocalPosition({0, 10, 0});
                              }});
@@ -77,6 +82,7 @@ struct StageHarness : EngineHarness {
     manager->backgroundTemplate = engine.FindTemplate("Background");
     Frames(1);
   }
+  ~StageHarness() { ProbeGimmick::refuseAll = false; }
   void Init() { manager->Init(playerObject); }
   void PlayerAt(float y) { playerObject->transform().setPosition({0, y, 0}); }
   GameObject* Group(int n) { return scene().Find("StageGroup" + std::to_string(n)); }
@@ -117,14 +123,24 @@ TEST(StageRandomizer, WeightsCountRelativeToTheirSumAndTheChoiceIsLogged) {
   EXPECT_EQ(h.log.Count("選ばれたのはレベル1") + h.log.Count("選ばれたのはレベル2"), 2000);
 }
 
-TEST(StageRandomizer, ADrawnLevelWithoutStagesFailsOnlyWhenDrawn) {
+TEST(StageRandomizer, LevelsWithoutStagesAreNamedAtLoadAndNeverDrawn) {
   StageAssets assets;
   assets.Stage("A", 1);
   EngineHarness h;
   h.UseAssets(assets.folder());
-  StageRandomizer randomizer(Rows({{1, 0}, {0, 1}}));
-  EXPECT_EQ(randomizer.GetStageDataByPercentage(1).Level(), 1);
-  EXPECT_THROW(randomizer.GetStageDataByPercentage(2), std::out_of_range);
+  auto rows = Rows({{1, 0}, {0, 1}});
+  rows->file = "weights.json";
+  StageRandomizer randomizer(rows);
+  EXPECT_TRUE(h.log.Contains("error: weights.json: LevelPercentageList[1]: can draw level 2, which has no stage"));
+  EXPECT_EQ(randomizer.GetStageDataByPercentage(2).Level(), 1) << "the row is left with a draw of 0 only";
+  EXPECT_EQ(rows->LevelPercentageList[1].percentageList, (std::vector<float>{0, 1})) << "the caller's rows stay";
+
+  StageAssets noLevel1;
+  noLevel1.Stage("B", 2);
+  h.UseAssets(noLevel1.folder());
+  StageRandomizer other(Rows({{0, 1}}));
+  EXPECT_TRUE(h.log.Contains("no stage of level 1, which a draw of 0 picks in any row"));
+  EXPECT_EQ(other.GetStageDataByPercentage(1).Level(), 2);
 }
 
 TEST(StageData, WeightRowsClampToTheLastAndAnEmptyListFails) {
@@ -150,17 +166,84 @@ TEST(StageData, StagesAreIndexedByLevelFromTheirFolderOnly) {
   EXPECT_THROW(all->GetStageLevelList(2), std::out_of_range);
 }
 
-TEST(StageData, MalformedStagesAreReportedWithTheirFile) {
-  StageAssets assets;
-  assets.Write("Stages/Main/Broken", R"({"level": 1, "gimmickDataArray": [)");
-  EngineHarness h;
-  h.UseAssets(assets.folder());
-  try {
-    AllStageData::Load("Data/AllStageData");
-    FAIL() << "a malformed stage loaded";
-  } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find("Broken.json"), std::string::npos) << e.what();
+TEST(StageData, AStageThatCannotBeUsedIsLeftOutWithOneLineNamingFileEntryAndValue) {
+  struct Case {
+    const char* json;
+    const char* message;
+  };
+  const std::string many = [] {
+    std::string entries;
+    for (std::size_t i = 0; i <= StageLimits::kMaxEntries; ++i) entries += std::string(i ? "," : "") + Entry("Probe", "[0, 1]");
+    return "{\"level\": 1, \"gimmickDataArray\": [" + entries + "]}";
+  }();
+  const Case cases[] = {
+      {"{", "Broken.json: malformed JSON at byte 2; the stage is left out"},
+      {R"({"level": "x"})", "Broken.json: \"level\" must be a whole number"},
+      {R"({"level": 0})", "Broken.json: \"level\" 0 is out of range: from 1 to 100"},
+      {R"({"level": 18446744073709551615})", "\"level\" 18446744073709551615 is out of range"},
+      {R"({"level": 1e400})", "Broken.json: [json.exception.out_of_range.406] number overflow"},
+      {R"({"level": 1, "gimmickDataArray": [{"gimmickName": "Probe", "position": [1e300, 10, 0]}]})",
+       "Broken.json: gimmickDataArray[0]: position x 1e+300 is out of range: from -10 to 10"},
+      {R"({"level": 1, "gimmickDataArray": [{"gimmickName": "Probe", "position": [0, 21]}]})",
+       "gimmickDataArray[0]: position y 21 is out of range: from 0 to 20"},
+      {R"({"level": 1, "gimmickDataArray": [{"gimmickName": "Probe", "position": [0, 1, "z"]}]})",
+       "gimmickDataArray[0]: position z is not a number"},
+      {many.c_str(), "Broken.json: \"gimmickDataArray\" holds 201 entries: at most 200"},
+      {R"({"level": 1, "gimmickDataArray": [{"gimmickName": "Probe", "initData": ["bad"]}]})",
+       "Broken.json: gimmickDataArray[0] (Probe): cannot read \"bad\"; the stage is left out"},
+      {R"({"level": 1, "gimmickDataArray": [{"gimmickName": "Nope"}]})",
+       "gimmickDataArray[0] (Nope): no gimmick template named \"Nope\""},
+      {R"({"level": 1, "gimmickDataArray": [{"gimmickName": "Twin"}]})",
+       "gimmickDataArray[0] (Twin): 2 gimmick templates are named \"Twin\""},
+      {R"({"level": 1, "gimmickDataArray": [{"gimmickName": "Background"}]})",
+       "the template \"Background\" builds no gimmick"},
+  };
+  for (const Case& c : cases) {
+    StageAssets assets;
+    assets.Stage("Good", 2, Entry("Probe", "[0, 1, 0]"));
+    assets.Write("Data/GimmickList", R"({"gimmickList": ["Probe", "Twin", "Twin", "Background"]})");
+    assets.Write("Stages/Main/Broken", c.json);
+    StageHarness h(assets);
+    const auto all = AllStageData::Load("Data/AllStageData");
+    ASSERT_TRUE(all);
+    EXPECT_TRUE(h.log.Contains(c.message)) << c.message << " for " << c.json << "\n in: " << (h.log.lines.empty() ? "" : h.log.lines.back());
+    EXPECT_EQ(all->allStageDictionary.size(), 1u) << c.json;
+    EXPECT_EQ(all->GetStageLevelList(2).size(), 1u) << "the good stage stays: " << c.json;
   }
+}
+
+TEST(StageData, AnIndexThatCannotBeReadGivesAnEmptyCourseThatStillPlays) {
+  const char* indexes[] = {"{", R"({"stageDataDirectoryPath": 5})", R"({"stageDataDirectoryPath": "../Main"})",
+                           R"({"stageDataDirectoryPath": "/etc"})", "[1]", R"({"stageDataDirectoryPath": "Nowhere"})"};
+  for (const char* index : indexes) {
+    StageAssets assets;
+    assets.Stage("A", 1, Entry("Probe", "[0, 5, 0]"));
+    assets.Write("Data/AllStageData", index);
+    StageHarness h(assets);
+    h.Init();
+    EXPECT_TRUE(h.log.Contains("AllStageData.json") || h.log.Contains("Nowhere: holds no stage")) << index;
+    EXPECT_TRUE(h.log.Contains("the course is empty") || h.log.Contains("the course has no stages")) << index;
+    for (int y = 20; y <= 100; y += 20) {
+      h.PlayerAt(static_cast<float>(y));
+      h.Frames(1);
+    }
+    EXPECT_EQ(h.manager->stage_num, 6) << index;
+    ASSERT_NE(h.Group(6), nullptr);
+    EXPECT_EQ(h.Group(6)->children().size(), 1u) << "the background only";
+  }
+}
+
+TEST(StageData, WeightsOutsideTheirRangeCountAsZeroAndAShapeThatCannotBeReadFails) {
+  EngineHarness h;
+  const auto rows = LevelPercentageData::FromJson(
+      nlohmann::json::parse(R"({"LevelPercentageList": [{"percentageList": [1, -1, "x", 1e39, 5]}, {"percentageList": []}]})"),
+      "w.json");
+  EXPECT_EQ(rows->LevelPercentageList[0].percentageList, (std::vector<float>{1, 0, 0, 0, 5}));
+  EXPECT_TRUE(h.log.Contains("error: w.json: LevelPercentageList[0]: weight 2 -1 is not a number from 0 to 1000; it counts as 0"));
+  EXPECT_TRUE(h.log.Contains("weight 4 1e+39 is not a number"));
+  EXPECT_TRUE(h.log.Contains("w.json: LevelPercentageList[1]: an empty row can draw no level"));
+  EXPECT_THROW(LevelPercentageData::FromJson(nlohmann::json::parse(R"({"LevelPercentageList": 3})"), "w.json"),
+               std::runtime_error);
 }
 
 TEST(GimmickList, NamesMatchExactlyOnce) {
@@ -317,14 +400,15 @@ TEST(StageWindow, ReviveClearsLowGimmicksOfTheCurrentGroupAndEmptiesTheOldOne) {
 TEST(StageWindow, ABrokenStageLeavesItsGroupWithoutBackgroundAndTheSlotUnchanged) {
   StageAssets assets;
   assets.Stage("A", 1, Entry("Probe", "[0, 1, 0]"));
-  assets.Stage("B", 2, Entry("Probe", "[0, 1, 0]") + "," + Entry("Nope", "[0, 2, 0]"));
+  assets.Stage("B", 2, Entry("Probe", "[0, 1, 0]") + "," + Entry("Probe", "[0, 2, 0]"));
   StageHarness h(assets);
   h.manager->levelPercentageData = Rows({{1}, {1}, {0, 1}});
   h.manager->Start();  // take the new rows
   h.Init();
+  ProbeGimmick::refuseAll = true;
   h.PlayerAt(20);
   h.Frames(1);
-  EXPECT_TRUE(h.log.Contains("B.json: gimmickDataArray[1] (Nope): no gimmick template named \"Nope\""));
+  EXPECT_TRUE(h.log.Contains("B.json: gimmickDataArray[0] (Probe): refuses every list"));
   ASSERT_NE(h.Group(3), nullptr);
   EXPECT_EQ(h.Group(3)->children().size(), 1u) << "what was built stays, without the background";
   EXPECT_EQ(h.factory().nextStageGroup.Get(), h.Group(2)) << "the slot keeps the current group";

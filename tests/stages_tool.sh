@@ -18,7 +18,7 @@ expect_faults() {
   out=$("$tool" "$dir"); rc=$?
   [ "$rc" -ne 0 ] || fail "$name: exit 0 for broken assets"
   for pattern in "$@"; do
-    echo "$out" | grep -q -- "$pattern" || fail "$name: no line matching '$pattern' in: $out"
+    grep -q -- "$pattern" <<<"$out" || fail "$name: no line matching '$pattern' in: $out"
   done
 }
 copy() { cp -r "$assets" "$work/$1"; }
@@ -60,6 +60,27 @@ if grep -rq '"SpinBar"' "$(stage_dir duplicate)"; then
 else
   fail "duplicate: no shipped stage uses SpinBar, so the doubled template goes unchecked"
 fi
+
+# An empty or malformed template list is named once; it used to end the checker with no output.
+for content in "" "{" '{"gimmickList": 5}'; do
+  copy list
+  printf '%s' "$content" > "$work/list/Data/GimmickList.json"
+  expect_faults list "GimmickList.json: missing, malformed or not a gimmick list"
+  rm -rf "$work/list"
+done
+
+# Numbers the game refuses are faults here too, so that "no faults" means the game loads it.
+copy numbers
+cat > "$(stage_dir numbers)/Far.json" <<'JSON'
+{"level": 1, "gimmickDataArray": [{"gimmickName": "MoveWall", "position": [1e300, 10, 0],
+  "initData": ["True", "1", "1", "1", "50"]}]}
+JSON
+cat > "$(stage_dir numbers)/Long.json" <<'JSON'
+{"level": 1, "gimmickDataArray": [{"gimmickName": "SpinBar", "position": [0, 10, 0],
+  "initData": ["True", "2", "1e20", "90", "0"]}]}
+JSON
+expect_faults numbers 'Far.json: gimmickDataArray\[0\]: position x 1e+300 is out of range' \
+  'Long.json: gimmickDataArray\[0\] (SpinBar): SpinBar: parameter 3 (length) "1e20" is out of range'
 
 if [ "$failures" -eq 0 ]; then echo "stages tool: all passed"; exit 0; fi
 exit 1

@@ -37,7 +37,7 @@ struct ButtonFixture : EngineHarness {
     image = &b.AddComponent<Image>(Color{1, 1, 1, 1});
     image->Place({0.5f, 0.5f}, {300, 120});
     button = &b.AddComponent<Button>();
-    button->onClick.Add(this, "Count", [this] { ++clicks; });
+    button->onClick.Add(button, "Count", [this] { ++clicks; });
     Frames(1);
   }
   GameObject* canvas;
@@ -100,7 +100,8 @@ TEST(Pointer, TheUpperCanvasTakesThePressWhereTwoButtonsOverlap) {
   GameObject& b = f.scene().CreateObject("Other", &upper);
   b.AddComponent<Image>().Place({0.5f, 0.5f}, {200, 200});
   int other = 0;
-  b.AddComponent<Button>().onClick.Add(&f, "Other", [&] { ++other; });
+  Button& otherButton = b.AddComponent<Button>();
+  otherButton.onClick.Add(&otherButton, "Other", [&] { ++other; });
   // Made after the upper canvas, but under it.
   f.canvas->GetComponent<Canvas>()->sortingOrder = 0;
   f.Frames(1);
@@ -121,7 +122,8 @@ TEST(Pointer, ADragInAScrollViewScrollsInsteadOfClickingTheRowButton) {
   for (int i = 0; i < 10; ++i) {
     GameObject& row = h.scene().CreateObject("Row" + std::to_string(i), &content);
     row.AddComponent<Image>().sizeDelta = {0, 100};
-    row.AddComponent<Button>().onClick.Add(&h, "Row", [&] { ++clicks; });
+    Button& rowButton = row.AddComponent<Button>();
+    rowButton.onClick.Add(&rowButton, "Row", [&] { ++clicks; });
   }
   h.Frames(1);
   // Ten rows of 100 with 16 between: 1144 tall in a 600 view.
@@ -227,7 +229,7 @@ TEST(TextField, TypesUpToItsLimitInCharactersAndKeepsKeysFromTheGame) {
   label.AddComponent<Text>().Stretch();
   field.textComponent = Ref<Text>(label.GetComponent<Text>());
   int ended = 0;
-  field.onEndEdit.Add(&f, "Ended", [&] { ++ended; });
+  field.onEndEdit.Add(&field, "Ended", [&] { ++ended; });
   f.Frames(1);
   ASSERT_TRUE(QueueClick(f.engine, "Canvas/Name"));
   f.Frames(1);
@@ -351,7 +353,8 @@ TEST(GameUICanvas, ActsOnChangesOnlyAndBothListsMeanUpThenDownInOneFrame) {
   EXPECT_FALSE(f.plain->gameObject().activeSelf()) << "shown, then hidden again in the frame";
   EXPECT_TRUE(f.fade->gameObject().activeSelf()) << "a fading panel goes when its fade-out ends";
   EXPECT_NEAR(f.image->color.a, 0.5f, 1e-5) << "one step up, then the fade-out's first step down";
-  EXPECT_EQ(f.fade->fadeInSequence, nullptr);
+  EXPECT_FALSE(f.fade->fadeInSequence.running());
+  EXPECT_TRUE(f.fade->fadeOutSequence.running());
   f.Frames(1);
   EXPECT_NEAR(f.image->color.a, 0.4f, 1e-5) << "the stopped fade-in no longer raises it";
   EXPECT_NEAR(f.text->color.a, 0.4f, 1e-5) << "texts fade with images";
@@ -405,7 +408,7 @@ TEST(GameScreen, ThePauseButtonIsOfferedOnlyInPlayAndItsPressIsNoTap) {
   EXPECT_FALSE(h.Shown("TitleCanvas", "TitlePanel")) << "the title went with the first tap";
 
   int taps = 0;
-  h.input().Add(&taps, "Count", [&] { ++taps; });
+  const Subscription counting = h.input().Subscribe([&] { ++taps; });
   ASSERT_TRUE(QueueClick(h.engine, "PlayCanvas/PauseButton"));
   h.Frames(1);
   EXPECT_EQ(h.state(), GameState::Pause);

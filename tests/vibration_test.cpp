@@ -51,3 +51,14 @@ TEST(Vibration, WithoutAGameControllerEachPulseIsOneLogLine) {
   platform::Vibrator::Current().Vibrate(0);
   EXPECT_EQ(log.lines, (std::vector<std::string>{"vibrate 5 ms", "vibrate 6 ms"}));
 }
+
+TEST(Vibration, NothingWhileThePlayerHasSwitchedItOff) {
+  for (const bool on : {true, false}) {
+    EngineHarness h;
+    h.engine.services().settings.Set(platform::Settings::Toggle::Vibration, on);
+    std::vector<std::int64_t> pulses;
+    VibratorSwap swap(std::make_unique<RecordingVibrator>(pulses));
+    VibrationPlayer::Vibrate(VibrationType::Normal);
+    EXPECT_EQ(pulses.size(), on ? 1u : 0u) << on;
+  }
+}

@@ -78,7 +78,10 @@ int RunGame(const Options& options) {
     return 1;
   }
   Log::SetFile(dataFolder + "/log.txt");
-  if (options.seed) Random::Seed(*options.seed);
+  if (options.seed) {
+    Random::Seed(*options.seed);
+    CosmeticRandom::Seed(*options.seed);
+  }
   const std::string assets = options.assetsDir.empty() ? DefaultAssets() : options.assetsDir;
   if (!std::filesystem::is_directory(assets)) {
     Log::Error("the assets folder " + assets + " does not exist");
@@ -92,11 +95,16 @@ int RunGame(const Options& options) {
 
   std::unique_ptr<Backend> backend;
   if (options.headless) {
-    backend = std::make_unique<HeadlessBackend>(options.dt, MakeSdlOffscreen(assets));
+    auto headless = std::make_unique<HeadlessBackend>(options.dt, MakeSdlOffscreen(assets));
+    if (!options.dtCycle.empty()) headless->SetFrameCycle(options.dtCycle);
+    backend = std::move(headless);
   } else {
     std::string error;
     SdlBackend::Options windowOptions;
     windowOptions.vsync = options.vsync;
+    windowOptions.renderer = options.renderer == Options::Renderer::Gl         ? SdlBackend::Renderer::Gl
+                             : options.renderer == Options::Renderer::Software ? SdlBackend::Renderer::Software
+                                                                               : SdlBackend::Renderer::Auto;
     windowOptions.assetsFolder = assets;
     windowOptions.placement = stored.window();
     windowOptions.fullScreen = stored.Get(Settings::Toggle::FullScreen);
@@ -143,7 +151,7 @@ int RunGame(const Options& options) {
   int revives = 0;
   bool endNow = false;
   nlohmann::json figuresAtEnd;
-  GameManager::stateObserver = [&](GameState s) {
+  const Subscription watching = GameManager::stateChanged.Subscribe([&](GameState s) {
     lastState = s;
     if (s == GameState::Revive) ++revives;
     if (s == GameState::GameOver) {
@@ -154,7 +162,7 @@ int RunGame(const Options& options) {
         figuresAtEnd = RunFigures();
       }
     }
-  };
+  });
 
   if (options.highContrast) settings.Override(Settings::Toggle::HighContrast, true);
   RegisterGameContent(engine);
@@ -173,10 +181,12 @@ int RunGame(const Options& options) {
   long frames = 0;
   while (!engine.quitRequested() && !endNow && (limit == 0 || frames < limit)) {
     if (options.autoplay) autoplayer.Step(engine);
-    while (nextTap < options.taps.size() && options.taps[nextTap] <= Time::unscaledTime() + 1e-9) {
+    // Dated: each acts at the physics step its time falls in, whatever the frame rate.
+    while (nextTap < options.taps.size() && options.taps[nextTap] <= Time::unscaledTime() + 1.0) {
       InputEvent tap;
       tap.kind = InputEvent::Kind::PointerDown;
       tap.position = {0.5f, 0.42f};
+      tap.time = options.taps[nextTap];
       engine.QueueInput(tap);
       ++nextTap;
     }
@@ -196,7 +206,6 @@ int RunGame(const Options& options) {
   engine.FinishCaptures();
   if (auto placement = backend->windowPlacement()) settings.SetWindow(*placement);
   if (options.headless) PrintSummary(frames, lastState, gameOvers, revives, endNow ? figuresAtEnd : RunFigures());
-  GameManager::stateObserver = nullptr;
   Vibrator::Install(std::move(previousVibrator));
   Log::SetFile("");
   return 0;

@@ -25,7 +25,8 @@ const char* UsageText() {
          "  --headless            run without a window or sound device (fixed frame time)\n"
          "  --frames N            stop after N frames (headless default: 600)\n"
          "  --until-game-over     stop at the end of the frame in which a run ends\n"
-         "  --dt S                frame time in seconds when headless (default 0.016667)\n"
+         "  --dt S[,S...]         frame time in seconds when headless (default 0.016667);\n"
+         "                        several values are used in turn, as an uneven frame rate\n"
          "  --seed N              seed the shared random generator\n"
          "  --autoplay            let the built-in player tap\n"
          "  --taps T1,T2,...      tap at these seconds of real time\n"
@@ -43,6 +44,9 @@ const char* UsageText() {
          "  --scene NAME          start in this scene: Game (default) or Ranking\n"
          "  --screenshot FILE     write the last frame as a PNG\n"
          "  --no-vsync            do not wait for the display between frames\n"
+         "  --renderer auto|gl|software\n"
+         "                        how a window draws: OpenGL, or SDL's software renderer; auto\n"
+         "                        (default) takes OpenGL unless it runs on the CPU (Mesa llvmpipe)\n"
          "  --high-contrast       draw an edge on every obstacle and a rim round every text,\n"
          "                        for this run; not stored\n"
          "  --ad-seconds S        length of the sample rewarded video (default 5)\n"
@@ -96,6 +100,15 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
         return std::nullopt;
       }
       o.adSeconds = static_cast<float>(seconds);
+    } else if (arg == "--renderer") {
+      if (!value(v)) return std::nullopt;
+      if (v == "auto") o.renderer = Options::Renderer::Auto;
+      else if (v == "gl") o.renderer = Options::Renderer::Gl;
+      else if (v == "software") o.renderer = Options::Renderer::Software;
+      else {
+        error = "bad value for --renderer: \"" + v + "\" (auto, gl or software)";
+        return std::nullopt;
+      }
     } else if (arg == "--frames") {
       if (!value(v)) return std::nullopt;
       if (!ParseNumber(v, o.frames) || o.frames <= 0) {
@@ -104,12 +117,22 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
       }
     } else if (arg == "--dt") {
       if (!value(v)) return std::nullopt;
-      double dt = 0;
-      if (!ParseSeconds(v, dt) || dt <= 0 || dt > 1) {
-        error = "bad value for --dt: \"" + v + "\" (seconds, more than 0 and at most 1)";
-        return std::nullopt;
+      o.dtCycle.clear();
+      std::size_t from = 0;
+      while (true) {
+        const std::size_t comma = v.find(',', from);
+        const std::string part = v.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
+        double dt = 0;
+        if (!ParseSeconds(part, dt) || dt <= 0 || dt > 1) {
+          error = "bad value for --dt: \"" + v + "\" (seconds, more than 0 and at most 1, or several such separated by commas)";
+          return std::nullopt;
+        }
+        o.dtCycle.push_back(static_cast<float>(dt));
+        if (comma == std::string::npos) break;
+        from = comma + 1;
       }
-      o.dt = static_cast<float>(dt);
+      o.dt = o.dtCycle.front();
+      if (o.dtCycle.size() == 1) o.dtCycle.clear();
       o.dtGiven = true;
     } else if (arg == "--seed") {
       if (!value(v)) return std::nullopt;

@@ -13,6 +13,7 @@ struct Options {
   bool untilGameOver = false;
   float dt = 1.0f / 60.0f;
   bool dtGiven = false;
+  std::vector<float> dtCycle;  // frame times used in turn; empty: dt every frame
   std::optional<std::uint64_t> seed;
   bool autoplay = false;
   std::vector<double> taps;  // seconds of real time
@@ -32,6 +33,8 @@ struct Options {
   std::string scene = "Game";
   std::string screenshot;
   bool vsync = true;
+  enum class Renderer { Auto, Gl, Software };
+  Renderer renderer = Renderer::Auto;
   bool highContrast = false;
   // The stand-in rewarded video.
   bool adFailLoad = false;

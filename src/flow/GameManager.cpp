@@ -42,7 +42,7 @@ GameManager* GameManager::Instance() {
 void GameManager::m_state(GameState state) {
   _state = state;
   platform::Log::Info(ToString(state));
-  if (stateObserver) stateObserver(state);
+  stateChanged.Invoke(state);
 }
 
 void GameManager::Start() {
@@ -68,9 +68,9 @@ void GameManager::AddStartToPlayTranslateAction() {
   });
 }
 
-void GameManager::Update() {
+void GameManager::FixedUpdate() {
   if (_state != GameState::Play) return;
-  playTime += platform::Time::deltaTime();
+  playTime += platform::Time::fixedDeltaTime();
   JudgeGameOver();
 }
 

@@ -1,10 +1,9 @@
 #pragma once
 
-#include <functional>
-
 #include "flow/GameState.h"
 #include "platform/core/Component.h"
 #include "platform/core/Handle.h"
+#include "platform/core/Listeners.h"
 
 class GameOverManager;
 class InputController;
@@ -26,7 +25,7 @@ class GameManager : public platform::Component {
   void Revive();
 
   void Start() override;
-  void Update() override;
+  void FixedUpdate() override;
 
   Player* stagePlayer = nullptr;
   GameOverManager* gameoverManager = nullptr;
@@ -37,8 +36,10 @@ class GameManager : public platform::Component {
   // The touch input whose action the driver listens to; set by the scene.
   platform::Ref<InputController> input;
 
-  // Told of every state change after it is logged; the program's summary and tests watch it.
-  static inline std::function<void(GameState)> stateObserver;
+  // Told of every state change after it is logged: the canvases, the break lines, the program's
+  // summary. Class-wide, so that a subscription outside the scene hears the driver of every load;
+  // a component's listener goes with it.
+  static inline platform::Listeners<GameState> stateChanged;
 
  private:
   GameState m_state() const { return _state; }

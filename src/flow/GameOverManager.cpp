@@ -26,7 +26,7 @@ void GameOverManager::Start() {
   isGameOver_ = false;
 }
 
-void GameOverManager::Update() {
+void GameOverManager::FixedUpdate() {
   if (!isGameOver_ && IsGameOverInPlayStage()) isGameOver_ = true;
 }
 

@@ -15,7 +15,7 @@ class GameOverManager : public platform::Component {
   void ExecuteRevive() { isGameOver_ = false; }
 
   void Start() override;
-  void Update() override;
+  void FixedUpdate() override;
 
   Player* stagePlayer = nullptr;
   IGameOverProcessor* gameoverProcessor = nullptr;

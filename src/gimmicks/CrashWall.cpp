@@ -10,11 +10,11 @@ namespace {
 // The parameter list, entry by entry.
 constexpr Field<CrashWall> kFields[] = {
     {"isOpening", &CrashWall::isOpening},
-    {"sizeX", &CrashWall::sizeX},
-    {"sizeY", &CrashWall::sizeY},
-    {"initOpenPercent", &CrashWall::initOpenPercent},
-    {"maxRange", &CrashWall::maxRange},
-    {"speed", &CrashWall::speed},
+    {"sizeX", &CrashWall::sizeX, 0, limits::kMaxSize, "units"},
+    {"sizeY", &CrashWall::sizeY, 0, limits::kMaxSize, "units"},
+    {"initOpenPercent", &CrashWall::initOpenPercent, 0, limits::kMaxPercent, "percent"},
+    {"maxRange", &CrashWall::maxRange, 0, limits::kMaxSize, "units"},
+    {"speed", &CrashWall::speed, -limits::kMaxSpeed, limits::kMaxSpeed, "units per second"},
 };
 
 }  // namespace
@@ -50,11 +50,11 @@ void CrashWall::MoveWalls(float outward) {
   }
 }
 
-void CrashWall::Update() {
+void CrashWall::FixedUpdate() {
   platform::GameObject* left = wall_left.Get();
   platform::GameObject* right = wall_right.Get();
   if (!left || !right) return;
-  const float d = speed * platform::Time::deltaTime();
+  const float d = speed * platform::Time::fixedDeltaTime();
   if (!isOpening) {
     if (Gap() <= 0.05f) {
       isOpening = true;

@@ -31,7 +31,7 @@ class CrashWall : public StageGimmick, public WallPairParts {
   std::vector<std::string> GetInitData() const override;
 
   void Start() override;
-  void Update() override;
+  void FixedUpdate() override;
 
   // Between the inner edges; negative while the walls overlap.
   float Gap() const;

@@ -10,10 +10,10 @@ namespace {
 
 // The parameter list, entry by entry.
 constexpr Field<FlyingEnemy> kFields[] = {
-    {"size", &FlyingEnemy::size},
-    {"clockwiseDegree", &FlyingEnemy::clockwiseDegree},
-    {"speed", &FlyingEnemy::speed},
-    {"waitSeconds", &FlyingEnemy::waitSeconds},
+    {"size", &FlyingEnemy::size, 0, limits::kMaxSize, "units"},
+    {"clockwiseDegree", &FlyingEnemy::clockwiseDegree, -limits::kMaxAngle, limits::kMaxAngle, "degrees"},
+    {"speed", &FlyingEnemy::speed, -limits::kMaxSpeed, limits::kMaxSpeed, "units per second"},
+    {"waitSeconds", &FlyingEnemy::waitSeconds, -limits::kMaxWait, limits::kMaxWait, "seconds"},
 };
 
 }  // namespace

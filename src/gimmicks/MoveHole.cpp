@@ -9,11 +9,11 @@ namespace {
 // The parameter list, entry by entry.
 constexpr Field<MoveHole> kFields[] = {
     {"isRightMove", &MoveHole::isRightMove},
-    {"width", &MoveHole::width},
-    {"sizeX", &MoveHole::sizeX},
-    {"sizeY", &MoveHole::sizeY},
-    {"speed", &MoveHole::speed},
-    {"moveWidthPercent", &MoveHole::moveWidthPercent},
+    {"width", &MoveHole::width, 0, limits::kMaxSize, "units"},
+    {"sizeX", &MoveHole::sizeX, 0, limits::kMaxSize, "units"},
+    {"sizeY", &MoveHole::sizeY, 0, limits::kMaxSize, "units"},
+    {"speed", &MoveHole::speed, -limits::kMaxSpeed, limits::kMaxSpeed, "units per second"},
+    {"moveWidthPercent", &MoveHole::moveWidthPercent, 0, limits::kMaxPercent, "percent"},
 };
 
 }  // namespace

@@ -7,10 +7,10 @@ namespace {
 // The parameter list, entry by entry.
 constexpr Field<MoveWall> kFields[] = {
     {"isRightMove", &MoveWall::isRightMove},
-    {"sizeX", &MoveWall::sizeX},
-    {"sizeY", &MoveWall::sizeY},
-    {"speed", &MoveWall::speed},
-    {"moveWidthPercent", &MoveWall::moveWidthPercent},
+    {"sizeX", &MoveWall::sizeX, 0, limits::kMaxSize, "units"},
+    {"sizeY", &MoveWall::sizeY, 0, limits::kMaxSize, "units"},
+    {"speed", &MoveWall::speed, -limits::kMaxSpeed, limits::kMaxSpeed, "units per second"},
+    {"moveWidthPercent", &MoveWall::moveWidthPercent, 0, limits::kMaxPercent, "percent"},
 };
 
 }  // namespace

@@ -11,10 +11,10 @@ namespace {
 // The parameter list, entry by entry.
 constexpr Field<SpinBar> kFields[] = {
     {"isClockRotate", &SpinBar::isClockRotate},
-    {"barCount", &SpinBar::barCount, std::nullopt, SpinBar::kMaxBars, "bars"},
-    {"length", &SpinBar::length},
-    {"speed", &SpinBar::speed},
-    {"initAngle", &SpinBar::initAngle},
+    {"barCount", &SpinBar::barCount, 1, SpinBar::kMaxBars, "bars"},
+    {"length", &SpinBar::length, 0, limits::kMaxSize, "units"},
+    {"speed", &SpinBar::speed, -limits::kMaxTurnSpeed, limits::kMaxTurnSpeed, "degrees per second"},
+    {"initAngle", &SpinBar::initAngle, -limits::kMaxAngle, limits::kMaxAngle, "degrees"},
 };
 
 }  // namespace

@@ -11,6 +11,17 @@
 #include "platform/render/Camera.h"
 #include "platform/render/Sprite.h"
 
+std::map<std::string, GimmickKindRegistry::ParameterCheck>& GimmickKindRegistry::Checks() {
+  static std::map<std::string, ParameterCheck> checks;
+  return checks;
+}
+
+const GimmickKindRegistry::ParameterCheck* GimmickKindRegistry::Find(const std::string& templateName) {
+  const auto& checks = Checks();
+  const auto it = checks.find(templateName);
+  return it == checks.end() ? nullptr : &it->second;
+}
+
 void StageGimmick::EditorInit(const std::vector<std::string>& paramList) {
   Init(paramList);
   InitLooks();
@@ -218,9 +229,7 @@ void Reader::CheckRange(std::size_t index, std::string_view field, double value,
                         std::optional<double> max, std::string_view unit, bool isFloat) const {
   if ((!min || value >= *min) && (!max || value <= *max)) return;
   auto bound = [&](double b) {
-    std::string text = isFloat ? FormatFloat(static_cast<float>(b)) : FormatInt(static_cast<std::int32_t>(b));
-    if (!unit.empty()) text += " " + std::string(unit);
-    return text;
+    return isFloat ? FormatFloat(static_cast<float>(b)) : FormatInt(static_cast<std::int32_t>(b));
   };
   std::string range;
   if (min && max) {
@@ -230,6 +239,7 @@ void Reader::CheckRange(std::size_t index, std::string_view field, double value,
   } else {
     range = "at most " + bound(*max);
   }
+  if (!unit.empty()) range += " " + std::string(unit);
   Fail(index, field, "is out of range: " + range);
 }
 

@@ -2,6 +2,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -61,6 +64,28 @@ class StageGimmick : public platform::Component {
   // The sprite of a part the template must provide; throws naming `kind` and `part` when missing.
   static platform::SpriteRenderer& RequireSprite(const platform::Ref<platform::GameObject>& object,
                                                  std::string_view kind, std::string_view part);
+};
+
+// Which gimmick kind each template builds. Stage data is checked against it when it loads, so that
+// a stage whose parameters its gimmicks would refuse is known, and left out, before any of it is
+// built.
+class GimmickKindRegistry {
+ public:
+  // Throws what the kind's Init throws for the list.
+  using ParameterCheck = std::function<void(const std::vector<std::string>&)>;
+
+  template <class Kind>
+  static void Register(const std::string& templateName) {
+    Checks()[templateName] = [](const std::vector<std::string>& paramList) {
+      auto probe = std::make_unique<Kind>();
+      probe->Init(paramList);
+    };
+  }
+  // Null for a template that builds no gimmick.
+  static const ParameterCheck* Find(const std::string& templateName);
+
+ private:
+  static std::map<std::string, ParameterCheck>& Checks();
 };
 
 // A gimmick that slides left and right across the view, turning at bounds set in percent of the
@@ -125,6 +150,19 @@ class Reader {
   std::string_view kind_;
   const std::vector<std::string>& list_;
 };
+
+// The ranges authored values must lie in, so that a gimmick stays where the screen can show it and
+// physics gets numbers it can work with: sizes and distances within the view's height, speeds that
+// take at least a fifth of a second to cross the view, turns of at most ten a second, angles within
+// one turn either way, percents from 0 to 100, waits within an hour either way.
+namespace limits {
+inline constexpr double kMaxSize = 10;        // world units
+inline constexpr double kMaxSpeed = 30;       // world units per second
+inline constexpr double kMaxTurnSpeed = 3600; // degrees per second
+inline constexpr double kMaxAngle = 360;      // degrees
+inline constexpr double kMaxPercent = 100;
+inline constexpr double kMaxWait = 3600;      // seconds
+}  // namespace limits
 
 // One entry of a kind's positional parameter list: its field's name, the member it fills, and the
 // range an authored value must lie in (unset: any value of the type). A kind lists its entries once,

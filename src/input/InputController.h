@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/core/Action.h"
+#include "platform/core/Listeners.h"
 #include "platform/core/Component.h"
 #include "platform/ui/Widget.h"
 

@@ -37,6 +37,10 @@ struct InputEvent {
   bool alt = false, shift = false;  // modifiers held with a key
   float wheel = 0;
   std::string text;
+  // When it happened, in seconds of the engine's real clock (Time::unscaledTime); negative: at the
+  // start of the frame that handles it. A tap acts at the physics step its time falls in, so the
+  // same taps give the same flight whatever the frame rate.
+  double time = -1;
 };
 
 // A drawn frame in memory: RGBA, 8 bits a channel, rows top first, no padding.
@@ -56,6 +60,8 @@ class Backend {
   virtual const char* name() const = 0;
   // Real seconds since the previous call (a fixed step when headless).
   virtual float FrameSeconds() = 0;
+  // The events since the last call. Called right after FrameSeconds, whose end Time::unscaledTime
+  // already stands at, so that a backend can date its events on the engine's clock.
   virtual void PollEvents(std::vector<InputEvent>& out) = 0;
   // Whether this frame must be drawn: always with a window; headless only when a capture waits.
   virtual bool WantsDraw(bool captureWaiting) const = 0;

@@ -2,22 +2,17 @@
 
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
-#include "platform/render/Camera.h"
 #include "platform/engine/Engine.h"
+#include "platform/render/Camera.h"
 #include "platform/services/Settings.h"
 
 using platform::Vec3;
 
-void CameraController::Update() {
-  ChasePlayer();
-  HideShakeIfAsked();
-}
-
-void CameraController::HideShakeIfAsked() {
+void CameraController::ShowShake() {
   auto* camera = GetComponent<platform::Camera>();
   if (!camera) return;
   const bool hide = platform::Settings::Current(platform::Settings::Toggle::ReducedMotion);
-  camera->drawOffset = hide ? platform::Vec2{-shake_.x, -shake_.y} : platform::Vec2{};
+  camera->drawOffset = hide ? platform::Vec2{} : shake_;
 }
 
 void CameraController::Start() { player = platform::Ref<platform::GameObject>(scene().FindWithTag("Player")); }
@@ -29,18 +24,16 @@ void CameraController::ChasePlayer() {
   const Vec3 cam = transform().position();
   if (target.y < cam.y) return;
   if (isSmooze) {
-    chaseSpeed = maxSpeed * platform::Time::deltaTime();
+    chaseSpeed = maxSpeed * platform::Time::fixedDeltaTime();
     transform().setPosition(Vec3::MoveTowards(cam, {0, target.y, cam.z}, chaseSpeed));
   } else {
     transform().Translate({0, target.y - cam.y, 0});
-    shake_.y = 0;  // the chase put the camera on the player: no drift of a shake is left
   }
 }
 
 void CameraController::ResetCamera() {
   const Vec3 cam = transform().position();
   transform().setPosition({cam.x, player->transform().position().y + 1.7f, cam.z});
-  shake_.y = 0;
 }
 
 void CameraController::Shake() { StartSequence(DoShake()); }
@@ -51,20 +44,21 @@ platform::Task CameraController::DoShake() {
   float waitTimePerFrame = platform::Time::deltaTime();
   if (waitTimePerFrame <= 0) waitTimePerFrame = platform::Time::unscaledDeltaTime() * platform::Time::timeScale();
   if (waitTimePerFrame <= 0) waitTimePerFrame = kFallbackStep;
-  const Vec3 pos = transform().localPosition();
+  // Only the drawn view shakes: the view the game measures (the drop below it, where targets
+  // turn) stays where the chase put it, and the draws come from the looks' own generator, so
+  // that neither the run nor the course depends on how many frames a shake took.
+  platform::Vec2 mine;  // this shake's part of the offset; overlapping shakes add up
   float elapsed = 0;
   while (elapsed < duration) {
-    const float r1 = platform::Random::Range(-1.0f, 1.0f);
-    const float r2 = platform::Random::Range(-1.0f, 1.0f);
-    const Vec3 current = transform().localPosition();
-    transform().setLocalPosition({pos.x + r1 * magnitude, current.y + r2 * magnitude, pos.z});
-    shake_ = {r1 * magnitude, shake_.y + r2 * magnitude};
-    HideShakeIfAsked();
+    const float r1 = platform::CosmeticRandom::Range(-1.0f, 1.0f);
+    const float r2 = platform::CosmeticRandom::Range(-1.0f, 1.0f);
+    shake_ = shake_ - mine;
+    mine = {r1 * magnitude, mine.y + r2 * magnitude};
+    shake_ = shake_ + mine;
+    ShowShake();
     elapsed += waitTimePerFrame;
     co_await platform::WaitSeconds{waitTimePerFrame};
   }
-  const Vec3 current = transform().localPosition();
-  transform().setLocalPosition({pos.x, current.y, current.z});
-  shake_.x = 0;
-  HideShakeIfAsked();
+  shake_ = shake_ - mine;
+  ShowShake();
 }

@@ -19,17 +19,18 @@ class CameraController : public platform::Component {
   void Shake();
 
   void Start() override;
-  void Update() override;
+  // The chase decides the bottom edge of the view, and so the drop out of it: a physics step.
+  void FixedUpdate() override { ChasePlayer(); }
+  void Update() override { ShowShake(); }
 
  private:
   // The shake's step when not even the real frame time gives one (a shake asked for while frozen).
   static constexpr float kFallbackStep = 1.0f / 60.0f;
   void ChasePlayer();
   platform::Task DoShake();
-  // With reduced motion the camera still shakes, because where it stands decides what the obstacles
-  // and the screen-out test see, but the view is drawn as if it did not.
-  void HideShakeIfAsked();
+  // Puts the running shakes into the drawn view, or nothing with reduced motion.
+  void ShowShake();
 
-  // The part of the camera's place that the shake put there and nothing has moved away since.
+  // The running shakes' offsets of the drawn view, summed; the view the game measures never moves.
   platform::Vec2 shake_{};
 };

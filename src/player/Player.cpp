@@ -47,7 +47,7 @@ void Player::Start() {
   input->inputAction.Add(this, "Jump", [this] { Jump(); });
 }
 
-void Player::Update() {
+void Player::FixedUpdate() {
   if (canMove) JudgeScreenOut();
 }
 

@@ -36,7 +36,7 @@ class Player : public platform::Component {
   void OnResume() { canMove = true; }
 
   void Start() override;
-  void Update() override;
+  void FixedUpdate() override;
   void OnContactBegin(platform::GameObject& other) override;
 
  private:

@@ -65,13 +65,7 @@ void BuildGameScene(Scene& scene) {
   controller.setTag("GameController");
   auto& stages = controller.AddComponent<StageManager>();
   stages.backgroundTemplate = Engine::Current().FindTemplate("StageBackground");
-  try {
-    AssetStore& assets = *Engine::Current().services().assets;
-    const char* weights = LevelPercentageData::assetPath;
-    stages.levelPercentageData = LevelPercentageData::FromJson(assets.Load(weights), assets.FileOf(weights));
-  } catch (const std::exception& e) {
-    Log::Error(std::string("Game scene: ") + e.what());
-  }
+  stages.levelPercentageData = LevelPercentageData::Load();
   auto& driver = controller.AddComponent<GameManager>();
   driver.input = Ref<InputController>(&input);
   controller.AddComponent<GameOverManager>();

@@ -152,4 +152,9 @@ void RegisterGimmickTemplates(Engine& engine) {
   engine.RegisterTemplate({"MoveHole", BuildMoveHole});
   engine.RegisterTemplate({"MoveWall", BuildMoveWall});
   engine.RegisterTemplate({"FlyingEnemy", BuildFlyingEnemy});
+  GimmickKindRegistry::Register<SpinBar>("SpinBar");
+  GimmickKindRegistry::Register<CrashWall>("CrashWall");
+  GimmickKindRegistry::Register<MoveHole>("MoveHole");
+  GimmickKindRegistry::Register<MoveWall>("MoveWall");
+  GimmickKindRegistry::Register<FlyingEnemy>("FlyingEnemy");
 }

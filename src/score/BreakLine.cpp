@@ -20,14 +20,6 @@
 using platform::GameObject;
 using platform::Ref;
 
-namespace {
-bool InPlay() {
-  GameManager* gm = GameManager::Instance();
-  return gm && gm->GetCurrentState() == GameState::Play;
-}
-
-}  // namespace
-
 GameObject& SpawnUpright(platform::Scene& scene, const platform::Template& templ, platform::Vec3 position) {
   GameObject& copy = scene.Spawn(templ);
   copy.transform().setPosition(position);
@@ -38,6 +30,8 @@ GameObject& SpawnUpright(platform::Scene& scene, const platform::Template& templ
 void BreakLine::Start() {
   player = Ref<GameObject>(scene().FindWithTag("Player"));
   vibrationType = VibrationType::Short;
+  if (GameManager* gm = GameManager::Instance()) driverState = gm->GetCurrentState();
+  GameManager::stateChanged.Add(this, "OnStateChanged", [this](GameState s) { driverState = s; });
 }
 
 bool BreakLine::IsBreakErea(platform::Vec3 pos) const {
@@ -47,8 +41,8 @@ bool BreakLine::IsBreakErea(platform::Vec3 pos) const {
   return x - half < pos.x && pos.x < x + half;
 }
 
-void BreakLine::Update() {
-  if (!InPlay()) return;
+void BreakLine::FixedUpdate() {
+  if (driverState != GameState::Play) return;
   GameObject* p = player.Get();
   if (!p || gameObject().isRemoved()) return;
   const platform::Vec3 pos = p->transform().position();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+
+#include "flow/GameState.h"
 #include "platform/core/Component.h"
 #include "platform/core/Handle.h"
 #include "platform/core/Math.h"
@@ -25,13 +28,15 @@ class BreakLine : public platform::Component {
   bool IsBreakErea(platform::Vec3 pos) const;
 
   void Start() override;
-  void Update() override;
+  void FixedUpdate() override;
 
  protected:
   virtual void OnBreak();
   virtual void OnBreakFail() {}
 
   VibrationType vibrationType = VibrationType::Short;
+  // The run driver's state, as it last told; none without a driver.
+  std::optional<GameState> driverState;
   platform::Ref<platform::GameObject> player;
   int addScore = 1;
 };

@@ -18,7 +18,7 @@ class BreakLineGenerator : public platform::Component {
   platform::Ref<platform::GameObject> player;
 
   void Start() override;
-  void Update() override { GenerateBreakLines(); }
+  void FixedUpdate() override { GenerateBreakLines(); }
 
  private:
   void GenerateBreakLines();

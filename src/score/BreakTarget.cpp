@@ -38,16 +38,15 @@ void BreakTarget::Start() {
   if (ScoreManager* score = ScoreManager::Instance(); score && score->score() == 0) combo = 0;
 }
 
-void BreakTarget::Update() {
-  BreakLine::Update();
+void BreakTarget::FixedUpdate() {
+  BreakLine::FixedUpdate();
   if (const platform::Camera* cam = platform::Camera::Main()) {
     const float vx = cam->WorldToViewportPoint(transform().position()).x;
     if (vx > 0.9f) direction = -1;
     if (vx < 0.1f) direction = 1;
   }
-  transform().Translate({platform::Time::deltaTime() * speed * static_cast<float>(direction), 0, 0});
-  GameManager* gm = GameManager::Instance();
-  if (gm && gm->GetCurrentState() == GameState::GameOver && playerBurningEffect) DestroyPlayerBurningEffect();
+  transform().Translate({platform::Time::fixedDeltaTime() * speed * static_cast<float>(direction), 0, 0});
+  if (driverState == GameState::GameOver && playerBurningEffect) DestroyPlayerBurningEffect();
 }
 
 void BreakTarget::OnBreak() {

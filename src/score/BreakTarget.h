@@ -16,7 +16,7 @@ class BreakTarget : public BreakLine {
   static int AddScoreCalc(int combo_count);
 
   void Start() override;
-  void Update() override;
+  void FixedUpdate() override;
 
  protected:
   void OnBreak() override;

@@ -14,7 +14,7 @@ class ScoreManager : public platform::Component {
   void AddScore(float points) { score_ += points; }
 
   void Start() override;
-  void Update() override { CalculateScore(); }
+  void FixedUpdate() override { CalculateScore(); }
 
   float offset = 0;
   platform::Ref<platform::GameObject> playerObject;

@@ -24,6 +24,15 @@ platform::GameObject& DecodeManager::DecodeEntry(const GimmickData& entry, platf
   return copy;
 }
 
+void DecodeManager::CheckEntry(const GimmickData& entry) {
+  GimmickList* list = GimmickList::Instance();
+  if (!list) throw std::runtime_error("Data/GimmickList is missing or is not a gimmick list");
+  list->FindGimmickByName(entry.gimmickName);
+  const GimmickKindRegistry::ParameterCheck* check = GimmickKindRegistry::Find(entry.gimmickName);
+  if (!check) throw std::runtime_error("the template \"" + entry.gimmickName + "\" builds no gimmick");
+  (*check)(entry.initData);
+}
+
 void DecodeManager::DecodeFromStageData(const StageData& stageData, platform::GameObject* parent) {
   const auto& entries = stageData.GimmickDataArray();
   for (std::size_t i = 0; i < entries.size(); ++i) {

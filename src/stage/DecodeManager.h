@@ -18,6 +18,10 @@ class DecodeManager : public platform::Component {
   // One entry: its template spawned under `parent` (or at the root), placed, and given its
   // parameters. Throws the bare reason; a copy made before the failure stays.
   static platform::GameObject& DecodeEntry(const GimmickData& entry, platform::GameObject* parent);
+  // Throws what DecodeEntry would throw for the entry, without spawning anything: a name that
+  // matches no template or several, a template that builds no gimmick, a parameter list its
+  // gimmick refuses.
+  static void CheckEntry(const GimmickData& entry);
 
   void OnCreate() override;
 

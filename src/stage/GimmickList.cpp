@@ -11,9 +11,14 @@ GimmickList* GimmickList::Instance() {
   if (held && heldFrom == assets.generation()) return held.get();
   held.reset();
   heldFrom = assets.generation();
-  constexpr const char* kPath = "Data/GimmickList";
   if (!assets.Exists(kPath)) return nullptr;
-  const nlohmann::json& json = assets.Load(kPath);
+  const nlohmann::json* loaded = nullptr;
+  try {
+    loaded = &assets.Load(kPath);
+  } catch (const std::exception&) {
+    return nullptr;  // malformed: the same as missing to every caller
+  }
+  const nlohmann::json& json = *loaded;
   if (!json.is_object() || !json.contains("gimmickList") || !json["gimmickList"].is_array()) return nullptr;
   auto list = std::make_unique<GimmickList>();
   for (const auto& name : json["gimmickList"]) {

@@ -5,6 +5,7 @@
 // The gimmick templates that stage data may name, by object name.
 class GimmickList {
  public:
+  static constexpr const char* kPath = "Data/GimmickList";
   // The loaded "Data/GimmickList", loaded at first use and again once the asset store changes;
   // null when the asset is missing or is not a gimmick list.
   static GimmickList* Instance();

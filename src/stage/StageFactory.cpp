@@ -20,8 +20,11 @@ platform::GameObject& StageFactory::BuildGroup(int stage_num, const StageData* c
   platform::GameObject& group = scene.CreateObject("StageGroup" + std::to_string(stage_num));
   group.transform().setPosition({0, kStageGroupHeight * static_cast<float>(stage_num - 1), 0});
   // The draw comes after the group exists, so that a failed draw still leaves the group in place.
-  const StageData& stage = chosen ? *chosen : randomizer->GetStageDataByPercentage(stage_num);
-  DecodeManager::DecodeFromStageData(stage, &group);
+  // With no stage loaded (the load has said why) the course goes on as open sky.
+  if (chosen || randomizer->HasStages()) {
+    const StageData& stage = chosen ? *chosen : randomizer->GetStageDataByPercentage(stage_num);
+    DecodeManager::DecodeFromStageData(stage, &group);
+  }
   if (backgroundTemplate) scene.Spawn(*backgroundTemplate, &group);
   return group;
 }

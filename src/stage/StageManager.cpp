@@ -10,7 +10,7 @@ void StageManager::Init(platform::GameObject* playerObject) {
   platform::Scene::Guard(*this, "Init", [this] { stageFactory.Init(backgroundTemplate); });
 }
 
-void StageManager::Update() {
+void StageManager::FixedUpdate() {
   if (!gamestartFlag) return;
   platform::GameObject* p = player.Get();
   if (!p || p->transform().position().y < static_cast<float>(stage_num) * stageSize) return;

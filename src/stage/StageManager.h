@@ -18,7 +18,7 @@ class StageManager : public platform::Component {
   void Init(platform::GameObject* player);
   void OnRevive();
 
-  void Update() override;
+  void FixedUpdate() override;
 
   std::shared_ptr<const LevelPercentageData> levelPercentageData;  // set by the scene
   const platform::Template* backgroundTemplate = nullptr;           // set by the scene

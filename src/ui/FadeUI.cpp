@@ -16,23 +16,15 @@ void FadeUI::Gather() {
 
 void FadeUI::OnActive() {
   Gather();
-  if (fadeOutSequence) {
-    *fadeOutSequence = true;
-    fadeOutSequence.reset();
-  }
+  fadeOutSequence.Cancel();
   // A fade-in still running goes on beside the new one: only the handle is replaced.
-  fadeInSequence = std::make_shared<bool>(false);
-  StartSequence(FadeInSequence(fadeInSequence));
+  fadeInSequence = StartSequence(FadeInSequence());
 }
 
 void FadeUI::OnInactive() {
   Gather();
-  if (fadeInSequence) {
-    *fadeInSequence = true;
-    fadeInSequence.reset();
-  }
-  fadeOutSequence = std::make_shared<bool>(false);
-  StartSequence(FadeOutSequence(fadeOutSequence));
+  fadeInSequence.Cancel();
+  fadeOutSequence = StartSequence(FadeOutSequence());
 }
 
 void FadeUI::Step(float sign, float length) {
@@ -50,20 +42,16 @@ float FadeUI::Length(float FadeUI::*length) const {
   return this->*length * (slower ? kReducedMotionSlowdown : 1.0f);
 }
 
-platform::Task FadeUI::Fade(std::shared_ptr<bool> stopped, float sign, float FadeUI::*length) {
+platform::Task FadeUI::Fade(float sign, float FadeUI::*length) {
   float elapsedTime = 0;
-  while (!*stopped && elapsedTime < Length(length)) {
+  while (elapsedTime < Length(length)) {
     Step(sign, Length(length));
     elapsedTime += platform::Time::deltaTime();
     co_await platform::NextFrame{};
   }
-  if (sign < 0 && !*stopped) gameObject().setActive(false);
+  if (sign < 0) gameObject().setActive(false);
 }
 
-platform::Task FadeUI::FadeInSequence(std::shared_ptr<bool> stopped) {
-  return Fade(std::move(stopped), 1, &FadeUI::FadeInTime);
-}
+platform::Task FadeUI::FadeInSequence() { return Fade(1, &FadeUI::FadeInTime); }
 
-platform::Task FadeUI::FadeOutSequence(std::shared_ptr<bool> stopped) {
-  return Fade(std::move(stopped), -1, &FadeUI::FadeOutTime);
-}
+platform::Task FadeUI::FadeOutSequence() { return Fade(-1, &FadeUI::FadeOutTime); }

@@ -22,10 +22,10 @@ class FadeUI : public GameUI {
   // Gathered anew at each OnActive and OnInactive: the panel's own and its active descendants'.
   std::vector<platform::Ref<platform::Image>> images;
   std::vector<platform::Ref<platform::Text>> texts;
-  // The stop flags of the fade-in and fade-out last started; null when none is held. A sequence
-  // whose flag is set ends at its next step without touching anything.
-  std::shared_ptr<bool> fadeInSequence;
-  std::shared_ptr<bool> fadeOutSequence;
+  // The fade-in and fade-out last started; empty when none is held. A cancelled fade ends before
+  // its next step without touching anything.
+  platform::SequenceHandle fadeInSequence;
+  platform::SequenceHandle fadeOutSequence;
 
   void OnActive() override;
   void OnInactive() override;
@@ -35,8 +35,8 @@ class FadeUI : public GameUI {
   void Step(float sign, float length);
   float Length(float FadeUI::*length) const;
   // Ramps the alpha by `sign` over the length that `length` names; a fade-out hides the panel at
-  // its end unless stopped.
-  platform::Task Fade(std::shared_ptr<bool> stopped, float sign, float FadeUI::*length);
-  platform::Task FadeInSequence(std::shared_ptr<bool> stopped);
-  platform::Task FadeOutSequence(std::shared_ptr<bool> stopped);
+  // its end unless cancelled.
+  platform::Task Fade(float sign, float FadeUI::*length);
+  platform::Task FadeInSequence();
+  platform::Task FadeOutSequence();
 };

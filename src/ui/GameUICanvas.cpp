@@ -7,9 +7,7 @@
 #include "platform/core/Time.h"
 
 GameState GameUICanvas::ReadState() const {
-  if (stateSource) return stateSource();
-  GameManager* gm = GameManager::Instance();
-  return gm ? gm->GetCurrentState() : currentState;
+  return stateSource ? stateSource() : heardState_;
 }
 
 namespace {
@@ -27,6 +25,9 @@ void GameUICanvas::SetAllGameUIsActive(bool value) {
 void GameUICanvas::Start() {
   gameUIs.clear();
   for (GameUI* ui : gameObject().GetComponentsInChildren<GameUI>()) gameUIs.emplace_back(ui);
+  // Read once; from here on the driver tells of every change, and Update compares frame by frame.
+  if (GameManager* gm = GameManager::Instance()) heardState_ = gm->GetCurrentState();
+  GameManager::stateChanged.Add(this, "OnStateChanged", [this](GameState s) { heardState_ = s; });
   currentState = ReadState();
   previousState = currentState;
   SetAllGameUIsActive(Contains(ActivateStates, currentState));

@@ -33,4 +33,5 @@ class GameUICanvas : public platform::Component {
 
  private:
   GameState ReadState() const;
+  GameState heardState_ = GameState::Start;  // the driver's, as last told
 };

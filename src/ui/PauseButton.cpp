@@ -12,7 +12,9 @@ void PauseButton::PauseIfPlaying() {
   if (gm && gm->GetCurrentState() == GameState::Play) gm->Pause();
 }
 
-void PauseButton::OnEnable() { platform::Engine::Current().onFocusLost = [] { PauseIfPlaying(); }; }
+void PauseButton::OnEnable() {
+  platform::Engine::Current().focusLost.Add(this, "PauseIfPlaying", [] { PauseIfPlaying(); });
+}
 
-void PauseButton::OnDisable() { platform::Engine::Current().onFocusLost = nullptr; }
+void PauseButton::OnDisable() { platform::Engine::Current().focusLost.Remove(this, "PauseIfPlaying"); }
 

@@ -35,8 +35,9 @@ class Component {
   T* GetComponent() const;
 
   // Starts a timed sequence owned by this component: its first step runs now. The sequence ends
-  // when it returns, when the object is hidden or removed, or at StopAllSequences.
-  void StartSequence(Task task);
+  // when it returns, when the object is hidden or removed, at StopAllSequences, or when the
+  // returned handle cancels it.
+  SequenceHandle StartSequence(Task task);
   void StopAllSequences();
 
   // Creation order, the order of every phase.

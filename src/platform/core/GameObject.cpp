@@ -125,7 +125,7 @@ void Component::setEnabled(bool enabled) {
   else owner_->scene().DisableComponent(*this);
 }
 
-void Component::StartSequence(Task task) { owner_->scene().StartSequence(*this, std::move(task)); }
+SequenceHandle Component::StartSequence(Task task) { return owner_->scene().StartSequence(*this, std::move(task)); }
 
 void Component::StopAllSequences() { owner_->scene().StopSequences(*this); }
 

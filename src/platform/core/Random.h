@@ -18,4 +18,14 @@ class Random {
   static float Value();
 };
 
+// Randomness that only changes looks (the camera's shake): a generator of its own, drawn from as
+// often as frames are drawn, so that the shared one, which picks the course, depends only on the
+// seed and the run.
+class CosmeticRandom {
+ public:
+  static void Seed(std::uint64_t seed);
+  // A float in [min, max].
+  static float Range(float min, float max);
+};
+
 }  // namespace platform

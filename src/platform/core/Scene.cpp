@@ -211,14 +211,16 @@ void Scene::RunUpdate() {
   }
 }
 
-void Scene::StartSequence(Component& owner, Task task) {
-  if (!task.Valid()) return;
+SequenceHandle Scene::StartSequence(Component& owner, Task task) {
+  if (!task.Valid()) return {};
   if (!owner.gameObject().activeInHierarchy() || owner.gameObject().removed_) {
     Log::Warning(owner.gameObject().name() + ": a sequence cannot start on a hidden or removed object");
-    return;
+    return {};
   }
   Task::Handle h = task.Release();
-  sequences_.push_back({&owner, h});
+  const std::uint64_t id = nextSequenceId_++;
+  sequences_.push_back({&owner, h, id});
+  const ObjectId object = owner.gameObject().id();
   if (Resume(sequences_.back())) {
     // Resuming may have started further sequences and moved the list.
     for (auto it = sequences_.rbegin(); it != sequences_.rend(); ++it) {
@@ -228,6 +230,27 @@ void Scene::StartSequence(Component& owner, Task task) {
       }
     }
   }
+  return SequenceHandle({object.index, object.generation}, id);
+}
+
+void Scene::CancelSequence(std::uint64_t id) {
+  for (Sequence& s : sequences_) {
+    if (s.id == id) s.dead = true;
+  }
+}
+
+bool Scene::HasSequence(std::uint64_t id) const {
+  return std::ranges::any_of(sequences_, [id](const Sequence& s) { return s.id == id && !s.dead; });
+}
+
+void SequenceHandle::Cancel() {
+  if (GameObject* owner = ObjectTable::Resolve({owner_.index, owner_.generation})) owner->scene().CancelSequence(id_);
+  *this = SequenceHandle();
+}
+
+bool SequenceHandle::running() const {
+  const GameObject* owner = ObjectTable::Resolve({owner_.index, owner_.generation});
+  return owner && id_ != 0 && owner->scene().HasSequence(id_);
 }
 
 bool Scene::Resume(Sequence& s) {

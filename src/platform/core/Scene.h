@@ -85,7 +85,9 @@ class Scene {
   static void Guard(Component& component, const char* hook, Fn&& fn);
 
   // Engine internals used by components and objects.
-  void StartSequence(Component& owner, Task task);
+  SequenceHandle StartSequence(Component& owner, Task task);
+  void CancelSequence(std::uint64_t id);
+  bool HasSequence(std::uint64_t id) const;
   void StopSequences(const Component& owner);
   void OnTagChanged(GameObject& object, const std::string& oldTag);
   void OnComponentAttached(Component& component);
@@ -98,6 +100,7 @@ class Scene {
   struct Sequence {
     Component* owner;
     Task::Handle handle;
+    std::uint64_t id;
     bool dead = false;
   };
   struct RemovalTimer {
@@ -120,6 +123,7 @@ class Scene {
   std::vector<Component*> startWaiting_;
   std::vector<Component*> batch_;
   std::vector<Sequence> sequences_;
+  std::uint64_t nextSequenceId_ = 1;
   std::vector<RemovalTimer> timers_;
   std::vector<GameObject*> removed_;
   int batchDepth_ = 0;

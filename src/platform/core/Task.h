@@ -1,6 +1,7 @@
 #pragma once
 
 #include <coroutine>
+#include <cstdint>
 #include <exception>
 #include <utility>
 
@@ -69,6 +70,38 @@ class Task {
 
  private:
   Handle handle_{};
+};
+
+// Names one sequence started by Component::StartSequence. Move-only. Dropping the handle leaves
+// the sequence running; Cancel ends it before its next step, so nothing of it runs again (code
+// after its current wait included). Either is safe once the sequence or its owner is gone.
+class SequenceHandle {
+ public:
+  SequenceHandle() = default;
+  SequenceHandle(SequenceHandle&& other) noexcept { *this = std::move(other); }
+  SequenceHandle& operator=(SequenceHandle&& other) noexcept {
+    if (this != &other) {
+      owner_ = std::exchange(other.owner_, {});
+      id_ = std::exchange(other.id_, 0);
+    }
+    return *this;
+  }
+  SequenceHandle(const SequenceHandle&) = delete;
+  SequenceHandle& operator=(const SequenceHandle&) = delete;
+
+  void Cancel();
+  // Whether the sequence has yet to end.
+  bool running() const;
+
+ private:
+  friend class Scene;
+  // The owner's object by its generational id, so that a gone owner is noticed.
+  struct Owner {
+    std::uint32_t index = 0, generation = 0;
+  };
+  SequenceHandle(Owner owner, std::uint64_t id) : owner_(owner), id_(id) {}
+  Owner owner_;
+  std::uint64_t id_ = 0;
 };
 
 }  // namespace platform

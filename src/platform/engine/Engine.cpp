@@ -1,6 +1,8 @@
 #include "platform/engine/Engine.h"
 
 #include <algorithm>
+#include <limits>
+#include <utility>
 #include <stdexcept>
 
 #include "platform/core/Log.h"
@@ -11,6 +13,9 @@ namespace platform {
 namespace {
 Engine* current = nullptr;
 constexpr int kMaxPhysicsStepsPerFrame = 20;  // a capped frame (1/3 s) needs 17
+// The margin by which an event dated on a step's boundary belongs to the step that starts
+// there, whatever rounding the frame times brought.
+constexpr double kBoundaryMargin = 1e-6;
 }  // namespace
 
 bool Input::KeyDown(Key key) { return std::find(pressed_.begin(), pressed_.end(), key) != pressed_.end(); }
@@ -96,44 +101,78 @@ void Engine::RemoveScreenDrawer(int id) { drawers_.Remove(id); }
 int Engine::AddFrameHook(FrameHook hook) { return frameHooks_.Add(nextHookId_++, std::move(hook)); }
 void Engine::RemoveFrameHook(int id) { frameHooks_.Remove(id); }
 
-void Engine::HandleEvents() {
+void Engine::CollectEvents(double realStart, double realEnd) {
   Input::pressed_.clear();
   events_buffer_.clear();
+  eventTimes_.clear();
+  nextEvent_ = 0;
   backend_.PollEvents(events_buffer_);
-  for (InputEvent& e : queued_) events_buffer_.push_back(std::move(e));
-  queued_.clear();
-  if (events_buffer_.empty()) return;
-  // The filters as they stand at the first event see the whole batch.
-  filters_.SnapshotInto(filterWalk_);
+  // Dated input for a later frame waits; everything else joins this frame behind the backend's.
+  std::size_t kept = 0;
+  for (InputEvent& e : queued_) {
+    if (e.time > realEnd + 1e-9) queued_[kept++] = std::move(e);
+    else events_buffer_.push_back(std::move(e));
+  }
+  queued_.resize(kept);
+  // Real time maps onto this frame's stretch of scaled time, which a time scale or the cap on a
+  // long frame makes shorter: an event keeps its place within the frame.
+  const double scaledEnd = Time::time();
+  const double scaledStart = scaledEnd - Time::deltaTime();
+  const double realSpan = realEnd - realStart;
+  bool ordered = true;
   for (const InputEvent& e : events_buffer_) {
+    const double share = (e.time < 0 || realSpan <= 0) ? 0.0 : std::clamp((e.time - realStart) / realSpan, 0.0, 1.0);
+    const double at = scaledStart + share * (scaledEnd - scaledStart);
+    if (!eventTimes_.empty() && at < eventTimes_.back()) ordered = false;
+    eventTimes_.push_back(at);
+  }
+  if (ordered) return;
+  // Rare (undated events behind dated ones): an insertion sort keeps equal times in arrival order.
+  for (std::size_t i = 1; i < events_buffer_.size(); ++i) {
+    for (std::size_t j = i; j > 0 && eventTimes_[j] < eventTimes_[j - 1]; --j) {
+      std::swap(eventTimes_[j], eventTimes_[j - 1]);
+      std::swap(events_buffer_[j], events_buffer_[j - 1]);
+    }
+  }
+}
+
+void Engine::DispatchEventsBefore(double scaledTime) {
+  if (nextEvent_ >= events_buffer_.size() || eventTimes_[nextEvent_] >= scaledTime) return;
+  // The filters as they stand at the first event of a batch see the whole batch.
+  filters_.SnapshotInto(filterWalk_);
+  for (; nextEvent_ < events_buffer_.size() && eventTimes_[nextEvent_] < scaledTime; ++nextEvent_) {
+    const InputEvent& e = events_buffer_[nextEvent_];
     bool consumed = false;
     for (const auto& filter : filterWalk_) {
       if ((consumed = (*filter)(e))) break;
     }
-    if (consumed) continue;
-    switch (e.kind) {
-      case InputEvent::Kind::Quit:
-        quit_ = true;
+    if (!consumed) Dispatch(e);
+  }
+}
+
+void Engine::Dispatch(const InputEvent& e) {
+  switch (e.kind) {
+    case InputEvent::Kind::Quit:
+      quit_ = true;
+      break;
+    case InputEvent::Kind::PointerDown:
+      events_.PointerDown(e.position, e.pointer);
+      break;
+    case InputEvent::Kind::KeyDown:
+      // The desktop's own keys for full screen, in every scene and state; they are nothing else.
+      if (e.key == Key::F11 || (e.key == Key::Return && e.alt)) {
+        services_.settings.Flip(Settings::Toggle::FullScreen);
         break;
-      case InputEvent::Kind::PointerDown:
-        events_.PointerDown(e.position, e.pointer);
-        break;
-      case InputEvent::Kind::KeyDown:
-        // The desktop's own keys for full screen, in every scene and state; they are nothing else.
-        if (e.key == Key::F11 || (e.key == Key::Return && e.alt)) {
-          services_.settings.Flip(Settings::Toggle::FullScreen);
-          break;
-        }
-        Input::pressed_.push_back(e.key);
-        if (e.key == Key::Space || e.key == Key::PadSouth) events_.KeyTap();
-        if (e.key == Key::Escape) quit_ = true;
-        break;
-      case InputEvent::Kind::FocusLost:
-        if (onFocusLost) onFocusLost();
-        break;
-      default:
-        break;
-    }
+      }
+      Input::pressed_.push_back(e.key);
+      if (e.key == Key::Space || e.key == Key::PadSouth) events_.KeyTap();
+      if (e.key == Key::Escape) quit_ = true;
+      break;
+    case InputEvent::Kind::FocusLost:
+      focusLost.Invoke();
+      break;
+    default:
+      break;
   }
 }
 
@@ -150,20 +189,28 @@ void Engine::StepPhysics() {
   int steps = 0;
   // The tolerance keeps a frame of exactly 0.02 s (or 1/50 s sums) from losing its step to rounding.
   while (accumulator_ >= kStep - 1e-7 && steps < kMaxPhysicsStepsPerFrame) {
+    const double stepStart = Time::time() - accumulator_;
+    DispatchEventsBefore(stepStart + kStep - kBoundaryMargin);
     scene_->RunPendingStarts();
+    renderer_.BeginStep();
     scene_->RunFixedUpdate();
     physics_.Step(Time::kFixedDeltaTime);
     accumulator_ -= kStep;
     ++steps;
+    ++stepCount_;
   }
   if (steps == kMaxPhysicsStepsPerFrame) accumulator_ = 0;
+  if (steps > 0) renderer_.EndSteps();
+  // The rest act at the next step, the one their time falls in.
+  DispatchEventsBefore(std::numeric_limits<double>::infinity());
+  interpolation_ = static_cast<float>(std::clamp(accumulator_ / kStep, 0.0, 1.0));
 }
 
 void Engine::Draw() {
   if (!backend_.WantsDraw(!captures_.empty())) return;
   drawList_.Clear();
   if (Camera* cam = Camera::Main()) {
-    renderer_.BuildWorld(*cam, drawList_);
+    renderer_.BuildWorld(*cam, drawList_, interpolation_);
   } else {
     drawList_.background = {0, 0, 0, 1};
   }
@@ -205,7 +252,9 @@ void Engine::Iterate() {
   // the one polled.
   if (services_.mobileBackend) services_.mobileBackend->Poll();
   scene_->RunPendingStarts();
-  HandleEvents();
+  CollectEvents(t.unscaledTime - real, t.unscaledTime);
+  // What falls in the first step, or before it, comes first, as it always has.
+  DispatchEventsBefore(t.time - accumulator_ - t.deltaTime + Time::kFixedDeltaTime - kBoundaryMargin);
   ApplyWindowSettings();
   captureWriter_.Deliver();
   if (!frameHooks_.empty()) {

@@ -11,6 +11,7 @@
 #include "platform/Backend.h"
 #include "platform/core/BackgroundWork.h"
 #include "platform/core/CallbackList.h"
+#include "platform/core/Listeners.h"
 #include "platform/core/Scene.h"
 #include "platform/engine/CaptureWriter.h"
 #include "platform/engine/Input.h"
@@ -46,9 +47,13 @@ struct Services {
 
 // The frame loop. One frame, Iterate():
 //   the mobile backend's Poll (its completions run here and nowhere else), pending starts, input
-//   events, frame hooks, completions of finished background work, fixed physics steps (0.02 s of
-//   scaled time, accumulated; each FixedUpdate then a world step), frame steps, sequences, draw
-//   and screen captures, delayed and deferred removals, then a requested scene load.
+//   events up to the end of the first physics step, frame hooks, completions of finished
+//   background work, fixed physics steps (0.02 s of scaled time, accumulated; each: the events
+//   whose time falls in it, FixedUpdate, a world step), the events after the last step, frame
+//   steps, sequences, draw (world sprites interpolated between the last two physics states) and
+//   screen captures, delayed and deferred removals, then a requested scene load.
+// Whatever decides a run runs in FixedUpdate, so that the same dated input gives the same run at
+// any frame rate; frame steps are for looks and the user interface.
 // Only one engine exists at a time; Current() reaches it from components.
 class Engine {
  public:
@@ -88,9 +93,15 @@ class Engine {
   void Quit() { quit_ = true; }
   bool quitRequested() const { return quit_; }
 
-  // Input raised by the program itself (tests, the autoplayer), handled in the next frame like
-  // the backend's own events.
+  // Input raised by the program itself (tests, the autoplayer, a replay), handled like the
+  // backend's own events: an undated one in the next frame, a dated one in the frame whose real
+  // time reaches its time, at the physics step that time falls in.
   void QueueInput(InputEvent event) { queued_.push_back(std::move(event)); }
+  // How far scaled time has run past the last physics step, as a share of a step (0..1): where
+  // the drawn frame lies between the last two physics states.
+  float interpolation() const { return interpolation_; }
+  // Physics steps run since the engine was made: the clock a run is decided on.
+  long stepCount() const { return stepCount_; }
   // Writes the next drawn frame to `path` as a PNG, then calls `done` with the outcome. The frame
   // is read at the end of its drawing; the file is encoded on a worker and appears under `path`
   // only once complete, and `done` runs on the main thread, in the first frame after that (or in
@@ -116,10 +127,15 @@ class Engine {
   void RemoveFrameHook(int id);
 
   // Window focus lost or the app sent to the background.
-  std::function<void()> onFocusLost;
+  // Listeners are told in the order they were added, while the frame's input is handled.
+  Action focusLost;
 
  private:
-  void HandleEvents();
+  // Takes in the frame's events and dates each in scaled time; then dispatches them in order,
+  // up to a point of scaled time.
+  void CollectEvents(double realStart, double realEnd);
+  void DispatchEventsBefore(double scaledTime);
+  void Dispatch(const InputEvent& e);
   void StepPhysics();
   void Draw();
   void ApplySceneLoad();
@@ -134,6 +150,10 @@ class Engine {
   std::unordered_map<std::string, Template> templates_;
   std::vector<InputEvent> queued_;
   std::vector<InputEvent> events_buffer_;
+  std::vector<double> eventTimes_;  // scaled time of each event of events_buffer_
+  std::size_t nextEvent_ = 0;
+  float interpolation_ = 0;
+  long stepCount_ = 0;
   struct Capture {
     std::string path;
     std::function<void(bool)> done;

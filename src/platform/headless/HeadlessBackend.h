@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Backend.h"
 
@@ -16,7 +17,9 @@ class HeadlessBackend : public Backend {
   ~HeadlessBackend() override;
 
   const char* name() const override { return "headless"; }
-  float FrameSeconds() override { return frameSeconds_; }
+  float FrameSeconds() override;
+  // Frame times used in turn from the next frame on, as on a machine whose frames come unevenly.
+  void SetFrameCycle(std::vector<float> seconds);
   void PollEvents(std::vector<InputEvent>&) override {}
   bool WantsDraw(bool captureWaiting) const override { return captureWaiting; }
   void Draw(const DrawList& list) override;
@@ -27,6 +30,8 @@ class HeadlessBackend : public Backend {
 
  private:
   float frameSeconds_;
+  std::vector<float> cycle_;
+  std::size_t next_ = 0;
   std::unique_ptr<OffscreenRenderer> offscreen_;
 };
 

@@ -2,6 +2,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
+#include "platform/render/StepPose.h"
 
 namespace platform {
 
@@ -13,8 +14,11 @@ class Camera : public Component {
 
   float orthographicSize = 5;  // half the view height in world units
   Color backgroundColor{0.2f, 0.3f, 0.5f, 1};
-  // Moves only what is drawn, never what the viewport conversions answer.
+  // Moves only what is drawn, never what the viewport conversions answer (a shake): looks stay
+  // out of what decides a run.
   Vec2 drawOffset{};
+  // Kept by the renderer.
+  StepPose stepPose;
 
   float viewHeight() const { return orthographicSize * 2; }
   float viewWidth() const { return viewHeight() * kAspect; }

@@ -21,10 +21,30 @@ bool DrawsBefore(const A* a, const B* b) {
 void Renderer::Remove(SpriteRenderer* sprite) { std::erase(sprites_, sprite); }
 void Renderer::Remove(ParticleSystem* particles) { std::erase(particles_, particles); }
 
-void Renderer::BuildWorld(const Camera& camera, DrawList& out) {
-  const Vec3 cam = camera.transform().position() + Vec3{camera.drawOffset.x, camera.drawOffset.y, 0};
+void Renderer::BeginStep() {
+  ++step_;
+  for (SpriteRenderer* s : sprites_) {
+    const Transform& t = s->transform();
+    s->stepPose.Begin(t.position().xy(), t.rotation(), step_);
+  }
+  if (Camera* cam = Camera::Main()) cam->stepPose.Begin(cam->transform().position().xy(), 0, step_);
+}
+
+void Renderer::EndSteps() {
+  for (SpriteRenderer* s : sprites_) {
+    const Transform& t = s->transform();
+    s->stepPose.End(t.position().xy(), t.rotation(), step_);
+  }
+  if (Camera* cam = Camera::Main()) cam->stepPose.End(cam->transform().position().xy(), 0, step_);
+}
+
+void Renderer::BuildWorld(const Camera& camera, DrawList& out, float alpha) {
+  Vec2 cam;
+  float unusedRotation = 0;
+  camera.stepPose.Drawn(camera.transform().position().xy(), 0, alpha, cam, unusedRotation);
+  cam = cam + camera.drawOffset;
   out.background = camera.backgroundColor;
-  out.cameraCenter = cam.xy();
+  out.cameraCenter = cam;
   out.viewHeight = camera.viewHeight();
   sorted_ = sprites_;
   std::stable_sort(sorted_.begin(), sorted_.end(), DrawsBefore<SpriteRenderer, SpriteRenderer>);
@@ -34,18 +54,20 @@ void Renderer::BuildWorld(const Camera& camera, DrawList& out) {
   auto nextParticles = sortedParticles_.begin();
   auto particlesUpTo = [&](const SpriteRenderer* sprite) {
     for (; nextParticles != sortedParticles_.end() && (!sprite || DrawsBefore(*nextParticles, sprite)); ++nextParticles) {
-      (*nextParticles)->AppendDrawItems(out.world, cam.xy(), {halfW, halfH});
+      (*nextParticles)->AppendDrawItems(out.world, cam, {halfW, halfH});
     }
   };
   for (const SpriteRenderer* s : sorted_) {
     particlesUpTo(s);
     if (s->color.a <= 0) continue;
     const Transform& t = s->transform();
-    const Vec3 p = t.position();
+    Vec2 p;
+    float rotation = 0;
+    s->stepPose.Drawn(t.position().xy(), t.rotation(), alpha, p, rotation);
     const Vec2 size = s->drawnSize();
     const float reach = std::max(size.x, size.y);
     if (std::abs(p.x - cam.x) > halfW + reach || std::abs(p.y - cam.y) > halfH + reach) continue;
-    out.world.push_back({&s->shape, p.xy(), size, t.rotation(), s->color, s->edgeColor, s->edgeWidth});
+    out.world.push_back({&s->shape, p, size, rotation, s->color, s->edgeColor, s->edgeWidth});
   }
   particlesUpTo(nullptr);
 }

@@ -17,14 +17,22 @@ class Renderer {
   void Remove(SpriteRenderer* sprite);
   void Add(ParticleSystem* particles) { particles_.push_back(particles); }
   void Remove(ParticleSystem* particles);
-  // Fills the world part of the list, seen through `camera`.
-  void BuildWorld(const Camera& camera, DrawList& out);
+  // Before each physics step: the poses the step starts from, the earlier of the two states a
+  // drawn frame lies between.
+  void BeginStep();
+  // After the last physics step of a frame: the later of the two states.
+  void EndSteps();
+  // Fills the world part of the list, seen through `camera`. What moved only in physics steps is
+  // drawn `alpha` (0..1) of the way from the state before the last step to the state after it;
+  // what frame code moved since is drawn where it stands.
+  void BuildWorld(const Camera& camera, DrawList& out, float alpha = 1);
 
  private:
   std::vector<SpriteRenderer*> sprites_;
   std::vector<SpriteRenderer*> sorted_;
   std::vector<ParticleSystem*> particles_;
   std::vector<ParticleSystem*> sortedParticles_;
+  long step_ = 0;  // physics steps begun, so that a pose knows which step it was taken at
 };
 
 }  // namespace platform

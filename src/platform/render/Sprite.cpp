@@ -23,7 +23,10 @@ Bounds SpriteRenderer::bounds() const {
   return {{p.x - ext.x, p.y - ext.y}, {p.x + ext.x, p.y + ext.y}};
 }
 
-void SpriteRenderer::OnEnable() { Engine::Current().renderer().Add(this); }
+void SpriteRenderer::OnEnable() {
+  stepPose = {};
+  Engine::Current().renderer().Add(this);
+}
 void SpriteRenderer::OnDisable() { Engine::Current().renderer().Remove(this); }
 
 }  // namespace platform

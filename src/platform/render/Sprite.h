@@ -6,6 +6,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Math.h"
+#include "platform/render/StepPose.h"
 
 namespace platform {
 
@@ -68,6 +69,8 @@ class SpriteRenderer : public Component {
   // transparent colour: none). Inside, so the drawn outline stays where the collider is.
   Color edgeColor{0, 0, 0, 0};
   float edgeWidth = 0;
+  // Kept by the renderer.
+  StepPose stepPose;
 
   // The drawn size in world units: size times the object's scale.
   Vec2 drawnSize() const;

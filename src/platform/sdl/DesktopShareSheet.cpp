@@ -105,7 +105,7 @@ void DesktopShareSheet::Share(const ShareRequest& request) {
   open_ = true;
   Log::Info("share sheet: shown with " + std::string(picture_ ? "the picture " + *request.imagePath : "no picture"));
   // A system sheet would take the focus from the game: the same pause follows.
-  if (!wasOpen && engine_.onFocusLost) engine_.onFocusLost();
+  if (!wasOpen) engine_.focusLost.Invoke();
 }
 
 std::vector<DesktopShareSheet::Action> DesktopShareSheet::actions() const {

@@ -3,10 +3,18 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <string_view>
+#include <thread>
+
 #include <unordered_map>
 
+#include "platform/core/FramePacer.h"
 #include "platform/core/Log.h"
 #include "platform/sdl/SdlCanvas.h"
+#include "platform/sdl/SoftwareGl.h"
 #include "platform/ui/Widget.h"
 
 namespace platform {
@@ -16,6 +24,9 @@ struct SdlBackend::Impl {
   SDL_Renderer* renderer = nullptr;
   std::unique_ptr<SdlCanvas> canvas;
   Uint64 last = 0;
+  // Set when vsync is wanted but the renderer does not wait for the display itself.
+  bool pace = false;
+  FramePacer pacer;
   bool controllers = false;
   std::unordered_map<SDL_JoystickID, SDL_GameController*> pads;
   // Kept while the window is a plain one, so that leaving full screen (or quitting in it) still
@@ -31,6 +42,31 @@ struct SdlBackend::Impl {
     if (window) SDL_DestroyWindow(window);
     IMG_Quit();
     SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  }
+
+  double Now() const {
+    return static_cast<double>(SDL_GetPerformanceCounter()) / static_cast<double>(SDL_GetPerformanceFrequency());
+  }
+
+  // The refresh rate of the display the window is on (the fallback when the system does not say).
+  void FollowDisplay() {
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(window);
+    const bool known = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0;
+    pacer.SetRate(known ? mode.refresh_rate : 0);
+    pacer.Reset();
+  }
+
+  void WaitForNextFrame() {
+    const double deadline = pacer.NextDeadline(Now());
+    // Most of the wait asleep; the last stretch in short naps, since one long sleep may overshoot
+    // by a scheduler tick, and only the final fraction of a millisecond spinning.
+    for (;;) {
+      const double left = deadline - Now();
+      if (left <= 0) return;
+      if (left > 0.002) std::this_thread::sleep_for(std::chrono::duration<double>(left - 0.001));
+      else if (left > 0.0002) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
   }
 
   void RememberPlacement() {
@@ -92,6 +128,86 @@ bool OnSomeDisplay(const WindowPlacement& p) {
 
 }  // namespace
 
+namespace {
+
+bool IsSoftwareRenderer(const SDL_RendererInfo& info) {
+  return (info.flags & SDL_RENDERER_SOFTWARE) || (info.name && SDL_strcmp(info.name, "software") == 0);
+}
+
+int DriverIndex(std::string_view name) {
+  for (int i = 0, n = SDL_GetNumRenderDrivers(); i < n; ++i) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRenderDriverInfo(i, &info) == 0 && info.name && name == info.name) return i;
+  }
+  return -1;
+}
+
+// The OpenGL driver's own name for itself, read through the context the renderer made current.
+std::string GlRendererString() {
+  using GetString = const unsigned char* (*)(unsigned int);
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* text = get ? get(kGlRenderer) : nullptr;
+  return text ? reinterpret_cast<const char*>(text) : "";
+}
+
+SDL_Renderer* CreateSoftware(SDL_Window* window, Uint32 flags) {
+  // Straight onto the window's own pixels: otherwise SDL may put the window surface itself on an
+  // OpenGL texture, which is the very cost this renderer is chosen to avoid.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  return SDL_CreateRenderer(window, DriverIndex("software"), flags);
+}
+
+SDL_Renderer* CreateGl(SDL_Window* window, Uint32 flags) {
+  for (const char* name : {"opengl", "opengles2"}) {
+    const int index = DriverIndex(name);
+    if (index < 0) continue;
+    if (SDL_Renderer* r = SDL_CreateRenderer(window, index, flags)) return r;
+  }
+  return nullptr;
+}
+
+SDL_Renderer* CreateRenderer(SDL_Window* window, const SdlBackend::Options& options) {
+  using Renderer = SdlBackend::Renderer;
+  const Uint32 flags = SDL_RENDERER_TARGETTEXTURE | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+  SDL_Renderer* r = nullptr;
+  std::string why;
+  const char* forced = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  if (options.renderer == Renderer::Auto && forced && *forced) {
+    r = SDL_CreateRenderer(window, -1, flags);
+    why = std::string("SDL_RENDER_DRIVER=") + forced;
+  } else if (options.renderer == Renderer::Software) {
+    r = CreateSoftware(window, flags);
+    why = "asked for";
+  } else {
+    r = CreateGl(window, flags);
+    if (r) {
+      const std::string gl = GlRendererString();
+      why = (options.renderer == Renderer::Gl ? "asked for, " : "auto, ") + (gl.empty() ? std::string("unnamed driver") : gl);
+      if (options.renderer == Renderer::Auto && IsSoftwareOpenGl(gl)) {
+        SDL_DestroyRenderer(r);
+        r = CreateSoftware(window, flags);
+        why = "auto: the only OpenGL is " + gl + ", which draws on the CPU";
+      }
+    } else {
+      Log::Warning(std::string("no OpenGL renderer (") + SDL_GetError() + "); using the software renderer");
+      r = CreateSoftware(window, flags);
+      why = "no OpenGL";
+    }
+  }
+  // Whatever was asked, a window with some renderer beats no game.
+  if (!r) r = SDL_CreateRenderer(window, -1, flags);
+  if (!r) return nullptr;
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(r, &info);
+  const bool software = IsSoftwareRenderer(info);
+  Log::Info(std::string("renderer: ") + (software ? "software" : "gl") + " (" + (info.name ? info.name : "?") + ", " +
+            why + ")");
+  return r;
+}
+
+}  // namespace
+
 std::unique_ptr<SdlBackend> SdlBackend::Create(const Options& options, std::string& error) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = std::string("cannot start the video system: ") + SDL_GetError();
@@ -115,12 +231,21 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const Options& options, std::stri
     return nullptr;
   }
   SDL_SetWindowMinimumSize(impl->window, 180, 320);
-  const Uint32 flags = SDL_RENDERER_TARGETTEXTURE | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-  impl->renderer = SDL_CreateRenderer(impl->window, -1, flags | SDL_RENDERER_ACCELERATED);
-  if (!impl->renderer) impl->renderer = SDL_CreateRenderer(impl->window, -1, flags | SDL_RENDERER_SOFTWARE);
+  impl->renderer = CreateRenderer(impl->window, options);
   if (!impl->renderer) {
     error = std::string("cannot create a renderer: ") + SDL_GetError();
     return nullptr;
+  }
+  // The software renderer takes the vsync flag but presents at once, as does any renderer that
+  // does not report vsync: then the loop keeps the display's pace itself instead of spinning.
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(impl->renderer, &info);
+  const bool software = IsSoftwareRenderer(info);
+  impl->pace = options.vsync && (software || !(info.flags & SDL_RENDERER_PRESENTVSYNC));
+  if (impl->pace) {
+    impl->FollowDisplay();
+    Log::Info("frames paced to " + std::to_string(static_cast<int>(std::lround(1.0 / impl->pacer.period()))) +
+              " Hz (the renderer does not wait for the display)");
   }
   impl->canvas = std::make_unique<SdlCanvas>(impl->renderer, options.assetsFolder);
   impl->RememberPlacement();
@@ -253,6 +378,7 @@ void SdlBackend::PollEvents(std::vector<InputEvent>& out) {
         out.push_back(ev);
         break;
       case SDL_WINDOWEVENT:
+        if (impl_->pace && e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) impl_->FollowDisplay();
         if (e.window.event == SDL_WINDOWEVENT_MOVED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
           impl_->RememberPlacement();
         }
@@ -279,7 +405,12 @@ bool SdlBackend::WritePng(const FrameImage& image, const std::string& path) cons
 void SdlBackend::Present() {
   SDL_RenderPresent(impl_->renderer);
   // A hidden window is not synced to the display; without a rest the loop would spin a core.
-  if (SDL_GetWindowFlags(impl_->window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) SDL_Delay(30);
+  if (SDL_GetWindowFlags(impl_->window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN)) {
+    SDL_Delay(30);
+    impl_->pacer.Reset();
+    return;
+  }
+  if (impl_->pace) impl_->WaitForNextFrame();
 }
 
 void SdlBackend::StartTextInput(const CanvasRect& r) {

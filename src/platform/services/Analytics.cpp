@@ -10,8 +10,8 @@ namespace platform {
 
 void JsonLinesAnalytics::SendEvent(const std::string& name, const std::map<std::string, AnalyticsValue>& values) {
   nlohmann::json fields = nlohmann::json::object();
-  for (const auto& [key, value] : values) {
-    std::visit([&](const auto& v) { fields[key] = v; }, value);
+  for (const auto& entry : values) {
+    std::visit([&](const auto& v) { fields[entry.first] = v; }, entry.second);
   }
   const auto now = std::chrono::system_clock::now().time_since_epoch();
   const nlohmann::json line = {

@@ -28,6 +28,9 @@ const nlohmann::json& AssetStore::Load(const std::string& resourcePath) {
     parsed = nlohmann::json::parse(in);
   } catch (const nlohmann::json::parse_error& e) {
     throw std::runtime_error(file + ": malformed JSON at byte " + std::to_string(e.byte));
+  } catch (const nlohmann::json::exception& e) {
+    // A number too large for a double, for one: the parser's own words, under the file's name.
+    throw std::runtime_error(file + ": " + e.what());
   }
   return cache_.emplace(resourcePath, std::move(parsed)).first->second;
 }

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/core/Action.h"
+#include "platform/core/Listeners.h"
 #include "platform/core/GameObject.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Graphic.h"
