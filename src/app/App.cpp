@@ -51,7 +51,7 @@ nlohmann::json RunFigures() {
   summary["score"] = score ? score->score() : 0.0f;
   summary["maxHeight"] = score ? score->maxHeight() : 0.0f;
   GameManager* gm = GameManager::Instance();
-  summary["playTime"] = gm ? gm->playTime : 0.0f;
+  summary["playTime"] = gm ? gm->playTime : 0.0;
   const StageManager* stage = gm ? gm->stageManager : nullptr;
   summary["stage"] = stage ? stage->stage_num : 0;
   return summary;
@@ -70,14 +70,14 @@ void PrintSummary(long frames, GameState state, int gameOvers, int revives, nloh
 }  // namespace
 
 int RunGame(const Options& options) {
+  // Without a data folder the game still plays: it writes nothing to disk this session.
   std::string dataFolder;
   try {
     dataFolder = ResolveDataFolder(options.dataDir);
   } catch (const std::exception& e) {
-    Log::Error(e.what());
-    return 1;
+    Log::Error(std::string(e.what()) + "; scores will not be kept this session");
   }
-  Log::SetFile(dataFolder + "/log.txt");
+  if (!dataFolder.empty()) Log::SetFile(dataFolder + "/log.txt");
   if (options.seed) {
     Random::Seed(*options.seed);
     CosmeticRandom::Seed(*options.seed);
@@ -89,7 +89,8 @@ int RunGame(const Options& options) {
   }
 
   // The store first: the window opens where the player left it.
-  std::unique_ptr<KeyValueStore> store = SqliteStore::Open(dataFolder + "/store.sqlite");
+  std::unique_ptr<KeyValueStore> store =
+      dataFolder.empty() ? nullptr : SqliteStore::Open(dataFolder + "/store.sqlite");
   Settings stored(store);
   stored.Reload();
 
@@ -123,7 +124,7 @@ int RunGame(const Options& options) {
   Services& services = engine.services();
   services.dataFolder = dataFolder;
   services.assets = std::make_unique<AssetStore>(assets);
-  services.analytics = std::make_unique<JsonLinesAnalytics>(dataFolder + "/analytics.jsonl");
+  if (!dataFolder.empty()) services.analytics = std::make_unique<JsonLinesAnalytics>(dataFolder + "/analytics.jsonl");
   RewardedVideo::Settings& ad = services.rewardedVideo->settings();
   ad.videoSeconds = options.adSeconds;
   ad.finishAtOnce = options.adInstant;
