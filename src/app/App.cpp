@@ -116,12 +116,11 @@ int RunGame(const Options& options) {
     }
   }
 
-  // Before the engine, so that every sound has stopped when the device closes.
-  ScopedAudioDevice audio(options.headless ? nullptr : OpenSdlAudio());
-  // A connected game controller rumbles even without a window.
-  std::unique_ptr<Vibrator> previousVibrator = Vibrator::Install(std::make_unique<ControllerVibrator>());
   Engine engine(*backend);
   Services& services = engine.services();
+  if (!options.headless) services.audio = OpenSdlAudio();
+  // A connected game controller rumbles even without a window.
+  services.vibrator = std::make_unique<ControllerVibrator>();
   services.dataFolder = dataFolder;
   services.assets = std::make_unique<AssetStore>(assets);
   if (!dataFolder.empty()) services.analytics = std::make_unique<JsonLinesAnalytics>(dataFolder + "/analytics.jsonl");
@@ -207,7 +206,6 @@ int RunGame(const Options& options) {
   engine.FinishCaptures();
   if (auto placement = backend->windowPlacement()) settings.SetWindow(*placement);
   if (options.headless) PrintSummary(frames, lastState, gameOvers, revives, endNow ? figuresAtEnd : RunFigures());
-  Vibrator::Install(std::move(previousVibrator));
   Log::SetFile("");
   return 0;
 }

@@ -49,5 +49,4 @@ class GameManager : public platform::Component {
   void GameOver();
 
   GameState _state = GameState::Start;
-  static inline platform::Ref<GameManager> instance;
 };
