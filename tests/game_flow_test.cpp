@@ -86,6 +86,16 @@ TEST(GameFlow, PlayTimeCountsOnlyInPlay) {
   EXPECT_NEAR(h.gm().playTime, 1.0f, 1e-4);
 }
 
+// Hours into a session a frame's time is still counted in full, not rounded to the total's precision.
+TEST(GameFlow, PlayTimeDoesNotDriftAfterLongPlay) {
+  GameHarness h(0.1f);
+  h.Tap();
+  h.Frames(1);
+  h.gm().playTime = 65000;
+  h.Frames(5);
+  EXPECT_NEAR(h.gm().playTime, 65000.5, 1e-6);
+}
+
 TEST(GameFlow, PauseFreezesAndTheTapThatResumesAlsoFlaps) {
   GameHarness h;
   h.Tap();

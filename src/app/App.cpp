@@ -54,7 +54,7 @@ nlohmann::json RunFigures() {
   summary["score"] = score ? score->score() : 0.0f;
   summary["maxHeight"] = score ? score->maxHeight() : 0.0f;
   GameManager* gm = GameManager::Instance();
-  summary["playTime"] = gm ? gm->playTime : 0.0f;
+  summary["playTime"] = gm ? gm->playTime : 0.0;
   const StageManager* stage = gm ? gm->stageManager : nullptr;
   summary["stage"] = stage ? stage->stage_num : 0;
   return summary;
@@ -106,16 +106,16 @@ int RunGame(const Options& given) {
     if (!o) return 2;
     options = std::move(*o);
   }
+  // Without a data folder the game still plays: it writes nothing to disk this session.
   // Every session has a seed, so that every session can be played again.
   if (!options.seed) options.seed = (static_cast<std::uint64_t>(std::random_device{}()) << 32) | std::random_device{}();
   std::string dataFolder;
   try {
     dataFolder = ResolveDataFolder(options.dataDir);
   } catch (const std::exception& e) {
-    Log::Error(e.what());
-    return 1;
+    Log::Error(std::string(e.what()) + "; scores will not be kept this session");
   }
-  Log::SetFile(dataFolder + "/log.txt");
+  if (!dataFolder.empty()) Log::SetFile(dataFolder + "/log.txt");
   Random::Seed(*options.seed);
   CosmeticRandom::Seed(*options.seed);
   const std::string assets = options.assetsDir.empty() ? DefaultAssets() : options.assetsDir;
@@ -136,7 +136,8 @@ int RunGame(const Options& given) {
   }
 
   // The store first: the window opens where the player left it.
-  std::unique_ptr<KeyValueStore> store = SqliteStore::Open(dataFolder + "/store.sqlite");
+  std::unique_ptr<KeyValueStore> store =
+      dataFolder.empty() ? nullptr : SqliteStore::Open(dataFolder + "/store.sqlite");
   Settings stored(store);
   stored.Reload();
 
@@ -149,6 +150,9 @@ int RunGame(const Options& given) {
     std::string error;
     SdlBackend::Options windowOptions;
     windowOptions.vsync = options.vsync;
+    windowOptions.renderer = options.renderer == Options::Renderer::Gl         ? SdlBackend::Renderer::Gl
+                             : options.renderer == Options::Renderer::Software ? SdlBackend::Renderer::Software
+                                                                               : SdlBackend::Renderer::Auto;
     windowOptions.assetsFolder = assets;
     windowOptions.placement = stored.window();
     windowOptions.fullScreen = stored.Get(Settings::Toggle::FullScreen);
@@ -159,15 +163,14 @@ int RunGame(const Options& given) {
     }
   }
 
-  // Before the engine, so that every sound has stopped when the device closes.
-  ScopedAudioDevice audio(options.headless ? nullptr : OpenSdlAudio());
-  // A connected game controller rumbles even without a window.
-  std::unique_ptr<Vibrator> previousVibrator = Vibrator::Install(std::make_unique<ControllerVibrator>());
   Engine engine(*backend);
   Services& services = engine.services();
+  if (!options.headless) services.audio = OpenSdlAudio();
+  // A connected game controller rumbles even without a window.
+  services.vibrator = std::make_unique<ControllerVibrator>();
   services.dataFolder = dataFolder;
   services.assets = std::make_unique<AssetStore>(assets);
-  services.analytics = std::make_unique<JsonLinesAnalytics>(dataFolder + "/analytics.jsonl");
+  if (!dataFolder.empty()) services.analytics = std::make_unique<JsonLinesAnalytics>(dataFolder + "/analytics.jsonl");
   RewardedVideo::Settings& ad = services.rewardedVideo->settings();
   ad.videoSeconds = options.adSeconds;
   ad.finishAtOnce = options.adInstant;
@@ -285,9 +288,10 @@ int RunGame(const Options& given) {
     if (!options.recordFile.empty() && !record.Save(options.recordFile)) {
       Log::Error("cannot write the replay " + options.recordFile);
     }
-    if (!record.Save(dataFolder + "/last-run.json")) Log::Warning("cannot write " + dataFolder + "/last-run.json");
+    if (!dataFolder.empty() && !record.Save(dataFolder + "/last-run.json")) {
+      Log::Warning("cannot write " + dataFolder + "/last-run.json");
+    }
   }
-  Vibrator::Install(std::move(previousVibrator));
   Log::SetFile("");
   return 0;
 }

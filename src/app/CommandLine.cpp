@@ -25,7 +25,7 @@ const char* UsageText() {
          "  --headless            run without a window or sound device (fixed frame time)\n"
          "  --frames N            stop after N frames (headless default: 600)\n"
          "  --until-game-over     stop at the end of the frame in which a run ends\n"
-         "  --dt S[,S...]         frame time in seconds when headless (default 0.016667);\n"
+         "  --dt S[,S...]         frame time in seconds when headless, 0.0001 to 1 (default 0.016667);\n"
          "                        several values are used in turn, as an uneven frame rate\n"
          "  --seed N              seed the shared random generator\n"
          "  --autoplay            let the built-in player tap\n"
@@ -48,6 +48,9 @@ const char* UsageText() {
          "  --scene NAME          start in this scene: Game (default) or Ranking\n"
          "  --screenshot FILE     write the last frame as a PNG\n"
          "  --no-vsync            do not wait for the display between frames\n"
+         "  --renderer auto|gl|software\n"
+         "                        how a window draws: OpenGL, or SDL's software renderer; auto\n"
+         "                        (default) takes OpenGL unless it runs on the CPU (Mesa llvmpipe)\n"
          "  --high-contrast       draw an edge on every obstacle and a rim round every text,\n"
          "                        for this run; not stored\n"
          "  --ad-seconds S        length of the sample rewarded video (default 5)\n"
@@ -71,6 +74,13 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
       }
       out = args[++i];
       return true;
+    };
+    // An empty path would quietly mean the default one: the home folder instead of the one asked for.
+    auto path = [&](std::string& out) {
+      if (!value(out)) return false;
+      if (!out.empty()) return true;
+      error = "bad value for " + arg + ": an empty path";
+      return false;
     };
     std::string v;
     if (arg == "--help" || arg == "-h") {
@@ -101,6 +111,15 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
         return std::nullopt;
       }
       o.adSeconds = static_cast<float>(seconds);
+    } else if (arg == "--renderer") {
+      if (!value(v)) return std::nullopt;
+      if (v == "auto") o.renderer = Options::Renderer::Auto;
+      else if (v == "gl") o.renderer = Options::Renderer::Gl;
+      else if (v == "software") o.renderer = Options::Renderer::Software;
+      else {
+        error = "bad value for --renderer: \"" + v + "\" (auto, gl or software)";
+        return std::nullopt;
+      }
     } else if (arg == "--frames") {
       if (!value(v)) return std::nullopt;
       if (!ParseNumber(v, o.frames) || o.frames <= 0) {
@@ -115,8 +134,9 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
         const std::size_t comma = v.find(',', from);
         const std::string part = v.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
         double dt = 0;
-        if (!ParseSeconds(part, dt) || dt <= 0 || dt > 1) {
-          error = "bad value for --dt: \"" + v + "\" (seconds, more than 0 and at most 1, or several such separated by commas)";
+        // A frame time that rounds to nothing as a float would never move the game on.
+        if (!ParseSeconds(part, dt) || dt < Options::kMinDt || dt > Options::kMaxDt) {
+          error = "bad value for --dt: \"" + v + "\" (seconds, from 0.0001 to 1, or several such separated by commas)";
           return std::nullopt;
         }
         o.dtCycle.push_back(static_cast<float>(dt));
@@ -151,15 +171,15 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
         return std::nullopt;
       }
     } else if (arg == "--data-dir") {
-      if (!value(o.dataDir)) return std::nullopt;
+      if (!path(o.dataDir)) return std::nullopt;
     } else if (arg == "--assets") {
-      if (!value(o.assetsDir)) return std::nullopt;
+      if (!path(o.assetsDir)) return std::nullopt;
     } else if (arg == "--screenshot") {
-      if (!value(o.screenshot)) return std::nullopt;
+      if (!path(o.screenshot)) return std::nullopt;
     } else if (arg == "--record") {
-      if (!value(o.recordFile)) return std::nullopt;
+      if (!path(o.recordFile)) return std::nullopt;
     } else if (arg == "--replay") {
-      if (!value(o.replayFile)) return std::nullopt;
+      if (!path(o.replayFile)) return std::nullopt;
     } else if (arg == "--lang") {
       if (!value(o.lang)) return std::nullopt;
       if (o.lang != "ja" && o.lang != "en") {

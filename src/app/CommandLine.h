@@ -35,6 +35,8 @@ struct Options {
   std::string recordFile;  // a replay of the session is written here at its end
   std::string replayFile;  // a recorded session to play again
   bool vsync = true;
+  enum class Renderer { Auto, Gl, Software };
+  Renderer renderer = Renderer::Auto;
   bool highContrast = false;
   // The stand-in rewarded video.
   bool adFailLoad = false;
@@ -43,6 +45,8 @@ struct Options {
   float adSeconds = 5;
 
   static constexpr long kDefaultHeadlessFrames = 600;
+  static constexpr double kMinDt = 0.0001;
+  static constexpr double kMaxDt = 1;
   static constexpr long kUntilGameOverLimit = 60L * 60 * 30;  // half an hour at 60 Hz
 };
 

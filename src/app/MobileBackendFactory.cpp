@@ -7,7 +7,9 @@
 namespace {
 
 std::unique_ptr<platform::MobileBackend> LocalBackend(const Options& options, const std::string& dataFolder) {
-  const std::string file = options.backendPath.empty() ? dataFolder + "/ranking.sqlite" : options.backendPath;
+  // No data folder: the board lives in memory for the session.
+  const std::string file =
+      !options.backendPath.empty() ? options.backendPath : dataFolder.empty() ? "" : dataFolder + "/ranking.sqlite";
   auto backend = std::make_unique<platform::LocalMobileBackend>(file);
   // A seeded run (a replay, a golden run) draws the same record identifiers every time, from a
   // generator of its own: the game's shared one must not see these draws.

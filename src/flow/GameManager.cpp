@@ -36,7 +36,7 @@ std::string Meters(float value) {
 }  // namespace
 
 GameManager* GameManager::Instance() {
-  return platform::CachedWithTag(instance, "GameController");
+  return platform::Engine::Current().scene().Single<GameManager>("GameController");
 }
 
 void GameManager::m_state(GameState state) {

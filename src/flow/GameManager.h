@@ -32,7 +32,7 @@ class GameManager : public platform::Component {
   StageManager* stageManager = nullptr;
   PauseManager* pauseManager = nullptr;
   ReviveManager* reviveManager = nullptr;
-  float playTime = 0;
+  double playTime = 0;  // seconds of play; a float total would round away frames after hours
   // The touch input whose action the driver listens to; set by the scene.
   platform::Ref<InputController> input;
 
@@ -49,5 +49,4 @@ class GameManager : public platform::Component {
   void GameOver();
 
   GameState _state = GameState::Start;
-  static inline platform::Ref<GameManager> instance;
 };

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include <unordered_map>
@@ -15,6 +16,7 @@
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/sdl/SdlCanvas.h"
+#include "platform/sdl/SoftwareGl.h"
 #include "platform/ui/Widget.h"
 
 namespace platform {
@@ -128,6 +130,86 @@ bool OnSomeDisplay(const WindowPlacement& p) {
 
 }  // namespace
 
+namespace {
+
+bool IsSoftwareRenderer(const SDL_RendererInfo& info) {
+  return (info.flags & SDL_RENDERER_SOFTWARE) || (info.name && SDL_strcmp(info.name, "software") == 0);
+}
+
+int DriverIndex(std::string_view name) {
+  for (int i = 0, n = SDL_GetNumRenderDrivers(); i < n; ++i) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRenderDriverInfo(i, &info) == 0 && info.name && name == info.name) return i;
+  }
+  return -1;
+}
+
+// The OpenGL driver's own name for itself, read through the context the renderer made current.
+std::string GlRendererString() {
+  using GetString = const unsigned char* (*)(unsigned int);
+  constexpr unsigned int kGlRenderer = 0x1F01;
+  auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+  const unsigned char* text = get ? get(kGlRenderer) : nullptr;
+  return text ? reinterpret_cast<const char*>(text) : "";
+}
+
+SDL_Renderer* CreateSoftware(SDL_Window* window, Uint32 flags) {
+  // Straight onto the window's own pixels: otherwise SDL may put the window surface itself on an
+  // OpenGL texture, which is the very cost this renderer is chosen to avoid.
+  SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  return SDL_CreateRenderer(window, DriverIndex("software"), flags);
+}
+
+SDL_Renderer* CreateGl(SDL_Window* window, Uint32 flags) {
+  for (const char* name : {"opengl", "opengles2"}) {
+    const int index = DriverIndex(name);
+    if (index < 0) continue;
+    if (SDL_Renderer* r = SDL_CreateRenderer(window, index, flags)) return r;
+  }
+  return nullptr;
+}
+
+SDL_Renderer* CreateRenderer(SDL_Window* window, const SdlBackend::Options& options) {
+  using Renderer = SdlBackend::Renderer;
+  const Uint32 flags = SDL_RENDERER_TARGETTEXTURE | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
+  SDL_Renderer* r = nullptr;
+  std::string why;
+  const char* forced = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+  if (options.renderer == Renderer::Auto && forced && *forced) {
+    r = SDL_CreateRenderer(window, -1, flags);
+    why = std::string("SDL_RENDER_DRIVER=") + forced;
+  } else if (options.renderer == Renderer::Software) {
+    r = CreateSoftware(window, flags);
+    why = "asked for";
+  } else {
+    r = CreateGl(window, flags);
+    if (r) {
+      const std::string gl = GlRendererString();
+      why = (options.renderer == Renderer::Gl ? "asked for, " : "auto, ") + (gl.empty() ? std::string("unnamed driver") : gl);
+      if (options.renderer == Renderer::Auto && IsSoftwareOpenGl(gl)) {
+        SDL_DestroyRenderer(r);
+        r = CreateSoftware(window, flags);
+        why = "auto: the only OpenGL is " + gl + ", which draws on the CPU";
+      }
+    } else {
+      Log::Warning(std::string("no OpenGL renderer (") + SDL_GetError() + "); using the software renderer");
+      r = CreateSoftware(window, flags);
+      why = "no OpenGL";
+    }
+  }
+  // Whatever was asked, a window with some renderer beats no game.
+  if (!r) r = SDL_CreateRenderer(window, -1, flags);
+  if (!r) return nullptr;
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(r, &info);
+  const bool software = IsSoftwareRenderer(info);
+  Log::Info(std::string("renderer: ") + (software ? "software" : "gl") + " (" + (info.name ? info.name : "?") + ", " +
+            why + ")");
+  return r;
+}
+
+}  // namespace
+
 std::unique_ptr<SdlBackend> SdlBackend::Create(const Options& options, std::string& error) {
   if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = std::string("cannot start the video system: ") + SDL_GetError();
@@ -151,9 +233,7 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const Options& options, std::stri
     return nullptr;
   }
   SDL_SetWindowMinimumSize(impl->window, 180, 320);
-  const Uint32 flags = SDL_RENDERER_TARGETTEXTURE | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
-  impl->renderer = SDL_CreateRenderer(impl->window, -1, flags | SDL_RENDERER_ACCELERATED);
-  if (!impl->renderer) impl->renderer = SDL_CreateRenderer(impl->window, -1, flags | SDL_RENDERER_SOFTWARE);
+  impl->renderer = CreateRenderer(impl->window, options);
   if (!impl->renderer) {
     error = std::string("cannot create a renderer: ") + SDL_GetError();
     return nullptr;
@@ -162,7 +242,7 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const Options& options, std::stri
   // does not report vsync: then the loop keeps the display's pace itself instead of spinning.
   SDL_RendererInfo info{};
   SDL_GetRendererInfo(impl->renderer, &info);
-  const bool software = (info.flags & SDL_RENDERER_SOFTWARE) || (info.name && SDL_strcmp(info.name, "software") == 0);
+  const bool software = IsSoftwareRenderer(info);
   impl->pace = options.vsync && (software || !(info.flags & SDL_RENDERER_PRESENTVSYNC));
   if (impl->pace) {
     impl->FollowDisplay();

@@ -13,7 +13,11 @@ namespace platform {
 // Escape quits. Controllers plugged in while it runs work at once.
 class SdlBackend : public Backend {
  public:
+  // Which SDL renderer draws: Auto takes the OpenGL one unless its driver rasterizes on the CPU,
+  // in which case SDL's own software renderer is cheaper.
+  enum class Renderer { Auto, Gl, Software };
   struct Options {
+    Renderer renderer = Renderer::Auto;
     int width = 540;
     int height = 960;
     bool vsync = true;
