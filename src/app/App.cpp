@@ -11,10 +11,12 @@
 #include "app/Replay.h"
 #include "app/MobileBackendFactory.h"
 #include "flow/GameManager.h"
+#include "flow/SaveDataManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Host.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/sdl/ControllerVibrator.h"
 #include "platform/sdl/DesktopShareSheet.h"
@@ -97,7 +99,7 @@ std::optional<Options> ReplayOptions(const Options& given, RunRecord& record) {
 
 }  // namespace
 
-int RunGame(const Options& given) {
+int RunGame(const Options& given) noexcept {
   RunRecord replay;
   Options options = given;
   const bool replaying = !given.replayFile.empty();
@@ -179,7 +181,7 @@ int RunGame(const Options& given) {
   // In a window the share sheet is the game's own; headless, a share is one log line.
   if (!options.headless) services.share = std::make_unique<DesktopShareSheet>(engine, DesktopShareSheet::Settings{});
   // Without a store file the game still plays; its saved data then lasts this session only.
-  if (store) services.store = std::move(store);
+  if (store) services.store = host::KeepWrites(std::move(store));
   Settings& settings = services.settings;
   settings.Reload();
   settings.SetSystemLanguage(DetectSystemLanguage(SdlPreferredLanguage));
@@ -246,8 +248,10 @@ int RunGame(const Options& given) {
   long frames = 0;
   // A replay in a window lasts as long as the session it shows.
   const double replayEnds = replaying && !options.headless ? replay.seconds : 0;
-  while (!engine.quitRequested() && !endNow && (limit == 0 || frames < limit) &&
-         (replayEnds <= 0 || Time::unscaledTime() < replayEnds)) {
+  std::string published;
+  host::RunFrameLoop([&] {
+    if (engine.quitRequested() || endNow || (limit != 0 && frames >= limit)) return false;
+    if (replayEnds > 0 && Time::unscaledTime() >= replayEnds) return false;
     if (options.autoplay) autoplayer.Step(engine);
     // Dated: each acts at the physics step its time falls in, whatever the frame rate.
     while (nextTap < options.taps.size() && options.taps[nextTap] <= Time::unscaledTime() + 1.0) {
@@ -263,7 +267,16 @@ int RunGame(const Options& given) {
     }
     engine.Iterate();
     ++frames;
-  }
+    if (host::WantsFigures()) {
+      nlohmann::json figures = RunFigures();
+      figures["state"] = ToString(lastState);
+      figures["best"] = SaveDataManager::HighScore();
+      figures["gameOvers"] = gameOvers;
+      std::string text = figures.dump();
+      if (text != published) host::PublishFigures(published = std::move(text));
+    }
+    return true;
+  });
   // A run that ended early (game over, quit) still owes its picture: one more frame, captured.
   if (!options.screenshot.empty() && (limit == 0 || frames < limit)) {
     engine.RequestCapture(options.screenshot);

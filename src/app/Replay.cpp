@@ -201,7 +201,7 @@ bool RunRecord::Save(const std::string& path) const {
   {
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     if (!out) return false;
-    out << ToJson().dump() << '\n';
+    out << ToJson().dump(-1, ' ', false, json::error_handler_t::replace) << '\n';
     out.flush();
     if (!out) {
       std::error_code ignored;
