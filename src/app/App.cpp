@@ -57,7 +57,7 @@ nlohmann::json RunFigures() {
   summary["maxHeight"] = score ? score->maxHeight() : 0.0f;
   GameManager* gm = GameManager::Instance();
   summary["playTime"] = gm ? gm->playTime : 0.0;
-  const StageManager* stage = gm ? gm->stageManager : nullptr;
+  const StageManager* stage = gm ? gm->stageManager.Get() : nullptr;
   summary["stage"] = stage ? stage->stage_num : 0;
   return summary;
 }

@@ -85,7 +85,7 @@ platform::SpriteRenderer& StageGimmick::RequireSprite(const platform::Ref<platfo
                                                       std::string_view kind, std::string_view part) {
   platform::GameObject* o = object.Get();
   platform::SpriteRenderer* sprite = o ? o->GetComponent<platform::SpriteRenderer>() : nullptr;
-  if (!sprite) throw std::runtime_error(std::string(kind) + ": " + std::string(part) + " has no sprite");
+  if (!sprite) platform::FailWiring(kind, part, "has no sprite");
   return *sprite;
 }
 
