@@ -23,5 +23,4 @@ class ScoreManager : public platform::Component {
   void CalculateScore();
   float score_ = 0;
   float maxHeight_ = 0;
-  static inline platform::Ref<ScoreManager> instance;
 };
