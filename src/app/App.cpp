@@ -8,10 +8,12 @@
 #include "app/AutoPlayer.h"
 #include "app/MobileBackendFactory.h"
 #include "flow/GameManager.h"
+#include "flow/SaveDataManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Host.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/sdl/ControllerVibrator.h"
 #include "platform/sdl/DesktopShareSheet.h"
@@ -52,7 +54,7 @@ nlohmann::json RunFigures() {
   summary["maxHeight"] = score ? score->maxHeight() : 0.0f;
   GameManager* gm = GameManager::Instance();
   summary["playTime"] = gm ? gm->playTime : 0.0;
-  const StageManager* stage = gm ? gm->stageManager : nullptr;
+  const StageManager* stage = gm ? gm->stageManager.Get() : nullptr;
   summary["stage"] = stage ? stage->stage_num : 0;
   return summary;
 }
@@ -69,7 +71,7 @@ void PrintSummary(long frames, GameState state, int gameOvers, int revives, nloh
 
 }  // namespace
 
-int RunGame(const Options& options) {
+int RunGame(const Options& options) noexcept {
   // Without a data folder the game still plays: it writes nothing to disk this session.
   std::string dataFolder;
   try {
@@ -132,7 +134,7 @@ int RunGame(const Options& options) {
   // In a window the share sheet is the game's own; headless, a share is one log line.
   if (!options.headless) services.share = std::make_unique<DesktopShareSheet>(engine, DesktopShareSheet::Settings{});
   // Without a store file the game still plays; its saved data then lasts this session only.
-  if (store) services.store = std::move(store);
+  if (store) services.store = host::KeepWrites(std::move(store));
   Settings& settings = services.settings;
   settings.Reload();
   settings.SetSystemLanguage(DetectSystemLanguage(SdlPreferredLanguage));
@@ -179,7 +181,9 @@ int RunGame(const Options& options) {
   AutoPlayer autoplayer;
   std::size_t nextTap = 0;
   long frames = 0;
-  while (!engine.quitRequested() && !endNow && (limit == 0 || frames < limit)) {
+  std::string published;
+  host::RunFrameLoop([&] {
+    if (engine.quitRequested() || endNow || (limit != 0 && frames >= limit)) return false;
     if (options.autoplay) autoplayer.Step(engine);
     // Dated: each acts at the physics step its time falls in, whatever the frame rate.
     while (nextTap < options.taps.size() && options.taps[nextTap] <= Time::unscaledTime() + 1.0) {
@@ -195,7 +199,16 @@ int RunGame(const Options& options) {
     }
     engine.Iterate();
     ++frames;
-  }
+    if (host::WantsFigures()) {
+      nlohmann::json figures = RunFigures();
+      figures["state"] = ToString(lastState);
+      figures["best"] = SaveDataManager::HighScore();
+      figures["gameOvers"] = gameOvers;
+      std::string text = figures.dump();
+      if (text != published) host::PublishFigures(published = std::move(text));
+    }
+    return true;
+  });
   // A run that ended early (game over, quit) still owes its picture: one more frame, captured.
   if (!options.screenshot.empty() && (limit == 0 || frames < limit)) {
     engine.RequestCapture(options.screenshot);

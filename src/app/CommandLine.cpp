@@ -3,14 +3,22 @@
 #include <charconv>
 #include <cmath>
 #include <sstream>
+#include <type_traits>
+
+#include "platform/core/CharConv.h"
 
 namespace {
 
 template <class T>
 bool ParseNumber(const std::string& text, T& out) {
   const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, out);
-  return ec == std::errc() && ptr == end;
+  if constexpr (std::is_floating_point_v<T>) {
+    const auto [ptr, ec] = platform::FromChars(text.data(), end, out);
+    return ec == std::errc() && ptr == end;
+  } else {
+    const auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end;
+  }
 }
 
 bool ParseSeconds(const std::string& text, double& out) {

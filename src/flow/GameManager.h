@@ -27,11 +27,12 @@ class GameManager : public platform::Component {
   void Start() override;
   void FixedUpdate() override;
 
-  Player* stagePlayer = nullptr;
-  GameOverManager* gameoverManager = nullptr;
-  StageManager* stageManager = nullptr;
-  PauseManager* pauseManager = nullptr;
-  ReviveManager* reviveManager = nullptr;
+  // Found at its start: the player by tag, the managers on its own object.
+  platform::Ref<Player> stagePlayer;
+  platform::Ref<GameOverManager> gameoverManager;
+  platform::Ref<StageManager> stageManager;
+  platform::Ref<PauseManager> pauseManager;
+  platform::Ref<ReviveManager> reviveManager;
   double playTime = 0;  // seconds of play; a float total would round away frames after hours
   // The touch input whose action the driver listens to; set by the scene.
   platform::Ref<InputController> input;
