@@ -1,5 +1,11 @@
 #pragma once
 
+// flow/: how a run goes. GameManager (this file) is the state machine and run driver;
+// GameOverManager raises the game-over flag and GameOverPlayProcessor ends the run; PauseManager
+// and ReviveManager pause and revive; SaveDataManager (and SaveDataInitializer) keep the saved
+// scores; SceneChanger loads scenes; TutorialManager runs the first play. GameState.h names the
+// states.
+
 #include "flow/GameState.h"
 #include "platform/core/Component.h"
 #include "platform/core/Handle.h"

@@ -1,4 +1,5 @@
 #include "flow/GameOverManager.h"
+
 #include "flow/IGameOverProcessor.h"
 
 #include <cstdio>

@@ -1,5 +1,8 @@
 #pragma once
 
+// score/: ScoreManager (this file), the score and greatest height of a run; BreakLineGenerator
+// spawns the lines; BreakLine scores a pass through its area; BreakTarget adds the combo bonus.
+
 #include "platform/core/Component.h"
 #include "platform/core/Handle.h"
 

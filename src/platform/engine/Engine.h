@@ -1,5 +1,10 @@
 #pragma once
 
+// platform/: the engine layer, portable and unaware of the game. core/ (objects, scenes, handles,
+// listeners, sequences; nothing above it), engine/ (this frame loop and the service registry),
+// physics/, render/, ui/, audio/, services/; the backends sdl/, headless/, net/ and web/ are the only
+// folders that include their libraries, and only the program picks them.
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -9,9 +14,9 @@
 #include <vector>
 
 #include "platform/Backend.h"
+#include "platform/audio/HeadlessAudio.h"
 #include "platform/core/BackgroundWork.h"
 #include "platform/core/CallbackList.h"
-#include "platform/audio/HeadlessAudio.h"
 #include "platform/core/Listeners.h"
 #include "platform/core/Scene.h"
 #include "platform/engine/CaptureWriter.h"
@@ -24,8 +29,8 @@
 #include "platform/services/LocalMobileBackend.h"
 #include "platform/services/NativeShare.h"
 #include "platform/services/RewardedVideo.h"
-#include "platform/services/Vibrator.h"
 #include "platform/services/Settings.h"
+#include "platform/services/Vibrator.h"
 #include "platform/ui/EventSystem.h"
 
 namespace platform {
