@@ -1,8 +1,11 @@
 #include "app/App.h"
 
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <nlohmann/json.hpp>
 
 #include "app/AutoPlayer.h"
@@ -67,9 +70,54 @@ void PrintSummary(long frames, GameState state, int gameOvers, int revives, nloh
   std::fflush(stdout);
 }
 
+// What a run cost, from the end of its first drawn frame (which carries the start-up) to its
+// last, for measuring one build against another.
+class FrameStats {
+ public:
+  using Clock = std::chrono::steady_clock;
+  FrameStats(const SdlBackend* window, Clock::time_point start) : window_(window), start_(start) {}
+
+  void FrameDone() {
+    if (frames_ < 0) {
+      first_ = Clock::now();
+      firstCpu_ = std::clock();
+    } else if (window_) {
+      calls_ += window_->lastDrawCalls();
+      pixels_ += window_->lastDrawnPixels();
+    }
+    ++frames_;
+  }
+
+  void Report() const {
+    if (frames_ <= 0) return;
+    const double seconds = std::chrono::duration<double>(Clock::now() - first_).count();
+    const double cpu = static_cast<double>(std::clock() - firstCpu_) / CLOCKS_PER_SEC;
+    const double n = static_cast<double>(frames_);
+    char line[320];
+    std::snprintf(line, sizeof line,
+                  "frame stats: %ld frames in %.2f s after the first (%.1f frames/s), CPU %.3f ms a frame, %.0f ms a "
+                  "second; first frame drawn %.0f ms after start; %.1f draw calls and %.3f Mpx a frame",
+                  frames_, seconds, seconds > 0 ? n / seconds : 0.0, cpu * 1000 / n, seconds > 0 ? cpu * 1000 / seconds : 0.0,
+                  std::chrono::duration<double, std::milli>(first_ - start_).count(), static_cast<double>(calls_) / n,
+                  pixels_ / n / 1e6);
+    Log::Info(line);
+  }
+
+ private:
+  const SdlBackend* window_;
+  Clock::time_point start_, first_;
+  std::clock_t firstCpu_ = 0;
+  long frames_ = -1;  // the first frame is start-up, not play
+  long calls_ = 0;
+  double pixels_ = 0;
+};
+
 }  // namespace
 
 int RunGame(const Options& options) {
+  const auto started = FrameStats::Clock::now();
+  const SdlBackend* window = nullptr;
+  std::optional<FrameStats> stats;
   std::string dataFolder;
   try {
     dataFolder = ResolveDataFolder(options.dataDir);
@@ -108,7 +156,9 @@ int RunGame(const Options& options) {
     windowOptions.assetsFolder = assets;
     windowOptions.placement = stored.window();
     windowOptions.fullScreen = stored.Get(Settings::Toggle::FullScreen);
-    backend = SdlBackend::Create(windowOptions, error);
+    auto sdl = SdlBackend::Create(windowOptions, error);
+    window = sdl.get();
+    backend = std::move(sdl);
     if (!backend) {
       Log::Error(error + " (try --headless)");
       return 1;
@@ -176,6 +226,7 @@ int RunGame(const Options& options) {
   if (limit == 0 && options.headless) {
     limit = options.untilGameOver ? Options::kUntilGameOverLimit : Options::kDefaultHeadlessFrames;
   }
+  if (options.frameStats) stats.emplace(window, started);
   AutoPlayer autoplayer;
   std::size_t nextTap = 0;
   long frames = 0;
@@ -194,8 +245,10 @@ int RunGame(const Options& options) {
       engine.RequestCapture(options.screenshot);
     }
     engine.Iterate();
+    if (stats) stats->FrameDone();
     ++frames;
   }
+  if (stats) stats->Report();
   // A run that ended early (game over, quit) still owes its picture: one more frame, captured.
   if (!options.screenshot.empty() && (limit == 0 || frames < limit)) {
     engine.RequestCapture(options.screenshot);
