@@ -18,7 +18,6 @@ namespace {
 // Circle textures by size, each twice the one before: a circle is drawn from the smallest that is
 // at least its size, so its one-texel soft rim comes out about one pixel wide at any size.
 constexpr int kCircleSmallest = 8;
-constexpr float kExactCircleSmallest = 96;
 constexpr float kBoxTextureMaxPixels = 96 * 96;
 constexpr std::size_t kTextCacheSize = 256;  // textures kept before unused ones go
 constexpr long kTextKeepFrames = 90;
@@ -371,7 +370,11 @@ void SdlCanvas::DrawItem(const platform::DrawItem& item, float cx, float cy, flo
     const Vec2 r = Rotate(local, item.rotation);
     return Vec2{px + r.x, py - r.y};
   };
-  switch (shape.kind) {
+  // A round circle looks the same at any angle; a turned ellipse becomes an outline below, since
+  // a software renderer turns a texture through scratch surfaces on every copy.
+  const bool upright = std::abs(w - h) < 0.5f || std::fmod(item.rotation, 180.0f) == 0.0f;
+  const bool turnedEllipse = shape.kind == Shape::Kind::Circle && !upright;
+  switch (turnedEllipse ? Shape::Kind::Polygon : shape.kind) {
     case Shape::Kind::Circle:
     case Shape::Kind::Picture: {
       SDL_Texture* tex = shape.kind == Shape::Kind::Circle ? CircleTexture(std::max(w, h))
@@ -381,11 +384,9 @@ void SdlCanvas::DrawItem(const platform::DrawItem& item, float cx, float cy, flo
       auto copy = [&](SDL_Color c, float inset) {
         const SDL_FRect dst{px - w * 0.5f + inset, py - h * 0.5f + inset, w - 2 * inset, h - 2 * inset};
         if (dst.w <= 0 || dst.h <= 0) return;
-        // A large ellipse (the hills, the clouds) from a texture of its own size, copied one texel
-        // to one pixel: scaling a big texture costs a software renderer a pass per pixel, and
-        // twice that where it reaches past the window's edge.
-        const bool upright = std::abs(dst.w - dst.h) < 0.5f || std::fmod(item.rotation, 180.0f) == 0.0f;
-        if (shape.kind == Shape::Kind::Circle && upright && std::max(dst.w, dst.h) >= kExactCircleSmallest) {
+        // An ellipse from a texture of its own size, copied one texel to one pixel: scaling costs
+        // a software renderer a pass per pixel, and twice that where it reaches past the window.
+        if (shape.kind == Shape::Kind::Circle) {
           const int iw = static_cast<int>(std::lround(dst.w)), ih = static_cast<int>(std::lround(dst.h));
           if (SDL_Texture* exact = ExactCircle(iw, ih)) {
             SDL_SetTextureColorMod(exact, c.r, c.g, c.b);
@@ -400,7 +401,7 @@ void SdlCanvas::DrawItem(const platform::DrawItem& item, float cx, float cy, flo
         }
         SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
         SDL_SetTextureAlphaMod(tex, c.a);
-        SDL_RenderCopyExF(renderer_, tex, nullptr, &dst, -item.rotation, nullptr, SDL_FLIP_NONE);
+        SDL_RenderCopyExF(renderer_, tex, nullptr, &dst, upright ? 0.0 : -item.rotation, nullptr, SDL_FLIP_NONE);
         ++stats_.calls;
         stats_.pixels += dst.w * dst.h;
       };
@@ -418,7 +419,17 @@ void SdlCanvas::DrawItem(const platform::DrawItem& item, float cx, float cy, flo
       break;
   }
   switch (shape.kind) {
-    case Shape::Kind::Circle:
+    case Shape::Kind::Circle: {
+      // Points about every 4 pixels of rim, enough that the soft edge hides the corners.
+      const float rim = kPi * (w + h) * 0.5f;
+      const int n = std::clamp(static_cast<int>(rim / 4.0f), 12, 96);
+      outline_.clear();
+      for (int i = 0; i < n; ++i) {
+        const float a = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(n);
+        outline_.push_back(toScreen({std::cos(a) * w * 0.5f, std::sin(a) * h * 0.5f}));
+      }
+      break;
+    }
     case Shape::Kind::Picture:
       return;
     case Shape::Kind::Rect:
