@@ -2,7 +2,16 @@
 # Installs every Debian package that building, playing and testing need, and the ranking server's
 # npm packages (server/, from its lockfile).
 # Safe to run again: it asks apt only for what is missing and stays quiet otherwise.
+#   --web   also what the browser build and its test need (emscripten, chromium, playwright-core)
 set -euo pipefail
+
+web=0
+for arg in "$@"; do
+  case "$arg" in
+    --web) web=1 ;;
+    *) echo "setup: unknown option $arg (known: --web)" >&2; exit 2 ;;
+  esac
+done
 
 packages=(
   build-essential cmake pkg-config
@@ -14,6 +23,10 @@ packages=(
   fonts-ipafont-gothic fonts-dejavu-core
   xvfb xauth locales
 )
+if [ "$web" = 1 ]; then
+  # tcl makes SQLite's single-file source; fonttools cuts the packed font down to the game's glyphs.
+  packages+=(emscripten chromium tcl python3-fonttools)
+fi
 
 sudo=()
 [ "$(id -u)" -ne 0 ] && sudo=(sudo)
@@ -61,3 +74,12 @@ install_server_packages() {
   echo "$want" >"$stamp"
 }
 install_server_packages
+
+if [ "$web" = 1 ]; then
+  web_tests="$(cd "$(dirname "$0")/.." && pwd)/tests/web"
+  # Reinstalled only when the lockfile changed since the last install.
+  if ! cmp -s "$web_tests/package-lock.json" "$web_tests/node_modules/.package-lock.json.installed" 2>/dev/null; then
+    (cd "$web_tests" && npm ci --no-audit --no-fund --loglevel=error >/dev/null)
+    cp "$web_tests/package-lock.json" "$web_tests/node_modules/.package-lock.json.installed"
+  fi
+fi

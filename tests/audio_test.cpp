@@ -55,7 +55,7 @@ struct SoundTest : ::testing::Test {
     clips.Wav("short.wav", 0.2);
     clips.Wav("long.wav", 1.0);
   }
-  HeadlessAudioDevice& device() { return static_cast<HeadlessAudioDevice&>(AudioDevice::Current()); }
+  HeadlessAudioDevice& device() { return static_cast<HeadlessAudioDevice&>(*h.engine.services().audio); }
 
   SoundList List(const nlohmann::json& entries) {
     return SoundList::FromJson({{"soundList", entries}}, clips.path(), "test sounds");
@@ -79,8 +79,7 @@ struct SoundTest : ::testing::Test {
   int SourcesOf(const SEPlayer& se) { return static_cast<int>(se.gameObject().children().size()); }
 
   ClipFolder clips;
-  ScopedAudioDevice audio{std::make_unique<HeadlessAudioDevice>()};  // outlives the engine
-  EngineHarness h{0.05f};
+  EngineHarness h{0.05f};  // its services start with a silent device
 };
 
 }  // namespace
@@ -408,16 +407,16 @@ TEST_F(MixerTest, AVoiceIsPlayingOnlyWhileItsChannelIsStillItsOwn) {
 TEST_F(MixerTest, WithoutAnAudioDeviceItWarnsOnceAndPlaysSilentlyWithTheSameTiming) {
   Driver("no-such-driver");
   clips.Wav("short.wav", 0.2);
-  ScopedAudioDevice audio(OpenSdlAudio());
+  std::unique_ptr<AudioDevice> device = OpenSdlAudio();
   ASSERT_EQ(log.lines.size(), 1u);
   EXPECT_EQ(log.lines[0].rfind("warning: ", 0), 0u) << log.lines[0];
   EngineHarness h(0.05f);
-  auto clip = audio.device().LoadClip(clips.File("short.wav"));
-  const VoiceId v = audio.device().Play(*clip, 1, false);
+  auto clip = device->LoadClip(clips.File("short.wav"));
+  const VoiceId v = device->Play(*clip, 1, false);
   h.Frames(3);
-  EXPECT_TRUE(audio.device().IsPlaying(v));
+  EXPECT_TRUE(device->IsPlaying(v));
   h.Frames(2);
-  EXPECT_FALSE(audio.device().IsPlaying(v));
+  EXPECT_FALSE(device->IsPlaying(v));
   EXPECT_EQ(log.lines.size(), 1u);
 }
 

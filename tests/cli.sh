@@ -21,6 +21,11 @@ expect_usage_error "--bogus" --bogus
 expect_usage_error "--frames" --headless --frames 0
 expect_usage_error "--frames" --headless --frames ten
 expect_usage_error "--dt" --headless --dt -1
+expect_usage_error "--dt" --headless --dt 1e-300
+expect_usage_error "--dt" --headless --dt 0.00001
+expect_usage_error "--data-dir" --headless --data-dir ""
+expect_usage_error "--assets" --headless --assets ""
+expect_usage_error "--screenshot" --headless --screenshot ""
 expect_usage_error "--taps" --headless --taps 1,x
 expect_usage_error "--lang" --lang fr
 expect_usage_error "--seed" --seed
@@ -72,6 +77,22 @@ grep -q '^Finished Playing : ' "$work/err5" || fail "no watched video in the log
 # A headless capture is a real picture.
 "$plimbo" --headless --autoplay --frames 60 --data-dir "$work/d4" --screenshot "$work/shot.png" >/dev/null 2>&1
 [ -s "$work/shot.png" ] || fail "no headless screenshot"
+
+# A data folder that cannot be made, or one that is read-only, still plays: one error line says the
+# scores will not be kept. (Root may write anywhere, so the read-only case needs another user.)
+touch "$work/a-file"
+out=$("$plimbo" --headless --frames 30 --data-dir "$work/a-file/data" 2>"$work/err-nofolder"); rc=$?
+[ "$rc" -eq 0 ] || fail "a data folder that cannot be made ended the game with status $rc"
+grep -q '"frames":30' <<<"$out" || fail "no run without a data folder: $out"
+[ "$(grep -c '^error: .*scores will not be kept' "$work/err-nofolder")" -eq 1 ] ||
+  fail "not one error line saying scores will not be kept: $(cat "$work/err-nofolder")"
+if [ "$(id -u)" -ne 0 ]; then
+  mkdir "$work/readonly" && chmod 500 "$work/readonly"
+  out=$("$plimbo" --headless --frames 30 --data-dir "$work/readonly" 2>"$work/err-readonly"); rc=$?
+  [ "$rc" -eq 0 ] || fail "a read-only data folder ended the game with status $rc"
+  grep -q '^error: .*scores will not be kept' "$work/err-readonly" || fail "a read-only data folder went unsaid"
+  chmod 700 "$work/readonly"
+fi
 
 # Broken stage data is left out with one line naming the file, and the course plays on above it.
 cp -r "$(dirname "$0")/../assets" "$work/assets"

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "GameHarness.h"
-#include "flow/ReviveManager.h"
 #include "flow/PauseManager.h"
+#include "flow/ReviveManager.h"
+#include "input/InputController.h"
+#include "stage/StageManager.h"
 
 using platform::Time;
 
@@ -86,6 +88,16 @@ TEST(GameFlow, PlayTimeCountsOnlyInPlay) {
   EXPECT_NEAR(h.gm().playTime, 1.0f, 1e-4);
 }
 
+// Hours into a session a frame's time is still counted in full, not rounded to the total's precision.
+TEST(GameFlow, PlayTimeDoesNotDriftAfterLongPlay) {
+  GameHarness h(0.1f);
+  h.Tap();
+  h.Frames(1);
+  h.gm().playTime = 65000;
+  h.Frames(5);
+  EXPECT_NEAR(h.gm().playTime, 65000.5, 1e-6);
+}
+
 TEST(GameFlow, PauseFreezesAndTheTapThatResumesAlsoFlaps) {
   GameHarness h;
   h.Tap();
@@ -155,9 +167,41 @@ TEST(GameFlow, InstanceFollowsASceneReload) {
 
 TEST(GameFlow, ReviveManagerGrantsNothingWithoutAVideo) {
   GameHarness h;
-  auto* revive = h.gm().reviveManager;
+  auto* revive = h.gm().reviveManager.Get();
   revive->Revive();
   revive->Revive();
   EXPECT_FALSE(revive->IsRevived());
   EXPECT_EQ(h.log.Count("Revive"), 2) << "the press may be repeated";
+}
+
+// A scene built without one of the driver's references: one error line that names the component
+// and the field, and the frames go on.
+TEST(GameFlow, AMissingReferenceIsOneErrorLineNamingItsComponentAndField) {
+  struct Case {
+    const char* missing;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"input", "error: GameController: GameManager: input is not set (in Start)"},
+      {"player", "error: GameController: GameOverManager: stagePlayer is not set (in Start)"},
+  };
+  for (const Case& c : cases) {
+    EngineHarness h;
+    h.engine.RegisterScene("Bare", [&c](platform::Scene& scene) {
+      platform::GameObject& surface = scene.CreateObject("UserController");
+      auto& input = surface.AddComponent<UserController>();
+      if (std::string_view(c.missing) != "player") {
+        BuildPlayer(scene).GetComponent<Player>()->input = platform::Ref<InputController>(&input);
+      }
+      platform::GameObject& controller = scene.CreateObject("GameController");
+      controller.setTag("GameController");
+      controller.AddComponent<StageManager>();
+      auto& driver = controller.AddComponent<GameManager>();
+      if (std::string_view(c.missing) != "input") driver.input = platform::Ref<InputController>(&input);
+      controller.AddComponent<GameOverManager>();
+    });
+    h.engine.LoadScene("Bare");
+    h.Frames(10);
+    EXPECT_EQ(h.log.Count(c.line), 1) << c.missing;
+  }
 }

@@ -17,7 +17,7 @@ namespace {
 
 const std::string kSignedIn = R"({"objectId":"user1","sessionToken":"r:token-one"})";
 
-ParseSettings Settings(const std::string& url) {
+ParseSettings StubSettings(const std::string& url) {
   ParseSettings s;
   s.serverUrl = url;
   s.appId = "test-app";
@@ -37,7 +37,7 @@ KeyValueStore& Filled(KeyValueStore& store, const Entries& entries) {
 
 struct ClientHarness : EngineHarness {
   explicit ClientHarness(const std::string& url, const Entries& entries = {})
-      : backend(Settings(url), Filled(store, entries)) {
+      : backend(StubSettings(url), Filled(store, entries)) {
     engine.AddFrameHook([this](float) { backend.Poll(); });
   }
   // Runs frames until nothing is pending (at most `cap`), pacing them so that a slow answer is
@@ -284,6 +284,88 @@ TEST(ParseRequests, AnUpdateSendsOnlyWhatChangedAndAnExpiredSessionSignsInOnce) 
       << "the same anonymous user signs in again";
   EXPECT_NE(requests[2].find("X-Parse-Session-Token: r:token-two\r\n"), std::string::npos);
   EXPECT_EQ(h.store.GetString(kParseSessionKey), "r:token-two");
+}
+
+namespace {
+
+// An engine that can be closed in the middle of a test, the way the game closes: its scene and
+// services end with it.
+struct ClosingEngine {
+  LogCapture log;
+  HeadlessBackend headless{1.0f / 60.0f, MakeSdlOffscreen()};
+  std::optional<Engine> engine{std::in_place, headless};
+  KeyValueStore& store() { return *engine->services().store; }
+};
+
+struct ShutdownCase {
+  const char* name;
+  bool parse;  // else the embedded board
+};
+void PrintTo(const ShutdownCase& c, std::ostream* os) { *os << c.name; }
+class ShutdownAnswers : public ::testing::TestWithParam<ShutdownCase> {};
+
+}  // namespace
+
+// The last frame asks for a registration and an upload; the game closes before either is answered.
+TEST_P(ShutdownAnswers, RequestsOfTheLastFrameAreAnsweredBeforeTheSceneGoes) {
+  StubServer stub({Reply{201, kSignedIn}, Reply{201, R"({"objectId":"rec42"})"}, Reply{200, R"({"updatedAt":"x"})"}});
+  ClosingEngine c;
+  Services& services = c.engine->services();
+  if (GetParam().parse) services.mobileBackend = std::make_unique<ParseMobileBackend>(StubSettings(stub.url()), c.store());
+  c.engine->Iterate();
+  auto created = std::make_shared<CloudObject>("HighScore");
+  created->Set("Name", std::string("mobbit"));
+  created->Set("Score", 0);
+  std::vector<std::string> answered;
+  services.mobileBackend->Save(created, [&](std::optional<BackendError> e) {
+    // The engine, and so its scene, still stands when the last answers come.
+    answered.push_back(!Engine::Running() ? "too late" : e ? "error" : "created");
+  });
+  // A best reached before the create is answered: an update of the record the create makes.
+  created->Set("Score", 57);
+  services.mobileBackend->Save(created, [&](std::optional<BackendError> e) { answered.push_back(e ? "error" : "updated"); });
+  c.engine.reset();
+
+  EXPECT_EQ(answered, (std::vector<std::string>{"created", "updated"}));
+  EXPECT_FALSE(created->objectId().empty());
+  EXPECT_FALSE(c.log.Contains("warning: ")) << c.log.lines.back();
+  if (GetParam().parse) {
+    const auto requests = stub.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[2].rfind("PUT /parse/classes/HighScore/rec42 ", 0), 0u) << requests[2];
+    EXPECT_EQ(nlohmann::json::parse(requests[2].substr(requests[2].find("\r\n\r\n") + 4))["Score"], 57);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ShutdownAnswers,
+                         ::testing::Values(ShutdownCase{"Parse", true}, ShutdownCase{"Embedded", false}),
+                         [](const ::testing::TestParamInfo<ShutdownCase>& info) { return std::string(info.param.name); });
+
+TEST(ParseShutdown, AServerThatNeverAnswersIsGivenUpAfterTheBoundWithOneWarning) {
+  StubServer stub({Reply{200, "", true}});
+  ParseSettings settings = StubSettings(stub.url());
+  // Far beyond the bound, so that only the bound can end the wait.
+  settings.requestTimeoutMs = 60000;
+  MemoryKeyValueStore store;
+  LogCapture log;
+  int completions = 0;
+  {
+    ParseMobileBackend backend(settings, Filled(store, {{kParseAuthIdKey, "0b9a3c47-1111-4222-8333-444455556666"},
+                                                        {kParseSessionKey, "r:old"},
+                                                        {kParseUserIdKey, "user1"}}));
+    auto upload = std::make_shared<CloudObject>("HighScore");
+    upload->SetObjectId("rec42");
+    upload->Set("Score", 57);
+    backend.Save(upload, [&](std::optional<BackendError>) { ++completions; });
+    backend.Count(CloudQuery("HighScore"), [&](int, std::optional<BackendError>) { ++completions; });
+    backend.Finish(std::chrono::milliseconds(300));
+    EXPECT_EQ(backend.pending(), 2);
+  }
+  EXPECT_EQ(completions, 0);
+  EXPECT_EQ(log.Count("warning: ranking server: 2 requests dropped at shutdown: no answer within 0.3 s"), 1)
+      << (log.lines.empty() ? "" : log.lines.back());
+  EXPECT_EQ(log.lines.size(), 1u);
+  EXPECT_EQ(stub.requests().size(), 1u) << "what waited behind the silent request is never sent";
 }
 
 TEST(ParseSettingsTest, TheCommandLineWinsOverTheEnvironment) {

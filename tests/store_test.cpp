@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
+#include <cmath>
 #include <csignal>
+#include <limits>
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
@@ -88,6 +91,59 @@ TEST(SqliteStore, AnUnreadableFileIsMovedAsideAndAFreshStoreTakesItsPlace) {
   EXPECT_TRUE(log.Contains("error: saved data:"));
 }
 
+namespace {
+int CountAside(const TempFolder& dir) {
+  int n = 0;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    const std::string name = entry.path().filename().string();
+    n += name.rfind("store.sqlite.corrupt-", 0) == 0 && name.find("-wal") == std::string::npos &&
+         name.find("-shm") == std::string::npos;
+  }
+  return n;
+}
+}  // namespace
+
+// Copies of the game started in the same second each keep their own moved-aside file.
+TEST(SqliteStore, MovedAsideFilesNeverReplaceOneAnother) {
+  TempFolder dir;
+  const std::string file = dir.File("store.sqlite");
+  LogCapture log;
+  for (const char* bytes : {"first damaged file", "second damaged file", "third damaged file"}) {
+    fs::remove(file);
+    std::ofstream(file) << bytes;
+    ASSERT_TRUE(SqliteStore::Open(file));
+  }
+  EXPECT_EQ(CountAside(dir), 3);
+}
+
+// Another program holding the store is no damage: the file stays as it is, and this session keeps
+// its scores in memory.
+TEST(SqliteStore, AStoreLockedByAnotherProgramIsLeftAloneWithOneWarning) {
+  TempFolder dir;
+  const std::string file = dir.File("store.sqlite");
+  {
+    auto store = SqliteStore::Open(file);
+    ASSERT_TRUE(store);
+    store->SetFloat("HighScore", 42);
+  }
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &holder), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+  {
+    LogCapture log;
+    EXPECT_EQ(SqliteStore::Open(file), nullptr);
+    ASSERT_EQ(log.lines.size(), 1u);
+    EXPECT_EQ(log.lines[0].rfind("warning: saved data: ", 0), 0u) << log.lines[0];
+    EXPECT_TRUE(log.Contains("keeps its scores in memory"));
+  }
+  EXPECT_EQ(CountAside(dir), 0) << "a locked store is not moved aside";
+  sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(holder);
+  auto store = SqliteStore::Open(file);
+  ASSERT_TRUE(store);
+  EXPECT_EQ(store->GetFloat("HighScore"), 42) << "the best score is still there";
+}
+
 TEST(SqliteStore, NoStoreWhereNoFileCanBeMade) {
   TempFolder dir;
   LogCapture log;
@@ -162,4 +218,25 @@ TEST(SaveData, DefaultsFirstPlayAndTheWipe) {
   EXPECT_TRUE(store.Has("Id")) << "nothing is wiped once played";
   SaveDataManager::IsFirstPlay(true);
   EXPECT_EQ(store.GetInt("IsFirstPlay"), 1);
+}
+
+TEST(SaveData, StoredScoresThatNoRunCanMakeReadAsAbsentWithAWarning) {
+  struct Case {
+    double stored;
+    const char* shown;
+  };
+  const Case cases[] = {{1e308, "1e+308"}, {-1, "-1"}, {std::numeric_limits<double>::infinity(), "inf"},
+                        {std::nan(""), "nan"}, {1e39, "1e+39"}};
+  for (const Case& c : cases) {
+    EngineHarness h;
+    KeyValueStore& store = *h.engine.services().store;
+    store.SetFloat("HighScore", c.stored);
+    store.SetFloat("PreviousScore", c.stored);
+    EXPECT_EQ(SaveDataManager::HighScore(), 0) << c.shown;
+    EXPECT_EQ(SaveDataManager::PreviousScore(), 0) << c.shown;
+    EXPECT_TRUE(h.log.Contains(std::string("warning: saved data: \"HighScore\" holds ") + c.shown)) << c.shown;
+  }
+  EngineHarness h;
+  h.engine.services().store->SetFloat("HighScore", 12);
+  EXPECT_EQ(SaveDataManager::HighScore(), 12);
 }

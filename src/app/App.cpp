@@ -11,10 +11,12 @@
 #include "app/AutoPlayer.h"
 #include "app/MobileBackendFactory.h"
 #include "flow/GameManager.h"
+#include "flow/SaveDataManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
 #include "platform/engine/Engine.h"
+#include "platform/engine/Host.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/sdl/ControllerVibrator.h"
 #include "platform/sdl/DesktopShareSheet.h"
@@ -54,8 +56,8 @@ nlohmann::json RunFigures() {
   summary["score"] = score ? score->score() : 0.0f;
   summary["maxHeight"] = score ? score->maxHeight() : 0.0f;
   GameManager* gm = GameManager::Instance();
-  summary["playTime"] = gm ? gm->playTime : 0.0f;
-  const StageManager* stage = gm ? gm->stageManager : nullptr;
+  summary["playTime"] = gm ? gm->playTime : 0.0;
+  const StageManager* stage = gm ? gm->stageManager.Get() : nullptr;
   summary["stage"] = stage ? stage->stage_num : 0;
   return summary;
 }
@@ -114,18 +116,18 @@ class FrameStats {
 
 }  // namespace
 
-int RunGame(const Options& options) {
+int RunGame(const Options& options) noexcept {
   const auto started = FrameStats::Clock::now();
   const SdlBackend* window = nullptr;
   std::optional<FrameStats> stats;
+  // Without a data folder the game still plays: it writes nothing to disk this session.
   std::string dataFolder;
   try {
     dataFolder = ResolveDataFolder(options.dataDir);
   } catch (const std::exception& e) {
-    Log::Error(e.what());
-    return 1;
+    Log::Error(std::string(e.what()) + "; scores will not be kept this session");
   }
-  Log::SetFile(dataFolder + "/log.txt");
+  if (!dataFolder.empty()) Log::SetFile(dataFolder + "/log.txt");
   if (options.seed) {
     Random::Seed(*options.seed);
     CosmeticRandom::Seed(*options.seed);
@@ -137,7 +139,8 @@ int RunGame(const Options& options) {
   }
 
   // The store first: the window opens where the player left it.
-  std::unique_ptr<KeyValueStore> store = SqliteStore::Open(dataFolder + "/store.sqlite");
+  std::unique_ptr<KeyValueStore> store =
+      dataFolder.empty() ? nullptr : SqliteStore::Open(dataFolder + "/store.sqlite");
   Settings stored(store);
   stored.Reload();
 
@@ -165,15 +168,14 @@ int RunGame(const Options& options) {
     }
   }
 
-  // Before the engine, so that every sound has stopped when the device closes.
-  ScopedAudioDevice audio(options.headless ? nullptr : OpenSdlAudio());
-  // A connected game controller rumbles even without a window.
-  std::unique_ptr<Vibrator> previousVibrator = Vibrator::Install(std::make_unique<ControllerVibrator>());
   Engine engine(*backend);
   Services& services = engine.services();
+  if (!options.headless) services.audio = OpenSdlAudio();
+  // A connected game controller rumbles even without a window.
+  services.vibrator = std::make_unique<ControllerVibrator>();
   services.dataFolder = dataFolder;
   services.assets = std::make_unique<AssetStore>(assets);
-  services.analytics = std::make_unique<JsonLinesAnalytics>(dataFolder + "/analytics.jsonl");
+  if (!dataFolder.empty()) services.analytics = std::make_unique<JsonLinesAnalytics>(dataFolder + "/analytics.jsonl");
   RewardedVideo::Settings& ad = services.rewardedVideo->settings();
   ad.videoSeconds = options.adSeconds;
   ad.finishAtOnce = options.adInstant;
@@ -182,7 +184,7 @@ int RunGame(const Options& options) {
   // In a window the share sheet is the game's own; headless, a share is one log line.
   if (!options.headless) services.share = std::make_unique<DesktopShareSheet>(engine, DesktopShareSheet::Settings{});
   // Without a store file the game still plays; its saved data then lasts this session only.
-  if (store) services.store = std::move(store);
+  if (store) services.store = host::KeepWrites(std::move(store));
   Settings& settings = services.settings;
   settings.Reload();
   settings.SetSystemLanguage(DetectSystemLanguage(SdlPreferredLanguage));
@@ -230,7 +232,12 @@ int RunGame(const Options& options) {
   AutoPlayer autoplayer;
   std::size_t nextTap = 0;
   long frames = 0;
-  while (!engine.quitRequested() && !endNow && (limit == 0 || frames < limit)) {
+  std::string published;
+  host::RunFrameLoop([&] {
+    if (engine.quitRequested() || endNow || (limit != 0 && frames >= limit)) {
+      if (stats) stats->Report();
+      return false;
+    }
     if (options.autoplay) autoplayer.Step(engine);
     // Dated: each acts at the physics step its time falls in, whatever the frame rate.
     while (nextTap < options.taps.size() && options.taps[nextTap] <= Time::unscaledTime() + 1.0) {
@@ -247,8 +254,16 @@ int RunGame(const Options& options) {
     engine.Iterate();
     if (stats) stats->FrameDone();
     ++frames;
-  }
-  if (stats) stats->Report();
+    if (host::WantsFigures()) {
+      nlohmann::json figures = RunFigures();
+      figures["state"] = ToString(lastState);
+      figures["best"] = SaveDataManager::HighScore();
+      figures["gameOvers"] = gameOvers;
+      std::string text = figures.dump();
+      if (text != published) host::PublishFigures(published = std::move(text));
+    }
+    return true;
+  });
   // A run that ended early (game over, quit) still owes its picture: one more frame, captured.
   if (!options.screenshot.empty() && (limit == 0 || frames < limit)) {
     engine.RequestCapture(options.screenshot);
@@ -259,7 +274,6 @@ int RunGame(const Options& options) {
   engine.FinishCaptures();
   if (auto placement = backend->windowPlacement()) settings.SetWindow(*placement);
   if (options.headless) PrintSummary(frames, lastState, gameOvers, revives, endNow ? figuresAtEnd : RunFigures());
-  Vibrator::Install(std::move(previousVibrator));
   Log::SetFile("");
   return 0;
 }

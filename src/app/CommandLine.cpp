@@ -3,14 +3,22 @@
 #include <charconv>
 #include <cmath>
 #include <sstream>
+#include <type_traits>
+
+#include "platform/core/CharConv.h"
 
 namespace {
 
 template <class T>
 bool ParseNumber(const std::string& text, T& out) {
   const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, out);
-  return ec == std::errc() && ptr == end;
+  if constexpr (std::is_floating_point_v<T>) {
+    const auto [ptr, ec] = platform::FromChars(text.data(), end, out);
+    return ec == std::errc() && ptr == end;
+  } else {
+    const auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end;
+  }
 }
 
 bool ParseSeconds(const std::string& text, double& out) {
@@ -25,7 +33,7 @@ const char* UsageText() {
          "  --headless            run without a window or sound device (fixed frame time)\n"
          "  --frames N            stop after N frames (headless default: 600)\n"
          "  --until-game-over     stop at the end of the frame in which a run ends\n"
-         "  --dt S[,S...]         frame time in seconds when headless (default 0.016667);\n"
+         "  --dt S[,S...]         frame time in seconds when headless, 0.0001 to 1 (default 0.016667);\n"
          "                        several values are used in turn, as an uneven frame rate\n"
          "  --seed N              seed the shared random generator\n"
          "  --autoplay            let the built-in player tap\n"
@@ -72,6 +80,13 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
       }
       out = args[++i];
       return true;
+    };
+    // An empty path would quietly mean the default one: the home folder instead of the one asked for.
+    auto path = [&](std::string& out) {
+      if (!value(out)) return false;
+      if (!out.empty()) return true;
+      error = "bad value for " + arg + ": an empty path";
+      return false;
     };
     std::string v;
     if (arg == "--help" || arg == "-h") {
@@ -127,8 +142,9 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
         const std::size_t comma = v.find(',', from);
         const std::string part = v.substr(from, comma == std::string::npos ? std::string::npos : comma - from);
         double dt = 0;
-        if (!ParseSeconds(part, dt) || dt <= 0 || dt > 1) {
-          error = "bad value for --dt: \"" + v + "\" (seconds, more than 0 and at most 1, or several such separated by commas)";
+        // A frame time that rounds to nothing as a float would never move the game on.
+        if (!ParseSeconds(part, dt) || dt < Options::kMinDt || dt > Options::kMaxDt) {
+          error = "bad value for --dt: \"" + v + "\" (seconds, from 0.0001 to 1, or several such separated by commas)";
           return std::nullopt;
         }
         o.dtCycle.push_back(static_cast<float>(dt));
@@ -163,11 +179,11 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
         return std::nullopt;
       }
     } else if (arg == "--data-dir") {
-      if (!value(o.dataDir)) return std::nullopt;
+      if (!path(o.dataDir)) return std::nullopt;
     } else if (arg == "--assets") {
-      if (!value(o.assetsDir)) return std::nullopt;
+      if (!path(o.assetsDir)) return std::nullopt;
     } else if (arg == "--screenshot") {
-      if (!value(o.screenshot)) return std::nullopt;
+      if (!path(o.screenshot)) return std::nullopt;
     } else if (arg == "--lang") {
       if (!value(o.lang)) return std::nullopt;
       if (o.lang != "ja" && o.lang != "en") {

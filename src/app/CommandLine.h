@@ -44,6 +44,8 @@ struct Options {
   float adSeconds = 5;
 
   static constexpr long kDefaultHeadlessFrames = 600;
+  static constexpr double kMinDt = 0.0001;
+  static constexpr double kMaxDt = 1;
   static constexpr long kUntilGameOverLimit = 60L * 60 * 30;  // half an hour at 60 Hz
 };
 

@@ -1,13 +1,17 @@
 #include "app/MobileBackendFactory.h"
 
 #include "platform/core/Log.h"
+#ifndef PLIMBO_NO_PARSE_CLIENT
 #include "platform/net/ParseMobileBackend.h"
+#endif
 #include "platform/services/LocalMobileBackend.h"
 
 namespace {
 
 std::unique_ptr<platform::MobileBackend> LocalBackend(const Options& options, const std::string& dataFolder) {
-  const std::string file = options.backendPath.empty() ? dataFolder + "/ranking.sqlite" : options.backendPath;
+  // No data folder: the board lives in memory for the session.
+  const std::string file =
+      !options.backendPath.empty() ? options.backendPath : dataFolder.empty() ? "" : dataFolder + "/ranking.sqlite";
   auto backend = std::make_unique<platform::LocalMobileBackend>(file);
   // A seeded run (a replay, a golden run) draws the same record identifiers every time, from a
   // generator of its own: the game's shared one must not see these draws.
@@ -17,6 +21,13 @@ std::unique_ptr<platform::MobileBackend> LocalBackend(const Options& options, co
 
 // The URL form: a Parse Server over its REST API.
 std::unique_ptr<platform::MobileBackend> ParseBackend(const Options& options, platform::KeyValueStore& store) {
+#ifdef PLIMBO_NO_PARSE_CLIENT
+  // The browser page: its client would go over fetch instead of libcurl, and is not built yet.
+  (void)store;
+  platform::Log::Error("this build has no Parse Server client, so " + options.backendUrl +
+                       " cannot be reached; using the embedded ranking instead");
+  return nullptr;
+#else
   platform::ParseSettings settings =
       platform::ParseSettingsFrom(options.backendUrl, options.parseAppId, options.parseClientKey);
   if (settings.appId.empty()) {
@@ -26,6 +37,7 @@ std::unique_ptr<platform::MobileBackend> ParseBackend(const Options& options, pl
     return nullptr;
   }
   return std::make_unique<platform::ParseMobileBackend>(std::move(settings), store);
+#endif
 }
 
 }  // namespace

@@ -28,6 +28,11 @@ const char* ToString(GameState state) {
 }
 
 namespace {
+template <class T>
+T& Need(const platform::Ref<T>& ref, std::string_view field) {
+  return platform::Require(ref, "GameManager", field);
+}
+
 std::string Meters(float value) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.2fm", static_cast<double>(value));
@@ -36,7 +41,7 @@ std::string Meters(float value) {
 }  // namespace
 
 GameManager* GameManager::Instance() {
-  return platform::CachedWithTag(instance, "GameController");
+  return platform::Engine::Current().scene().Single<GameManager>("GameController");
 }
 
 void GameManager::m_state(GameState state) {
@@ -49,22 +54,22 @@ void GameManager::Start() {
   m_state(GameState::Start);
   playTime = 0;
   platform::GameObject* playerObject = scene().FindWithTag("Player");
-  stagePlayer = playerObject ? playerObject->GetComponent<Player>() : nullptr;
-  gameoverManager = GetComponent<GameOverManager>();
-  stageManager = GetComponent<StageManager>();
-  pauseManager = GetComponent<PauseManager>();
-  reviveManager = GetComponent<ReviveManager>();
+  stagePlayer = platform::Ref<Player>(playerObject ? playerObject->GetComponent<Player>() : nullptr);
+  gameoverManager = platform::Ref<GameOverManager>(GetComponent<GameOverManager>());
+  stageManager = platform::Ref<StageManager>(GetComponent<StageManager>());
+  pauseManager = platform::Ref<PauseManager>(GetComponent<PauseManager>());
+  reviveManager = platform::Ref<ReviveManager>(GetComponent<ReviveManager>());
   platform::Log::Info("Previos Score : " + Meters(SaveDataManager::PreviousScore()));
   platform::Log::Info("High Score : " + Meters(SaveDataManager::HighScore()));
-  stageManager->Init(playerObject);
+  Need(stageManager, "stageManager").Init(playerObject);
   AddStartToPlayTranslateAction();
   RankingManager::Register_First_Cloud("mobbit", 0);
 }
 
 void GameManager::AddStartToPlayTranslateAction() {
-  input->inputAction.Add(this, "StartToPlayTranslateAction", [this] {
+  Need(input, "input").inputAction.Add(this, "StartToPlayTranslateAction", [this] {
     m_state(GameState::Play);
-    input->inputAction.Remove(this, "StartToPlayTranslateAction");
+    Need(input, "input").inputAction.Remove(this, "StartToPlayTranslateAction");
   });
 }
 
@@ -75,35 +80,35 @@ void GameManager::FixedUpdate() {
 }
 
 void GameManager::JudgeGameOver() {
-  if (gameoverManager->isGameOver()) GameOver();
+  if (Need(gameoverManager, "gameoverManager").isGameOver()) GameOver();
 }
 
 void GameManager::GameOver() {
   m_state(GameState::GameOver);
   platform::Engine::Current().services().analytics->SendEvent(
       "GamePlay", {{"playTime", static_cast<long long>(static_cast<int>(playTime))}});
-  gameoverManager->ExecuteGameOver();
+  Need(gameoverManager, "gameoverManager").ExecuteGameOver();
 }
 
 void GameManager::Revive() {
   m_state(GameState::Revive);
-  gameoverManager->ExecuteRevive();
-  stagePlayer->OnRevive();
+  Need(gameoverManager, "gameoverManager").ExecuteRevive();
+  Need(stagePlayer, "stagePlayer").OnRevive();
   if (platform::Camera* cam = platform::Camera::Main()) {
     if (auto* controller = cam->GetComponent<CameraController>()) controller->ResetCamera();
   }
-  stageManager->OnRevive();
+  Need(stageManager, "stageManager").OnRevive();
   AddStartToPlayTranslateAction();
 }
 
 void GameManager::Pause() {
   m_state(GameState::Pause);
-  pauseManager->Pause();
-  input->inputAction.Add(this, "Resume", [this] { Resume(); });
+  Need(pauseManager, "pauseManager").Pause();
+  Need(input, "input").inputAction.Add(this, "Resume", [this] { Resume(); });
 }
 
 void GameManager::Resume() {
   m_state(GameState::Play);
-  pauseManager->Resume();
-  input->inputAction.Remove(this, "Resume");
+  Need(pauseManager, "pauseManager").Resume();
+  Need(input, "input").inputAction.Remove(this, "Resume");
 }

@@ -1,5 +1,11 @@
 #pragma once
 
+// flow/: how a run goes. GameManager (this file) is the state machine and run driver;
+// GameOverManager raises the game-over flag and GameOverPlayProcessor ends the run; PauseManager
+// and ReviveManager pause and revive; SaveDataManager (and SaveDataInitializer) keep the saved
+// scores; SceneChanger loads scenes; TutorialManager runs the first play. GameState.h names the
+// states.
+
 #include "flow/GameState.h"
 #include "platform/core/Component.h"
 #include "platform/core/Handle.h"
@@ -27,12 +33,13 @@ class GameManager : public platform::Component {
   void Start() override;
   void FixedUpdate() override;
 
-  Player* stagePlayer = nullptr;
-  GameOverManager* gameoverManager = nullptr;
-  StageManager* stageManager = nullptr;
-  PauseManager* pauseManager = nullptr;
-  ReviveManager* reviveManager = nullptr;
-  float playTime = 0;
+  // Found at its start: the player by tag, the managers on its own object.
+  platform::Ref<Player> stagePlayer;
+  platform::Ref<GameOverManager> gameoverManager;
+  platform::Ref<StageManager> stageManager;
+  platform::Ref<PauseManager> pauseManager;
+  platform::Ref<ReviveManager> reviveManager;
+  double playTime = 0;  // seconds of play; a float total would round away frames after hours
   // The touch input whose action the driver listens to; set by the scene.
   platform::Ref<InputController> input;
 
@@ -49,5 +56,4 @@ class GameManager : public platform::Component {
   void GameOver();
 
   GameState _state = GameState::Start;
-  static inline platform::Ref<GameManager> instance;
 };

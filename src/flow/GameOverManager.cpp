@@ -1,4 +1,5 @@
 #include "flow/GameOverManager.h"
+
 #include "flow/IGameOverProcessor.h"
 
 #include <cstdio>
@@ -15,7 +16,7 @@
 #include "score/ScoreManager.h"
 
 void GameOverManager::Start() {
-  stagePlayer = Player::InScene(scene());
+  stagePlayer = platform::Ref<Player>(Player::InScene(scene()));
   gameoverProcessor = nullptr;
   for (const auto& c : gameObject().components()) {
     if (auto* processor = dynamic_cast<IGameOverProcessor*>(c.get())) {
@@ -24,6 +25,7 @@ void GameOverManager::Start() {
     }
   }
   isGameOver_ = false;
+  platform::Require(stagePlayer, "GameOverManager", "stagePlayer");
 }
 
 void GameOverManager::FixedUpdate() {
@@ -31,10 +33,14 @@ void GameOverManager::FixedUpdate() {
 }
 
 bool GameOverManager::IsGameOverInPlayStage() const {
-  return stagePlayer->isAttackedObject() || stagePlayer->isOutOfScreen();
+  // Without a player there is nothing to end; its start has said so once.
+  const Player* player = stagePlayer.Get();
+  return player && (player->isAttackedObject() || player->isOutOfScreen());
 }
 
 void GameOverManager::ExecuteGameOver() {
-  if (isGameOver_) gameoverProcessor->OnGameOver();
+  if (!isGameOver_) return;
+  if (!gameoverProcessor) platform::FailWiring("GameOverManager", "gameoverProcessor", "is not set");
+  gameoverProcessor->OnGameOver();
 }
 

@@ -17,7 +17,7 @@ class GameOverManager : public platform::Component {
   void Start() override;
   void FixedUpdate() override;
 
-  Player* stagePlayer = nullptr;
+  platform::Ref<Player> stagePlayer;  // found at its start
   IGameOverProcessor* gameoverProcessor = nullptr;
 
  private:

@@ -15,13 +15,13 @@
 #include "score/ScoreManager.h"
 
 void GameOverPlayProcessor::Start() {
-  stagePlayer = Player::InScene(scene());
+  stagePlayer = platform::Ref<Player>(Player::InScene(scene()));
 }
 
 void GameOverPlayProcessor::OnGameOver() {
   if (RewardVideoManager* video = RewardVideoManager::Instance()) video->loadVideo();
   platform::Log::Info("Game Over");
-  stagePlayer->OnGameOver();
+  platform::Require(stagePlayer, "GameOverPlayProcessor", "stagePlayer").OnGameOver();
   if (platform::GameObject* text = GameOverText.Get()) text->setActive(true);
   if (platform::GameObject* button = ReloadButton.Get()) button->setActive(true);
   ScoreManager* score = ScoreManager::Instance();

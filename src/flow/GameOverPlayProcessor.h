@@ -18,7 +18,7 @@ class GameOverPlayProcessor : public platform::Component, public IGameOverProces
 
   void Start() override;
 
-  Player* stagePlayer = nullptr;
+  platform::Ref<Player> stagePlayer;  // found at its start
   platform::Ref<platform::GameObject> GameOverText;  // set in the scene
   platform::Ref<platform::GameObject> ReloadButton;  // set in the scene
 };

@@ -8,16 +8,16 @@
 #include "player/Player.h"
 
 void PauseManager::Start() {
-  player = Player::InScene(scene());
+  player = platform::Ref<Player>(Player::InScene(scene()));
 }
 
 void PauseManager::Pause() {
   platform::Time::setTimeScale(0);
-  player->OnPause();
+  platform::Require(player, "PauseManager", "player").OnPause();
 }
 
 void PauseManager::Resume() {
   platform::Time::setTimeScale(1);
-  player->OnResume();
+  platform::Require(player, "PauseManager", "player").OnResume();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/core/Component.h"
+#include "platform/core/Handle.h"
 
 class Player;
 
@@ -11,6 +12,6 @@ class PauseManager : public platform::Component {
   void Pause();
   void Resume();
 
-  Player* player = nullptr;
+  platform::Ref<Player> player;  // found at its start
 };
 

@@ -1,18 +1,46 @@
 #include "flow/SaveDataManager.h"
 
+#include <cmath>
+#include <limits>
+#include <locale>
+#include <optional>
+#include <set>
+#include <sstream>
+
 #include "online/RankingManager.h"
+#include "platform/core/Log.h"
 #include "platform/engine/Engine.h"
 
 namespace {
 platform::KeyValueStore& Store() { return *platform::Engine::Current().services().store; }
 }  // namespace
 
-float SaveDataManager::HighScore() { return GetFloatData("HighScore"); }
+namespace {
+
+// A stored score that no run can have made (damaged, or written by hand) would show as "infm" or
+// "-1.00m" and could never be beaten: it reads as absent, with one warning per value.
+float ReadScore(const std::string& key) {
+  const std::optional<double> stored = Store().GetFloat(key);
+  if (!stored) return 0;
+  if (std::isfinite(*stored) && *stored >= 0 && *stored <= std::numeric_limits<float>::max()) {
+    return static_cast<float>(*stored);
+  }
+  static std::set<std::string> warned;
+  std::ostringstream text;
+  text.imbue(std::locale::classic());
+  text << "saved data: \"" << key << "\" holds " << *stored << ", which is no score; read as absent";
+  if (warned.insert(text.str()).second) platform::Log::Warning(text.str());
+  return 0;
+}
+
+}  // namespace
+
+float SaveDataManager::HighScore() { return ReadScore("HighScore"); }
 void SaveDataManager::HighScore(float value) {
   SaveFloatData("HighScore", value);
   RankingManager::ChangeScore();
 }
-float SaveDataManager::PreviousScore() { return GetFloatData("PreviousScore"); }
+float SaveDataManager::PreviousScore() { return ReadScore("PreviousScore"); }
 void SaveDataManager::PreviousScore(float value) { SaveFloatData("PreviousScore", value); }
 bool SaveDataManager::IsFirstPlay() { return GetIntData("IsFirstPlay", 1) == 1; }
 void SaveDataManager::IsFirstPlay(bool value) { SaveIntData("IsFirstPlay", value ? 1 : 0); }

@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "platform/core/CharConv.h"
 #include "platform/core/GameObject.h"
 #include "platform/core/Time.h"
 #include "platform/render/Camera.h"
@@ -84,7 +85,7 @@ platform::SpriteRenderer& StageGimmick::RequireSprite(const platform::Ref<platfo
                                                       std::string_view kind, std::string_view part) {
   platform::GameObject* o = object.Get();
   platform::SpriteRenderer* sprite = o ? o->GetComponent<platform::SpriteRenderer>() : nullptr;
-  if (!sprite) throw std::runtime_error(std::string(kind) + ": " + std::string(part) + " has no sprite");
+  if (!sprite) platform::FailWiring(kind, part, "has no sprite");
   return *sprite;
 }
 
@@ -145,7 +146,7 @@ Status ReadFloat(std::string_view text, float& out) {
   const char first = (*s)[s->front() == '-' ? 1 : 0];
   if (!IsDigit(first) && first != '.') return Status::Invalid;
   float value = 0;
-  const auto [end, ec] = std::from_chars(s->data(), s->data() + s->size(), value, std::chars_format::general);
+  const auto [end, ec] = platform::FromChars(s->data(), s->data() + s->size(), value);
   if (ec == std::errc::result_out_of_range) return Status::OutOfRange;
   if (ec != std::errc() || end != s->data() + s->size()) return Status::Invalid;
   if (!std::isfinite(value)) return Status::OutOfRange;
@@ -213,7 +214,7 @@ std::string FormatInt(std::int32_t value) {
 std::string FormatFloat(float value) {
   std::array<char, 32> buffer{};
   const auto result =
-      std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::general, 7);
+      platform::ToChars(buffer.data(), buffer.data() + buffer.size(), value, 7);
   return std::string(buffer.data(), result.ptr);
 }
 

@@ -1,5 +1,9 @@
 #pragma once
 
+// gimmicks/: the obstacle contract (this file): StageGimmick, SlidingGimmick, the wall pair, and
+// the parameter field tables each kind reads and writes its list with; then one file per kind:
+// SpinBar, CrashWall, MoveHole, MoveWall, FlyingEnemy.
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>

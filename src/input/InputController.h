@@ -1,7 +1,10 @@
 #pragma once
 
-#include "platform/core/Listeners.h"
+// input/: the game's one input action, raised once per touch, tap key or click on the input
+// surface, and the listeners the driver and the player hang on it.
+
 #include "platform/core/Component.h"
+#include "platform/core/Listeners.h"
 #include "platform/ui/Widget.h"
 
 // The abstract source of the game's one input action, raised once per touch.

@@ -5,6 +5,7 @@
 
 #include "flow/SaveDataManager.h"
 #include "platform/engine/Engine.h"
+#include "platform/core/CharConv.h"
 #include "platform/core/Log.h"
 #include "platform/services/MobileBackend.h"
 #include "platform/ui/Graphic.h"
@@ -23,7 +24,7 @@ constexpr const char* kContentPath = "Canvas/RankingPanel/Scroll View/Viewport/C
 // A float as the shortest text that reads back as the same number: a whole score has no decimals.
 std::string General(float value) {
   char buf[32];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value);
+  auto [end, ec] = platform::ToChars(buf, buf + sizeof buf, value);
   return ec == std::errc() ? std::string(buf, end) : std::to_string(value);
 }
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// online/: the online ranking (RankingManager, this file), the rewarded video
+// (RewardVideoManager), the screen capture (CaptureScreen) and sharing (SNSShare, UIShareButton).
+
 #include <cstdint>
 #include <memory>
 #include <string>

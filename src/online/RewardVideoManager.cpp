@@ -5,8 +5,12 @@
 #include "platform/services/RewardedVideo.h"
 #include "platform/ui/Graphic.h"
 
+RewardVideoManager* RewardVideoManager::Instance() {
+  return platform::Engine::Current().scene().Single<RewardVideoManager>();
+}
+
 void RewardVideoManager::OnCreate() {
-  if (!_instance) _instance = platform::Ref<RewardVideoManager>(this);
+  scene().RegisterSingle(*this);
 }
 
 void RewardVideoManager::Start() {

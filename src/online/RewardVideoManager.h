@@ -18,7 +18,7 @@ class RewardVideoManager : public platform::Component {
   using Callback = std::function<void()>;
 
   // The registered instance; null when none lives.
-  static RewardVideoManager* Instance() { return _instance.Get(); }
+  static RewardVideoManager* Instance();
 
   void loadVideo();
   bool CheckVideo() const;
@@ -39,6 +39,4 @@ class RewardVideoManager : public platform::Component {
   Callback finishCallback;
   Callback failedCallback;
 
- private:
-  static inline platform::Ref<RewardVideoManager> _instance;
 };

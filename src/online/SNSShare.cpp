@@ -1,10 +1,7 @@
 #include "online/SNSShare.h"
 
 #include <algorithm>
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
-#include <stop_token>
 #include <system_error>
 #include <utility>
 
@@ -53,11 +50,9 @@ void SNSShare::ShareImage(const std::string& text, const std::optional<std::stri
 void SNSShare::CheckScreenshot(const std::string& uri, std::function<void(CheckResult)> done,
                                std::function<bool()> ready) {
   Engine::Current().background().Run(
-      [uri, done = std::move(done), ready = std::move(ready)](std::stop_token stop) -> std::function<void()> {
+      [uri, done = std::move(done), ready = std::move(ready)](platform::StopToken stop) -> std::function<void()> {
         using Clock = std::chrono::steady_clock;
         const Clock::time_point deadline = Clock::now() + kCheckTimeout;
-        std::mutex mutex;
-        std::condition_variable_any wake;
         CheckResult result;
         for (;;) {
           std::error_code error;
@@ -71,12 +66,8 @@ void SNSShare::CheckScreenshot(const std::string& uri, std::function<void(CheckR
             break;
           }
           if (Clock::now() >= deadline) break;
-          std::unique_lock lock(mutex);
           // Returns early when the engine goes away; then nothing is delivered anyway.
-          if (wake.wait_until(lock, stop, std::min(deadline, Clock::now() + kCheckInterval), [] { return false; }) ||
-              stop.stop_requested()) {
-            return {};
-          }
+          if (stop.wait_until(std::min(deadline, Clock::now() + kCheckInterval))) return {};
         }
         return [done, result] { done(result); };
       });

@@ -1,5 +1,8 @@
 #pragma once
 
+// player/: the player (this file): flaps, contacts, screen-out, death and revive looks; and
+// CameraController, the camera's chase, reset and shake.
+
 #include "platform/core/Component.h"
 #include "platform/core/Handle.h"
 #include "platform/core/Math.h"

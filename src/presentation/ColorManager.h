@@ -1,5 +1,9 @@
 #pragma once
 
+// presentation/: sound players (SoundPlayer, SEPlayer, BGMPlayer, SoundList), effects
+// (EffectPlayer, EffectList, FloatingLabel), the colour scheme (ColorManager, this file;
+// BackdropTint) and vibration (VibrationPlayer).
+
 #include <vector>
 
 #include "platform/core/Component.h"

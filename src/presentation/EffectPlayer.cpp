@@ -4,15 +4,12 @@
 #include "platform/engine/Engine.h"
 
 EffectPlayer* EffectPlayer::Instance() {
-  return platform::CachedWithTag(instance, "EffectPlayer");
+  return platform::Engine::Current().scene().Single<EffectPlayer>("EffectPlayer");
 }
 
 void EffectPlayer::OnCreate() {
-  if (EffectPlayer* held = instance.Get(); held && held != this) {
-    scene().Remove(gameObject());
-    return;
-  }
-  instance = platform::Ref<EffectPlayer>(this);
+  // A second one in the scene stands down: effects have one player.
+  if (&scene().RegisterSingle(*this) != this) scene().Remove(gameObject());
 }
 
 platform::GameObject& EffectPlayer::Create(platform::GameObject& target, const std::string& keyname) {

@@ -27,5 +27,4 @@ class EffectPlayer : public platform::Component {
   void OnCreate() override;
 
  private:
-  static inline platform::Ref<EffectPlayer> instance;
 };

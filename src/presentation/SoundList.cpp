@@ -39,7 +39,7 @@ SoundList SoundList::FromJson(const nlohmann::json& json, const std::string& ass
       platform::Log::Error(where + " (\"" + sound.key_name + "\") has no \"audio_clip\"");
     } else {
       try {
-        sound.audio_clip = platform::AudioDevice::Current().LoadClip(assetsFolder + "/" + entry["audio_clip"].get<std::string>());
+        sound.audio_clip = platform::Engine::Current().services().audio->LoadClip(assetsFolder + "/" + entry["audio_clip"].get<std::string>());
       } catch (const std::exception& e) {
         platform::Log::Error(where + " (\"" + sound.key_name + "\"): " + e.what());
       }

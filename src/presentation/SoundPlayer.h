@@ -29,22 +29,19 @@ class SoundPlayer : public platform::Component {
  protected:
   SoundList soundList;
 
- private:
-  static inline platform::Ref<T> instance;
 };
 
 template <class T>
 T* SoundPlayer<T>::Instance() {
-  return platform::CachedWithTag(instance, T::kTag);
+  return platform::Engine::Current().scene().Single<T>(T::kTag);
 }
 
 template <class T>
 void SoundPlayer<T>::OnCreate() {
   T* self = static_cast<T*>(this);
-  if (T* held = instance.Get(); held && held != self) {
+  if (&scene().RegisterSingle<T>(*self) != self) {
     scene().Remove(gameObject());
     return;
   }
-  instance = platform::Ref<T>(self);
   scene().KeepAcrossLoads(gameObject());
 }

@@ -1,10 +1,10 @@
 #include "platform/engine/Engine.h"
 #include "platform/render/Particles.h"
 #include "platform/render/Sprite.h"
+#include "scenes/DrawOrder.h"
 #include "scenes/Scenes.h"
 #include "score/BreakLine.h"
 #include "score/BreakTarget.h"
-#include "scenes/DrawOrder.h"
 
 using namespace platform;
 

@@ -17,6 +17,7 @@
 #include "player/Player.h"
 #include "presentation/BackdropTint.h"
 #include "presentation/ColorManager.h"
+#include "scenes/DrawOrder.h"
 #include "scenes/GimmickTemplates.h"
 #include "scenes/PresentationTemplates.h"
 #include "scenes/Scenes.h"
@@ -25,7 +26,6 @@
 #include "score/BreakTarget.h"
 #include "score/ScoreManager.h"
 #include "stage/StageManager.h"
-#include "scenes/DrawOrder.h"
 
 using namespace platform;
 

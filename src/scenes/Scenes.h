@@ -1,5 +1,9 @@
 #pragma once
 
+// scenes/: the authored scenes and object templates, built by code: GameScene and GameSceneUI for
+// the climb and its interface, RankingScene, PlayerLooks, and the templates of break lines, stages,
+// gimmicks and presentation. DrawOrder.h holds every draw order.
+
 namespace platform {
 class Engine;
 class GameObject;

@@ -1,8 +1,8 @@
 #include "platform/engine/Engine.h"
 #include "platform/render/Sprite.h"
-#include "stage/StageFactory.h"
-#include "scenes/Scenes.h"
 #include "scenes/DrawOrder.h"
+#include "scenes/Scenes.h"
+#include "stage/StageFactory.h"
 
 using namespace platform;
 

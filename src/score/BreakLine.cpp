@@ -1,4 +1,5 @@
 #include "score/BreakLine.h"
+
 #include "score/BreakTarget.h"
 
 #include <cmath>

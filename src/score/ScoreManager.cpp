@@ -3,7 +3,7 @@
 #include "platform/engine/Engine.h"
 
 ScoreManager* ScoreManager::Instance() {
-  return platform::CachedWithTag(instance, "GameController");
+  return platform::Engine::Current().scene().Single<ScoreManager>("GameController");
 }
 
 void ScoreManager::Start() {

@@ -1,5 +1,8 @@
 #pragma once
 
+// score/: ScoreManager (this file), the score and greatest height of a run; BreakLineGenerator
+// spawns the lines; BreakLine scores a pass through its area; BreakTarget adds the combo bonus.
+
 #include "platform/core/Component.h"
 #include "platform/core/Handle.h"
 
@@ -23,5 +26,4 @@ class ScoreManager : public platform::Component {
   void CalculateScore();
   float score_ = 0;
   float maxHeight_ = 0;
-  static inline platform::Ref<ScoreManager> instance;
 };

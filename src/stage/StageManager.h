@@ -1,5 +1,9 @@
 #pragma once
 
+// stage/: the course. StageData.h holds the stage-data model, GimmickList the template names;
+// StageRandomizer draws a stage by level; StageFactory builds and removes stage groups;
+// StageManager (this file) keeps three around the player; DecodeManager lays a stage's gimmicks.
+
 #include <memory>
 
 #include "platform/core/Component.h"

@@ -1,5 +1,9 @@
 #pragma once
 
+// ui/: panels brought up and down by game state: GameUI (this file) the base, FadeUI the fading
+// panel, GameUICanvas the watcher of the state; UIReStart and UIReviveButton on the result screen;
+// ScoreLabels, Localization, PauseButton, Blink, SettingsPanel, EscapeBack.
+
 #include <functional>
 #include <memory>
 #include <vector>

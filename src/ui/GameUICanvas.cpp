@@ -12,7 +12,7 @@ GameState GameUICanvas::ReadState() const {
 
 namespace {
 bool Contains(const std::vector<GameState>& states, GameState state) {
-  return std::ranges::find(states, state) != states.end();
+  return std::find(states.begin(), states.end(), state) != states.end();
 }
 }  // namespace
 

@@ -28,7 +28,7 @@ Settings& Choices() { return platform::Engine::Current().services().settings; }
 
 }  // namespace
 
-SettingsPanel* SettingsPanel::Instance() { return platform::CachedWithTag(instance, "SettingsPanel"); }
+SettingsPanel* SettingsPanel::Instance() { return platform::Engine::Current().scene().Single<SettingsPanel>("SettingsPanel"); }
 
 bool SettingsPanel::MayOpen() {
   GameManager* gm = GameManager::Instance();

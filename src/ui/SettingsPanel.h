@@ -76,7 +76,6 @@ class SettingsPanel : public platform::Component {
   std::size_t focus_ = 0;
   int filter_ = 0;
   std::string languageAtOpen_;
-  static inline platform::Ref<SettingsPanel> instance;
 };
 
 // Everything a desktop player expects that is not a control of its own: the cursor is hidden in

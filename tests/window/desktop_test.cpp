@@ -109,14 +109,13 @@ TEST(DesktopWindow, AControllerPluggedInWhileRunningTapsPausesAndRumblesOnlyWhen
   EXPECT_EQ(g.state(), GameState::Play);
 
   // As the program does: a connected controller takes the pulses.
-  std::unique_ptr<Vibrator> previous = Vibrator::Install(std::make_unique<ControllerVibrator>());
+  g.engine->services().vibrator = std::make_unique<ControllerVibrator>();
   rumbles = 0;
   VibrationPlayer::Vibrate(VibrationType::Normal);
   EXPECT_EQ(rumbles, 1);
   g.settings().Set(Toggle::Vibration, false);
   VibrationPlayer::Vibrate(VibrationType::Normal);
   EXPECT_EQ(rumbles, 1) << "no rumble while vibration is off";
-  Vibrator::Install(std::move(previous));
   SDL_JoystickDetachVirtual(index);
   g.Frames(2);
 }

@@ -6,25 +6,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "platform/audio/HeadlessAudio.h"
-#include "platform/core/InstalledSlot.h"
-
 namespace platform {
-namespace {
-using Slot = InstalledSlot<AudioDevice, HeadlessAudioDevice>;
-}  // namespace
-
-AudioDevice& AudioDevice::Current() { return Slot::Current(); }
-
-std::unique_ptr<AudioDevice> AudioDevice::Install(std::unique_ptr<AudioDevice> device) {
-  return Slot::Install(std::move(device));
-}
-
-ScopedAudioDevice::ScopedAudioDevice(std::unique_ptr<AudioDevice> device)
-    : previous_(AudioDevice::Install(std::move(device))) {}
-
-ScopedAudioDevice::~ScopedAudioDevice() { AudioDevice::Install(std::move(previous_)); }
-
 namespace {
 
 std::uint32_t Le32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t{p[3]} << 24; }

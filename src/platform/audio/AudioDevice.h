@@ -40,26 +40,6 @@ class AudioDevice {
   virtual void Stop(VoiceId voice) = 0;
   virtual void SetVolume(VoiceId voice, float volume) = 0;
   virtual bool IsPlaying(VoiceId voice) const = 0;
-
-  // The device sources play on. Until the program installs one it is a silent device that keeps
-  // a real one's timing, so that a run without sound behaves the same.
-  static AudioDevice& Current();
-  // Installs `device` (null: a fresh silent one) and hands back the one it replaces.
-  static std::unique_ptr<AudioDevice> Install(std::unique_ptr<AudioDevice> device);
-};
-
-// Installs a device for the life of a scope, then puts the previous one back. Declare it before
-// the engine, so that every source has stopped before its device goes.
-class ScopedAudioDevice {
- public:
-  explicit ScopedAudioDevice(std::unique_ptr<AudioDevice> device);
-  ~ScopedAudioDevice();
-  ScopedAudioDevice(const ScopedAudioDevice&) = delete;
-  ScopedAudioDevice& operator=(const ScopedAudioDevice&) = delete;
-  AudioDevice& device() const { return AudioDevice::Current(); }
-
- private:
-  std::unique_ptr<AudioDevice> previous_;
 };
 
 // The length in seconds of a WAV file's sound. Throws std::runtime_error naming the file.

@@ -2,30 +2,35 @@
 
 #include <algorithm>
 
+#include "platform/engine/Engine.h"
+
 namespace platform {
+namespace {
+AudioDevice& Device() { return *Engine::Current().services().audio; }
+}  // namespace
 
 void AudioSource::setVolume(float volume) {
   volume_ = std::clamp(volume, 0.0f, 1.0f);
-  if (voice_) AudioDevice::Current().SetVolume(voice_, DeviceVolume());
+  if (voice_) Device().SetVolume(voice_, DeviceVolume());
 }
 
 void AudioSource::setMuted(bool muted) {
   if (muted_ == muted) return;
   muted_ = muted;
-  if (voice_) AudioDevice::Current().SetVolume(voice_, DeviceVolume());
+  if (voice_) Device().SetVolume(voice_, DeviceVolume());
 }
 
 void AudioSource::Play() {
   Stop();
-  if (clip) voice_ = AudioDevice::Current().Play(*clip, DeviceVolume(), loop);
+  if (clip) voice_ = Device().Play(*clip, DeviceVolume(), loop);
 }
 
 void AudioSource::Stop() {
-  if (voice_) AudioDevice::Current().Stop(voice_);
+  if (voice_) Device().Stop(voice_);
   voice_ = 0;
 }
 
-bool AudioSource::isPlaying() const { return voice_ && AudioDevice::Current().IsPlaying(voice_); }
+bool AudioSource::isPlaying() const { return voice_ && Device().IsPlaying(voice_); }
 
 void AudioSource::OnEnable() {
   if (playOnAwake && !awoken_) Play();

@@ -9,8 +9,8 @@
 namespace platform {
 
 BackgroundWork::~BackgroundWork() {
-  for (auto& job : jobs_) job->thread.request_stop();
-  // Each jthread joins as its job goes.
+  for (auto& job : jobs_) job->stop.request_stop();
+  // Each thread joins as its job goes.
   jobs_.clear();
 }
 
@@ -18,7 +18,7 @@ void BackgroundWork::Run(Work work) {
   auto job = std::make_unique<Job>();
   Job* j = job.get();
   jobs_.push_back(std::move(job));
-  j->thread = std::jthread([j, work = std::move(work)](std::stop_token stop) {
+  auto run = [j, work = std::move(work), stop = j->stop.get_token()] {
     std::function<void()> completion;
     try {
       completion = work(stop);
@@ -30,7 +30,12 @@ void BackgroundWork::Run(Work work) {
     }
     j->completion = std::move(completion);
     j->done.store(true, std::memory_order_release);
-  });
+  };
+#ifdef PLIMBO_NO_THREADS
+  run();
+#else
+  j->thread = std::thread(std::move(run));
+#endif
 }
 
 void BackgroundWork::Deliver() {
@@ -40,7 +45,7 @@ void BackgroundWork::Deliver() {
       ++it;
       continue;
     }
-    (*it)->thread.join();
+    if ((*it)->thread.joinable()) (*it)->thread.join();
     ready.push_back(std::move((*it)->completion));
     it = jobs_.erase(it);
   }

@@ -1,5 +1,8 @@
 #include "platform/core/Handle.h"
 
+#include <stdexcept>
+#include <string>
+
 #include <vector>
 
 namespace platform {
@@ -51,6 +54,12 @@ GameObject* ObjectTable::Resolve(ObjectId id) {
   if (id.index == 0 || id.index >= t.slots.size()) return nullptr;
   const Slot& slot = t.slots[id.index];
   return slot.generation == id.generation ? slot.object : nullptr;
+}
+
+void ThrowMissingTarget() { throw std::runtime_error("a reference to a missing or removed object"); }
+
+void FailWiring(std::string_view component, std::string_view field, std::string_view problem) {
+  throw std::runtime_error(std::string(component) + ": " + std::string(field) + " " + std::string(problem));
 }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 #include <type_traits>
 
 namespace platform {
@@ -23,6 +24,8 @@ class ObjectTable {
   static GameObject* Resolve(ObjectId id);
 };
 
+[[noreturn]] void ThrowMissingTarget();
+
 // A handle that knows when its target is gone. For a component type it resolves through the
 // component's scene object: components live exactly as long as their object.
 template <class T>
@@ -37,8 +40,14 @@ class Ref {
     GameObject* owner = ObjectTable::Resolve(id_);
     return owner ? target_ : nullptr;
   }
-  T* operator->() const { return Get(); }
-  T& operator*() const { return *Get(); }
+  // Dereferencing a reference whose target is missing or gone throws (see Require, which names
+  // the field); it never reaches a dangling or null target.
+  T* operator->() const { return &operator*(); }
+  T& operator*() const {
+    T* target = Get();
+    if (!target) ThrowMissingTarget();
+    return *target;
+  }
   explicit operator bool() const { return Get() != nullptr; }
   bool operator==(const Ref& other) const { return Get() == other.Get(); }
   void Reset() { *this = Ref(); }
@@ -47,6 +56,18 @@ class Ref {
   ObjectId id_{};
   T* target_ = nullptr;
 };
+
+// A reference that a component cannot do without, wired by its scene builder or found at its
+// start: a missing one becomes one error line that names the component and the field
+// ("GameManager: input is not set"), through the engine's guard around every component call, and
+// ends that call only. `problem` says what is wrong when it is more than a missing target.
+[[noreturn]] void FailWiring(std::string_view component, std::string_view field, std::string_view problem);
+
+template <class T>
+T& Require(const Ref<T>& ref, std::string_view component, std::string_view field) {
+  if (T* target = ref.Get()) return *target;
+  FailWiring(component, field, "is not set");
+}
 
 }  // namespace platform
 

@@ -240,7 +240,7 @@ void Scene::CancelSequence(std::uint64_t id) {
 }
 
 bool Scene::HasSequence(std::uint64_t id) const {
-  return std::ranges::any_of(sequences_, [id](const Sequence& s) { return s.id == id && !s.dead; });
+  return std::any_of(sequences_.begin(), sequences_.end(), [id](const Sequence& s) { return s.id == id && !s.dead; });
 }
 
 void SequenceHandle::Cancel() {

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeindex>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -38,6 +40,21 @@ class Scene {
 
   // The first active object with this tag, in creation order; null when there is none. Served from
   // an index, never a walk of the scene.
+  // The scene's one T (its run driver, main camera, a sound player): the one registered with
+  // RegisterSingle while it lives; else the T on the first active object tagged `tag`, kept until
+  // its object is gone. Null when there is none. This is the one way to reach such an object.
+  template <class T>
+  T* Single(std::string_view tag = {});
+  // Makes `component` the scene's one T unless a living one is registered already, and returns
+  // whichever is. An object kept across loads stays registered through them.
+  template <class T>
+  T& RegisterSingle(T& component);
+  // Forgets the T found last, so that the next Single looks again.
+  template <class T>
+  void ForgetSingle() {
+    singles_.erase(std::type_index(typeid(T)));
+  }
+
   GameObject* FindWithTag(std::string_view tag) const;
   // Every active object with this tag, in creation order.
   std::vector<GameObject*> FindAllWithTag(std::string_view tag) const;
@@ -123,6 +140,7 @@ class Scene {
   std::vector<Component*> startWaiting_;
   std::vector<Component*> batch_;
   std::vector<Sequence> sequences_;
+  std::unordered_map<std::type_index, Ref<Component>> singles_;
   std::uint64_t nextSequenceId_ = 1;
   std::vector<RemovalTimer> timers_;
   std::vector<GameObject*> removed_;
@@ -144,6 +162,24 @@ void Scene::Guard(Component& component, const char* hook, Fn&& fn) {
   } catch (...) {
     LogComponentError(component, hook, "unknown exception");
   }
+}
+
+template <class T>
+T* Scene::Single(std::string_view tag) {
+  Ref<Component>& held = singles_[std::type_index(typeid(T))];
+  if (Component* c = held.Get()) return static_cast<T*>(c);
+  GameObject* o = tag.empty() ? nullptr : FindWithTag(tag);
+  T* found = o ? o->GetComponent<T>() : nullptr;
+  held = Ref<Component>(found);
+  return found;
+}
+
+template <class T>
+T& Scene::RegisterSingle(T& component) {
+  Ref<Component>& held = singles_[std::type_index(typeid(T))];
+  if (Component* c = held.Get()) return *static_cast<T*>(c);
+  held = Ref<Component>(&component);
+  return component;
 }
 
 }  // namespace platform

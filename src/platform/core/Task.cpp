@@ -4,7 +4,7 @@
 
 namespace platform {
 
-void Task::promise_type::Awaiter::await_suspend(std::coroutine_handle<>) noexcept {
+void Task::promise_type::Awaiter::await_suspend(coro::coroutine_handle<>) noexcept {
   promise.wait = wait;
   promise.remaining = seconds;
   promise.waitFrame = Time::frameCount();

@@ -1,9 +1,10 @@
 #pragma once
 
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <utility>
+
+#include "platform/core/Coroutine.h"
 
 namespace platform {
 
@@ -29,9 +30,9 @@ class Task {
     long waitFrame = -1;  // the frame in which the current wait began; it never ends in that frame
     std::exception_ptr error;
 
-    Task get_return_object() { return Task(std::coroutine_handle<promise_type>::from_promise(*this)); }
-    std::suspend_always initial_suspend() noexcept { return {}; }
-    std::suspend_always final_suspend() noexcept { return {}; }
+    Task get_return_object() { return Task(coro::coroutine_handle<promise_type>::from_promise(*this)); }
+    coro::suspend_always initial_suspend() noexcept { return {}; }
+    coro::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     void unhandled_exception() { error = std::current_exception(); }
 
@@ -40,14 +41,14 @@ class Task {
       Wait wait;
       double seconds;
       bool await_ready() const noexcept { return false; }
-      void await_suspend(std::coroutine_handle<>) noexcept;
+      void await_suspend(coro::coroutine_handle<>) noexcept;
       void await_resume() const noexcept {}
     };
     Awaiter await_transform(NextFrame) { return {*this, Wait::Frame, 0}; }
     Awaiter await_transform(WaitSeconds w) { return {*this, Wait::Scaled, w.seconds}; }
     Awaiter await_transform(WaitRealSeconds w) { return {*this, Wait::Real, w.seconds}; }
   };
-  using Handle = std::coroutine_handle<promise_type>;
+  using Handle = coro::coroutine_handle<promise_type>;
 
   Task() = default;
   explicit Task(Handle h) : handle_(h) {}

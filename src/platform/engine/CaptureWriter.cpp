@@ -38,7 +38,20 @@ bool CaptureWriter::WriteAndRename(const std::string& path, const std::function<
   return true;
 }
 
+void CaptureWriter::Process(Job& job) {
+  const bool drawn = !job.image.render || job.image.render(job.image);
+  job.ok = drawn && WriteAndRename(job.path, [&job](const std::string& to) { return job.encode(job.image, to); });
+  job.image = {};
+}
+
 void CaptureWriter::Write(FrameImage image, std::string path, Encoder encode, Done done) {
+#ifdef PLIMBO_NO_THREADS
+  Job job{std::move(image), std::move(path), std::move(encode), std::move(done)};
+  Process(job);
+  std::lock_guard lock(mutex_);
+  done_.push_back(std::move(job));
+  return;
+#endif
   {
     std::lock_guard lock(mutex_);
     queue_.push_back({std::move(image), std::move(path), std::move(encode), std::move(done)});
@@ -57,9 +70,7 @@ void CaptureWriter::Run() {
     Job job = std::move(queue_.front());
     queue_.pop_front();
     lock.unlock();
-    const bool drawn = !job.image.render || job.image.render(job.image);
-    job.ok = drawn && WriteAndRename(job.path, [&job](const std::string& to) { return job.encode(job.image, to); });
-    job.image = {};
+    Process(job);
     lock.lock();
     done_.push_back(std::move(job));
     --busy_;

@@ -15,7 +15,8 @@ namespace platform {
 // Writes screen captures off the main thread. Each picture goes to a temporary file beside its
 // path and is renamed onto the path only once complete, so a reader (or a process killed
 // mid-write) never sees a truncated file under the real name. Captures are written in the order
-// they were asked for; their callbacks run on the main thread, from Deliver().
+// they were asked for; their callbacks run on the main thread, from Deliver(). A build without
+// threads (a browser page) writes each picture at once, in Write().
 class CaptureWriter {
  public:
   // Encodes a picture to a file; runs on the worker, so it may touch nothing but its arguments.
@@ -49,6 +50,7 @@ class CaptureWriter {
     bool ok = false;
   };
   void Run();
+  static void Process(Job& job);
 
   mutable std::mutex mutex_;
   std::condition_variable wake_;

@@ -27,8 +27,11 @@ Engine::Engine(Backend& backend) : backend_(backend), scene_(std::make_unique<Sc
 }
 
 Engine::~Engine() {
-  // Their callbacks may reach into the scene, so they run while it still stands.
+  // Their callbacks may reach into the scene, so they run while it still stands: the last
+  // captures, then the online answers still owed (a best score sent just before quitting, a
+  // registration under way, whose identifier the device must keep).
   captureWriter_.Finish();
+  if (services_.mobileBackend) services_.mobileBackend->Finish(MobileBackend::kShutdownBudget);
   scene_->Unload("");
   // Objects kept across loads go last.
   for (GameObject* root : std::vector<GameObject*>(scene_->roots())) scene_->Remove(*root);

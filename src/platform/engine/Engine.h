@@ -1,5 +1,10 @@
 #pragma once
 
+// platform/: the engine layer, portable and unaware of the game. core/ (objects, scenes, handles,
+// listeners, sequences; nothing above it), engine/ (this frame loop and the service registry),
+// physics/, render/, ui/, audio/, services/; the backends sdl/, headless/, net/ and web/ are the only
+// folders that include their libraries, and only the program picks them.
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -9,6 +14,7 @@
 #include <vector>
 
 #include "platform/Backend.h"
+#include "platform/audio/HeadlessAudio.h"
 #include "platform/core/BackgroundWork.h"
 #include "platform/core/CallbackList.h"
 #include "platform/core/Listeners.h"
@@ -24,11 +30,21 @@
 #include "platform/services/NativeShare.h"
 #include "platform/services/RewardedVideo.h"
 #include "platform/services/Settings.h"
+#include "platform/services/Vibrator.h"
 #include "platform/ui/EventSystem.h"
 
 namespace platform {
 
-// The outside services, each behind its interface; the program fills them in at start-up.
+// The one registry of outside services, each behind its interface, owned by the running engine and
+// reached through Engine::Current().services(). Every entry starts as a stand-in that works
+// offline on one machine, so tests and a bare engine need no set-up; the program replaces entries
+// at start-up. Entries are never null.
+//
+// Adding a service: declare its interface and its stand-in under platform/services/ (a real
+// implementation that needs a library goes in that library's backend folder), add one field
+// here with the stand-in as its default, and let the program put the real one in. A service that
+// must deliver on the main thread polls from a frame hook (AddFrameHook), added by its
+// constructor or by the program. The scene is gone before any entry is destroyed.
 struct Services {
   std::string dataFolder;   // empty: nothing is written to disk
   // "ja" or "en": the device's language as the game sees it (Japanese, or English for any other).
@@ -43,6 +59,10 @@ struct Services {
   // keeps its records in memory; the program puts the configured backend here.
   std::unique_ptr<MobileBackend> mobileBackend = std::make_unique<LocalMobileBackend>();
   std::unique_ptr<NativeShare> share = std::make_unique<LoggedShare>();
+  // Sound output: until the program opens a device, a silent one that keeps a real one's timing,
+  // so that a run without sound behaves the same.
+  std::unique_ptr<AudioDevice> audio = std::make_unique<HeadlessAudioDevice>();
+  std::unique_ptr<Vibrator> vibrator = std::make_unique<LogVibrator>();
 };
 
 // The frame loop. One frame, Iterate():
@@ -180,14 +200,5 @@ class Engine {
   Services services_;
 };
 
-// For class-wide single-instance accessors: the cached component while it lives, else the T on
-// the first active object tagged `tag` in the running engine's scene, cached anew (null when none).
-template <class T>
-T* CachedWithTag(Ref<T>& cache, std::string_view tag) {
-  if (T* held = cache.Get()) return held;
-  GameObject* o = Engine::Current().scene().FindWithTag(tag);
-  cache = Ref<T>(o ? o->GetComponent<T>() : nullptr);
-  return cache.Get();
-}
 
 }  // namespace platform

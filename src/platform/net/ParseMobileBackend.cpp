@@ -3,10 +3,12 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdint>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <mutex>
@@ -100,8 +102,17 @@ struct ParseMobileBackend::Worker {
 
   // For a request that needs no exchange: it completes at the next poll like any other.
   void Finish(OnMain onMain, Outcome outcome) {
-    std::lock_guard lock(mutex);
-    finished.push_back({std::move(onMain), std::move(outcome)});
+    {
+      std::lock_guard lock(mutex);
+      finished.push_back({std::move(onMain), std::move(outcome)});
+    }
+    answered.notify_all();
+  }
+
+  // Whether an answer is waiting for the caller's thread, or one came before `deadline`.
+  bool WaitForAnswer(std::chrono::steady_clock::time_point deadline) {
+    std::unique_lock lock(mutex);
+    return answered.wait_until(lock, deadline, [&] { return !finished.empty(); });
   }
 
   void Push(Job job) {
@@ -138,8 +149,11 @@ struct ParseMobileBackend::Worker {
       } catch (const std::exception& e) {
         outcome.error = BadAnswer(std::string("unexpected answer (") + e.what() + ")");
       }
-      std::lock_guard lock(mutex);
-      finished.push_back({std::move(job.onMain), std::move(outcome)});
+      {
+        std::lock_guard lock(mutex);
+        finished.push_back({std::move(job.onMain), std::move(outcome)});
+      }
+      answered.notify_all();
       if (stopping) break;
     }
     if (curl) curl_easy_cleanup(curl);
@@ -434,6 +448,7 @@ struct ParseMobileBackend::Worker {
 
   std::mutex mutex;
   std::condition_variable wake;
+  std::condition_variable answered;
   std::deque<Job> jobs;
   std::vector<Finished> finished;
   std::atomic<bool> stopping{false};
@@ -547,6 +562,19 @@ void ParseMobileBackend::Poll() {
       Log::Error(std::string("a ranking completion failed: ") + e.what());
     }
   }
+}
+
+void ParseMobileBackend::Finish(std::chrono::milliseconds budget) {
+  const auto deadline = std::chrono::steady_clock::now() + budget;
+  for (;;) {
+    Poll();
+    if (pending_ <= 0) return;
+    if (!worker_->WaitForAnswer(deadline)) break;
+  }
+  char seconds[32];
+  std::snprintf(seconds, sizeof seconds, "%g", std::chrono::duration<double>(budget).count());
+  Log::Warning("ranking server: " + std::to_string(pending_) + (pending_ == 1 ? " request" : " requests") +
+               " dropped at shutdown: no answer within " + seconds + " s");
 }
 
 ParseSettings ParseSettingsFrom(std::string serverUrl, std::string appId, std::string clientKey) {

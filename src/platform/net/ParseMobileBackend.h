@@ -37,7 +37,7 @@ class ParseMobileBackend final : public MobileBackend {
  public:
   // `store` must outlive the backend; it is only touched from the thread that calls Poll().
   ParseMobileBackend(ParseSettings settings, KeyValueStore& store);
-  // Abandons what is still in flight at once (its completions never run).
+  // Abandons what is still in flight at once (its completions never run); Finish gives it time.
   ~ParseMobileBackend() override;
   ParseMobileBackend(const ParseMobileBackend&) = delete;
   ParseMobileBackend& operator=(const ParseMobileBackend&) = delete;
@@ -47,6 +47,7 @@ class ParseMobileBackend final : public MobileBackend {
   void Find(const CloudQuery& query, FindDone done) override;
   void Count(const CloudQuery& query, CountDone done) override;
   void Poll() override;
+  void Finish(std::chrono::milliseconds budget) override;
 
   // Requests whose completion has not run yet.
   int pending() const { return pending_; }

@@ -15,13 +15,12 @@ Vec3 Camera::WorldToViewportPoint(Vec3 w) const {
 }
 
 Camera* Camera::Main() {
-  static Ref<Camera> cached;
-  Camera* cam = cached.Get();
+  Scene& scene = Engine::Current().scene();
+  Camera* cam = scene.Single<Camera>("MainCamera");
   if (cam && cam->isActiveAndEnabled()) return cam;
-  GameObject* o = Engine::Current().scene().FindWithTag("MainCamera");
-  cam = o ? o->GetComponent<Camera>() : nullptr;
-  cached = Ref<Camera>(cam);
-  return cam;
+  // A hidden or disabled camera hands the role to the next one tagged.
+  scene.ForgetSingle<Camera>();
+  return scene.Single<Camera>("MainCamera");
 }
 
 }  // namespace platform

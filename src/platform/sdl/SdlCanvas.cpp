@@ -2,7 +2,9 @@
 
 #include <SDL_image.h>
 #include <SDL_ttf.h>
+#ifndef PLIMBO_PACKED_FONT
 #include <fontconfig/fontconfig.h>
+#endif
 
 #include <algorithm>
 #include <charconv>
@@ -74,10 +76,12 @@ bool InsetConvex(const std::vector<Vec2>& in, float d, std::vector<Vec2>& out) {
   return true;
 }
 
+#ifndef PLIMBO_PACKED_FONT
 // Kana and kanji that any font meant for Japanese has.
 bool CoversJapanese(FcCharSet* set) {
   return set && FcCharSetHasChar(set, 0x3042) && FcCharSetHasChar(set, 0x30A2) && FcCharSetHasChar(set, 0x6F22);
 }
+#endif
 
 // The font every text is drawn with, chosen once per process: the file named by the setting
 // PLIMBO_FONT when it opens, else the installed font fontconfig ranks first for Japanese sans-serif
@@ -101,6 +105,10 @@ FontChoice FindFont() {
     Log::Error(std::string("cannot open the font ") + setting + " (PLIMBO_FONT): " + TTF_GetError() +
                "; using an installed font");
   }
+#ifdef PLIMBO_PACKED_FONT
+  // A program that packs its font (the browser page) has no installed fonts to look through.
+  return {PLIMBO_PACKED_FONT, 0, true};
+#else
   FontChoice japanese, mono, fallback;
   if (FcConfig* config = FcInitLoadConfigAndFonts()) {
     FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("sans-serif:lang=ja"));
@@ -141,6 +149,7 @@ FontChoice FindFont() {
   Log::Error("no font is installed, so no text is drawn; install fonts-ipafont-gothic or set PLIMBO_FONT "
              "to a font file");
   return {};
+#endif
 }
 
 bool InitText() {

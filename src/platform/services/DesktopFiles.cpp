@@ -78,6 +78,10 @@ std::optional<std::string> WriteNewFile(const std::string& folder, const std::st
 }
 
 int StartProgram(const std::vector<std::string>& args, std::string& error) {
+#ifdef PLIMBO_NO_PROGRAMS
+  error = "this build cannot start programs" + (args.empty() ? std::string() : " (" + args[0] + ")");
+  return -1;
+#endif
   if (args.empty()) {
     error = "no program";
     return -1;
@@ -93,6 +97,10 @@ int StartProgram(const std::vector<std::string>& args, std::string& error) {
 }
 
 std::optional<std::string> ProgramOutputLine(const std::vector<std::string>& args) {
+#ifdef PLIMBO_NO_PROGRAMS
+  (void)args;
+  return std::nullopt;
+#endif
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return std::nullopt;
   posix_spawn_file_actions_t actions;

@@ -174,6 +174,11 @@ LocalMobileBackend::~LocalMobileBackend() {
   }
 }
 
+void LocalMobileBackend::Finish(std::chrono::milliseconds budget) {
+  const auto deadline = std::chrono::steady_clock::now() + budget;
+  while (!pending_.empty() && std::chrono::steady_clock::now() < deadline) Poll();
+}
+
 bool LocalMobileBackend::isOpen() const { return db_->handle != nullptr; }
 
 BackendError LocalMobileBackend::Failure(const std::string& what) {

@@ -40,6 +40,7 @@ class LocalMobileBackend : public MobileBackend {
   void Find(const CloudQuery& query, FindDone done) override;
   void Count(const CloudQuery& query, CountDone done) override;
   void Poll() override;
+  void Finish(std::chrono::milliseconds budget) override;
 
   // Queries without a limit get at most this many records, and no limit goes beyond kMaxLimit.
   static constexpr int kDefaultLimit = 100;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -105,8 +106,9 @@ struct CloudQuery {
 // on the main thread, from Poll() (which the engine calls once a frame, first thing in the frame,
 // before starts, input and frame steps), never inside the call that made the request. So a
 // completion always runs in a later frame than its request. A completion requested from inside
-// another completion runs at a later Poll, never the one under way. A backend destroyed with
-// requests pending drops their completions unrun (the engine destroys it after the scene).
+// another completion runs at a later Poll, never the one under way. Before the engine takes its
+// scene down it calls Finish, so that the last requests of a session still get their answers; a
+// backend destroyed with requests pending after that drops their completions unrun.
 //
 // A create's new identifier is written into the saved object on the main thread, right before its
 // completion, so a completion that is dropped leaves the object as it was.
@@ -131,6 +133,12 @@ class MobileBackend {
 
   // Runs the completions whose answers have arrived. Main thread only.
   virtual void Poll() = 0;
+
+  // At shutdown, while the scene still stands: carries out what is queued or under way and runs
+  // its completions (and what those ask for in turn) for at most `budget` of real time. What is
+  // still unanswered then is dropped, with one warning line that says how much.
+  virtual void Finish(std::chrono::milliseconds budget) { (void)budget; }
+  static constexpr std::chrono::milliseconds kShutdownBudget{3000};
 
   // The error every backend answers, without sending anything, for a save of an object whose
   // identifier was set to the empty text (an update before the record exists).

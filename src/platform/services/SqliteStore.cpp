@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <ctime>
 #include <filesystem>
@@ -28,8 +29,26 @@ struct Statement {
   explicit operator bool() const { return stmt != nullptr; }
 };
 
+// Why a file could not be opened as a store. Only a damaged file may be moved aside: a busy or
+// locked one is healthy and belongs to another copy of the game.
+enum class OpenFailure { None, Damaged, Busy, Other };
+
+OpenFailure Classify(int code) {
+  switch (code & 0xff) {
+    case SQLITE_NOTADB:
+    case SQLITE_CORRUPT:
+      return OpenFailure::Damaged;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED:
+      return OpenFailure::Busy;
+    default:
+      return OpenFailure::Other;
+  }
+}
+
 // Opens the file and proves it is a usable store: journal, schema and a quick integrity check.
-sqlite3* TryOpen(const std::string& path, std::string& error) {
+sqlite3* TryOpen(const std::string& path, std::string& error, OpenFailure& failure) {
+  failure = OpenFailure::Other;
   // The store holds the ranking's session, so it is the owner's alone; SQLite gives its journal
   // files the same mode.
   for (const std::string& file : {path, path + "-wal", path + "-shm"}) {
@@ -42,15 +61,17 @@ sqlite3* TryOpen(const std::string& path, std::string& error) {
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
     error = db ? sqlite3_errmsg(db) : "out of memory";
+    if (db) failure = Classify(sqlite3_extended_errcode(db));
     sqlite3_close(db);
     return nullptr;
   }
-  sqlite3_busy_timeout(db, 2000);
+  sqlite3_busy_timeout(db, SqliteStore::kBusyTimeoutMs);
   char* message = nullptr;
   const char* setup = "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;";
   if (sqlite3_exec(db, setup, nullptr, nullptr, &message) != SQLITE_OK ||
       sqlite3_exec(db, kSchema, nullptr, nullptr, &message) != SQLITE_OK) {
     error = message ? message : sqlite3_errmsg(db);
+    failure = Classify(sqlite3_extended_errcode(db));
     sqlite3_free(message);
     sqlite3_close(db);
     return nullptr;
@@ -61,14 +82,35 @@ sqlite3* TryOpen(const std::string& path, std::string& error) {
     if (check && sqlite3_step(check.stmt) == SQLITE_ROW) {
       const auto* verdict = reinterpret_cast<const char*>(sqlite3_column_text(check.stmt, 0));
       ok = verdict && std::string(verdict) == "ok";
+      failure = OpenFailure::Damaged;
+    } else {
+      failure = Classify(sqlite3_extended_errcode(db));
     }
   }
   if (!ok) {
-    error = "the integrity check failed";
+    error = failure == OpenFailure::Damaged ? "the integrity check failed" : sqlite3_errmsg(db);
     sqlite3_close(db);
     return nullptr;
   }
+  failure = OpenFailure::None;
   return db;
+}
+
+// A name beside `path` that no other file has: copies of the game started in the same second each
+// get their own, as the process id is part of it.
+std::string AsideName(const std::string& path, const std::string& stamp, int attempt) {
+  std::string name = path + ".corrupt-" + stamp + "-" + std::to_string(::getpid());
+  if (attempt > 0) name += "-" + std::to_string(attempt);
+  return name;
+}
+
+// Renames without replacing: fails when `to` exists, where a plain rename would overwrite it.
+bool RenameNoReplace(const std::string& from, const std::string& to, std::error_code& ec) {
+  if (::link(from.c_str(), to.c_str()) != 0 || ::unlink(from.c_str()) != 0) {
+    ec = std::error_code(errno, std::generic_category());
+    return false;
+  }
+  return true;
 }
 
 std::string Timestamp() {
@@ -84,28 +126,43 @@ std::string Timestamp() {
 
 std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path) {
   std::string error;
-  if (sqlite3* db = TryOpen(path, error)) return std::unique_ptr<SqliteStore>(new SqliteStore(db));
+  OpenFailure failure = OpenFailure::None;
+  if (sqlite3* db = TryOpen(path, error, failure)) return std::unique_ptr<SqliteStore>(new SqliteStore(db));
   if (!std::filesystem::exists(path)) {
-    Log::Error("saved data: cannot create " + path + ": " + error + "; this session's data will not be kept");
+    Log::Error("saved data: cannot create " + path + ": " + error + "; scores will not be kept this session");
+    return nullptr;
+  }
+  if (failure == OpenFailure::Busy) {
+    Log::Warning("saved data: " + path + " is in use by another program (" + error +
+                 "); this session keeps its scores in memory and leaves the file as it is");
+    return nullptr;
+  }
+  if (failure != OpenFailure::Damaged) {
+    Log::Error("saved data: cannot open " + path + ": " + error + "; scores will not be kept this session");
     return nullptr;
   }
   // Keep the unreadable file for inspection; the journal files go with it.
-  const std::string aside = path + ".corrupt-" + Timestamp();
   std::error_code ec;
-  std::filesystem::rename(path, aside, ec);
-  for (const char* suffix : {"-wal", "-shm"}) {
-    std::error_code ignored;
-    if (std::filesystem::exists(path + suffix)) std::filesystem::rename(path + suffix, aside + suffix, ignored);
+  std::string aside;
+  const std::string stamp = Timestamp();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    aside = AsideName(path, stamp, attempt);
+    ec.clear();
+    if (RenameNoReplace(path, aside, ec) || ec != std::errc::file_exists) break;
   }
   if (ec) {
     Log::Error("saved data: " + path + " is unreadable (" + error + ") and cannot be moved aside: " + ec.message() +
-               "; this session's data will not be kept");
+               "; scores will not be kept this session");
     return nullptr;
+  }
+  for (const char* suffix : {"-wal", "-shm"}) {
+    std::error_code ignored;
+    if (std::filesystem::exists(path + suffix)) RenameNoReplace(path + suffix, aside + suffix, ignored);
   }
   Log::Error("saved data: " + path + " was unreadable (" + error + "); moved it to " + aside + " and started afresh");
   std::string again;
-  if (sqlite3* db = TryOpen(path, again)) return std::unique_ptr<SqliteStore>(new SqliteStore(db));
-  Log::Error("saved data: cannot create " + path + ": " + again + "; this session's data will not be kept");
+  if (sqlite3* db = TryOpen(path, again, failure)) return std::unique_ptr<SqliteStore>(new SqliteStore(db));
+  Log::Error("saved data: cannot create " + path + ": " + again + "; scores will not be kept this session");
   return nullptr;
 }
 

@@ -13,9 +13,14 @@ namespace platform {
 // journal with full syncs, so it is on disk when the call returns and survives a crash.
 class SqliteStore : public KeyValueStore {
  public:
-  // Opens or creates the file. A file that cannot be read as a store is moved aside (never deleted)
-  // as "<file>.corrupt-<timestamp>" with one error line, and a fresh store takes its place. Returns
-  // null, with one error line, when no store can be opened at all.
+  // How long opening waits for another program's lock on the file.
+  static constexpr int kBusyTimeoutMs = 2000;
+
+  // Opens or creates the file. A file SQLite finds damaged or not a database is moved aside (never
+  // deleted, never over another file) as "<file>.corrupt-<timestamp>-<process>", with one error
+  // line, and a fresh store takes its place. A file another program still holds locked after the
+  // busy timeout is left untouched: null, with one warning line. Null, with one error line, when
+  // no store can be opened at all.
   static std::unique_ptr<SqliteStore> Open(const std::string& path);
   ~SqliteStore() override;
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/Backend.h"
-#include "platform/core/Listeners.h"
 #include "platform/core/Component.h"
+#include "platform/core/Listeners.h"
 #include "platform/core/Math.h"
 #include "platform/ui/Widget.h"
 

@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "platform/core/Listeners.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Listeners.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Graphic.h"
 

@@ -1,0 +1,189 @@
+// Plays the browser build in Debian's headless Chromium: the page loads with no console error, the
+// title is drawn, clicks make the player climb, a run ends, and the best score outlives a reload.
+//
+//   node browser_test.mjs PAGE_FOLDER SERVE_SCRIPT [--bench]
+//
+// --bench prints the page's figures instead (first frame, download size, CPU per frame) as JSON.
+import { spawn } from 'node:child_process';
+import { inflateSync } from 'node:zlib';
+import { chromium } from 'playwright-core';
+
+const [pageFolder, serveScript, ...flags] = process.argv.slice(2);
+const bench = flags.includes('--bench');
+
+function fail(message) {
+  throw new Error(message);
+}
+
+// The number of distinct colours in an 8-bit RGB or RGBA PNG (what screenshots are).
+function countColours(png) {
+  let pos = 8;
+  let width = 0, height = 0, channels = 0;
+  const idat = [];
+  while (pos < png.length) {
+    const length = png.readUInt32BE(pos);
+    const type = png.toString('latin1', pos + 4, pos + 8);
+    const data = png.subarray(pos + 8, pos + 8 + length);
+    if (type === 'IHDR') {
+      width = data.readUInt32BE(0);
+      height = data.readUInt32BE(4);
+      if (data[8] !== 8 || data[12] !== 0) fail('unexpected PNG layout');
+      channels = { 2: 3, 6: 4 }[data[9]] ?? fail(`unexpected PNG colour type ${data[9]}`);
+    } else if (type === 'IDAT') {
+      idat.push(data);
+    }
+    pos += 12 + length;
+  }
+  const raw = inflateSync(Buffer.concat(idat));
+  const stride = width * channels;
+  const previous = Buffer.alloc(stride);
+  const line = Buffer.alloc(stride);
+  const colours = new Set();
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)];
+    const src = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    for (let i = 0; i < stride; i++) {
+      const a = i >= channels ? line[i - channels] : 0;
+      const b = previous[i];
+      const c = i >= channels ? previous[i - channels] : 0;
+      let predictor = 0;
+      if (filter === 1) predictor = a;
+      else if (filter === 2) predictor = b;
+      else if (filter === 3) predictor = (a + b) >> 1;
+      else if (filter === 4) {
+        const p = a + b - c;
+        const pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+        predictor = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      line[i] = (src[i] + predictor) & 0xff;
+    }
+    for (let x = 0; x < width; x++) {
+      const o = x * channels;
+      colours.add((line[o] << 16) | (line[o + 1] << 8) | line[o + 2]);
+    }
+    line.copy(previous);
+  }
+  return colours.size;
+}
+
+let serverLog = '';
+
+function startServer() {
+  const server = spawn('python3', [serveScript, pageFolder, '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
+  // Its request log, kept short, for the message when something fails.
+  server.stderr.on('data', (chunk) => {
+    serverLog = (serverLog + chunk).slice(-4000);
+  });
+  return new Promise((resolve, reject) => {
+    let text = '';
+    server.stdout.on('data', (chunk) => {
+      text += chunk;
+      const found = text.match(/http:\/\/127\.0\.0\.1:\d+\//);
+      if (found) resolve({ server, url: found[0] });
+    });
+    server.on('exit', () => reject(new Error(`the page server ended:\n${serverLog}`)));
+  });
+}
+
+async function waitFor(page, what, test, timeoutMs) {
+  const deadline = Date.now() + timeoutMs;
+  for (;;) {
+    const seen = await page.evaluate(() => window.plimbo && { ...window.plimbo });
+    if (seen && test(seen)) return seen;
+    if (Date.now() > deadline) fail(`timed out waiting for ${what}; the page shows ${JSON.stringify(seen)}`);
+    await page.waitForTimeout(50);
+  }
+}
+
+// The test proper, from a page that shows its title.
+async function play(page, url, checkProblems) {
+  const colours = countColours(await page.locator('canvas').screenshot());
+  if (colours < 100) fail(`the title shows only ${colours} colours`);
+  checkProblems();
+
+  // Clicks on the canvas, where a finger would tap: the first starts the run, the rest climb.
+  const box = await page.locator('canvas').boundingBox();
+  const tap = () => page.mouse.click(box.x + box.width * 0.5, box.y + box.height * 0.6);
+  for (let i = 0; i < 6; i++) {
+    await tap();
+    await page.waitForTimeout(250);
+  }
+  let seen = await waitFor(page, 'a climb', (s) => s.figures?.state === 'Play' && s.figures.maxHeight > 1.5, 5000);
+  const climbed = seen.figures.maxHeight;
+  // Without taps the player drops off the bottom and the run ends.
+  await waitFor(page, 'the end of the run', (s) => s.figures?.gameOvers >= 1, 20000);
+  checkProblems();
+
+  // A run long enough to score, played by the built-in player, sets a best that must survive.
+  await page.goto(`${url}?seed=8&autoplay`);
+  seen = await waitFor(page, 'a best score', (s) => s.figures?.best >= 1, 120000);
+  const best = seen.figures.best;
+  await waitFor(page, 'the write to IndexedDB', (s) => s.persisted > 0 && !s.syncing, 10000);
+  await page.goto(`${url}?seed=8`);
+  seen = await waitFor(page, 'the title after a reload', (s) => s.frames >= 5 && s.figures?.state === 'Start', 30000);
+  if (seen.figures.best !== best) fail(`the best score was ${best} and reads ${seen.figures.best} after a reload`);
+  if (!seen.storageKept) fail('the page says its storage is not kept');
+  checkProblems();
+  return `${colours} colours on the title, climbed ${climbed.toFixed(2)} m, best ${best} kept over a reload`;
+}
+
+// Figures while the built-in player plays, from a page that shows its title.
+async function measure(context, page, url, seen, downloaded) {
+  // The page's main-thread CPU (script, wasm, drawing calls), from the DevTools protocol.
+  const cdp = await context.newCDPSession(page);
+  await cdp.send('Performance.enable');
+  const taskSeconds = async () =>
+    (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
+  await page.goto(`${url}?seed=8&autoplay`);
+  await waitFor(page, 'play', (s) => s.figures?.state === 'Play', 30000);
+  const before = await page.evaluate(() => ({ ...window.plimbo }));
+  const cpuBefore = await taskSeconds();
+  await page.waitForTimeout(10000);
+  const after = await page.evaluate(() => ({ ...window.plimbo }));
+  const cpuAfter = await taskSeconds();
+  const frames = after.frames - before.frames;
+  return {
+    firstFrameMs: Math.round(seen.firstFrameMs),
+    downloadBytes: downloaded,
+    framesPerSecond: frames / 10,
+    msInFramePerFrame: +((after.frameMs - before.frameMs) / frames).toFixed(3),
+    mainThreadCpuMsPerFrame: +(((cpuAfter - cpuBefore) * 1000) / frames).toFixed(3),
+  };
+}
+
+const { server, url } = await startServer();
+const browser = await chromium.launch({
+  executablePath: process.env.PLIMBO_CHROMIUM || '/usr/bin/chromium',
+  // No GPU here: WebGL runs on SwiftShader. Root (CI) needs the sandbox off.
+  args: ['--no-sandbox', '--enable-unsafe-swiftshader', '--use-angle=swiftshader'],
+});
+try {
+  const context = await browser.newContext({ viewport: { width: 405, height: 720 } });
+  const page = await context.newPage();
+  const problems = [];
+  page.on('console', (m) => {
+    if (m.type() === 'error') problems.push(`console error: ${m.text()}`);
+  });
+  page.on('pageerror', (e) => problems.push(`page error: ${e.message}`));
+  page.on('requestfailed', (r) => problems.push(`request failed: ${r.url()}`));
+  const sizes = [];
+  page.on('response', (r) => sizes.push(r.body().then((b) => b.length, () => 0)));
+  const checkProblems = () => problems.length && fail(problems.join('\n'));
+
+  const started = Date.now();
+  await page.goto(`${url}?seed=8`);
+  const seen = await waitFor(page, 'the title', (s) => s.frames >= 30 && s.figures?.state === 'Start', 30000);
+  if (bench) {
+    const downloaded = (await Promise.all(sizes)).reduce((a, b) => a + b, 0);
+    console.log(JSON.stringify(await measure(context, page, url, seen, downloaded)));
+  } else {
+    const summary = await play(page, url, checkProblems);
+    console.log(`browser test: ${summary}, ${((Date.now() - started) / 1000).toFixed(1)} s`);
+  }
+} catch (error) {
+  console.error(`${error.message}\n--- the page server's last lines ---\n${serverLog}`);
+  process.exitCode = 1;
+} finally {
+  await browser.close();
+  server.kill();
+}
