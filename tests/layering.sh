@@ -6,50 +6,60 @@ set -uo pipefail
 src=${1:?usage: layering.sh SRC_DIR}
 cd "$src" || exit 2
 
-# header (extended regex on the name between <> or "")     the only folders that may include it
-rules=(
-  '^SDL2?/|^SDL(_[a-z]+)?\.h$|^begin_code\.h$'              'platform/sdl/'
-  '^fontconfig/'                                             'platform/sdl/'
-  '^box2d/'                                                  'platform/physics/'
-  '^sqlite3(ext)?\.h$'                                       'platform/services/'
-  '^curl/'                                                   'platform/net/'
-  '^emscripten(\.h$|/)'                                      'platform/web/'
-  # the backends are chosen by the program, never by the game or the portable engine
-  '^platform/(sdl|headless|net|web)/'                        'platform/sdl/ platform/headless/ platform/net/ platform/web/ app/ main.cpp'
-  # the game is below the program
-  '^app/'                                                    'app/ main.cpp'
-)
-# folders that include nothing above themselves: (folder, what it may include of ours)
-downward=(
-  'platform/core/'   '^platform/core/'
-)
+# One line a rule: the header (an extended regex on the name between <> or ""), then the only
+# folders (prefixes of a path under src/) that may include it.
+rules='
+^SDL2?/|^SDL(_[a-z]+)?\.h$|^begin_code\.h$         platform/sdl/
+^fontconfig/                                      platform/sdl/
+^box2d/                                           platform/physics/
+^sqlite3(ext)?\.h$                                platform/services/
+^curl/                                            platform/net/
+^emscripten(\.h$|/)                               platform/web/
+^platform/(sdl|headless|net|web)/                 platform/sdl/ platform/headless/ platform/net/ platform/web/ app/ main.cpp
+^app/                                             app/ main.cpp
+'
+# A folder that includes nothing of ours above itself: the folder, then what of ours it may include.
+downward='
+platform/core/   ^platform/core/
+'
+ours='^(platform|flow|input|player|score|stage|gimmicks|presentation|ui|online|scenes|app)/'
 
-failures=0
-while IFS= read -r line; do
-  file=${line%%:*}; rest=${line#*:}; number=${rest%%:*}; text=${rest#*:}
-  header=$(sed -E 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]([^>"]+)[>"].*/\1/' <<<"$text")
-  for ((i = 0; i < ${#rules[@]}; i += 2)); do
-    grep -qE "${rules[i]}" <<<"$header" || continue
-    allowed=0
-    for folder in ${rules[i + 1]}; do
-      [[ $file == "$folder"* ]] && allowed=1
-    done
-    if [ "$allowed" = 0 ]; then
-      echo "FAIL: src/$file:$number includes <$header>, which belongs only in: ${rules[i + 1]}"
-      failures=$((failures + 1))
-    fi
-  done
-  for ((i = 0; i < ${#downward[@]}; i += 2)); do
-    [[ $file == "${downward[i]}"* ]] || continue
-    # standard and third-party headers have no folder of ours in front
-    [[ $header == */* && $header =~ ^(platform|flow|input|player|score|stage|gimmicks|presentation|ui|online|scenes|app)/ ]] || continue
-    if ! grep -qE "${downward[i + 1]}" <<<"$header"; then
-      echo "FAIL: src/$file:$number includes \"$header\": ${downward[i]} depends on nothing above it"
-      failures=$((failures + 1))
-    fi
-  done
-done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' --include='*.h' --include='*.hpp' \
-           --include='*.cpp' --include='*.cc' --include='*.c' . | sed 's#^\./##')
-
-[ "$failures" -eq 0 ] && echo "every include is in its layer"
-exit $((failures > 0))
+grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' --include='*.h' --include='*.hpp' \
+  --include='*.cpp' --include='*.cc' --include='*.c' . |
+  awk -v rules="$rules" -v downward="$downward" -v ours="$ours" '
+    BEGIN {
+      n = split(rules, lines, "\n")
+      for (i = 1; i <= n; i++) {
+        if (split(lines[i], f, /[ \t]+/) < 2) continue
+        r++; pattern[r] = f[1]; allowed[r] = ""
+        for (k = 2; k in f; k++) if (f[k] != "") allowed[r] = allowed[r] (allowed[r] == "" ? "" : " ") f[k]
+      }
+      n = split(downward, lines, "\n")
+      for (i = 1; i <= n; i++) {
+        if (split(lines[i], f, /[ \t]+/) < 2) continue
+        d++; folder[d] = f[1]; keep[d] = f[2]
+      }
+    }
+    {
+      # ./path:line:text
+      line = $0; sub(/^\.\//, "", line)
+      file = line; sub(/:.*/, "", file)
+      rest = line; sub(/^[^:]*:/, "", rest)
+      number = rest; sub(/:.*/, "", number)
+      header = rest; sub(/^[^:]*:/, "", header)
+      sub(/^[^<"]*[<"]/, "", header); sub(/[>"].*$/, "", header)
+      for (i = 1; i <= r; i++) {
+        if (header !~ pattern[i]) continue
+        ok = 0; m = split(allowed[i], a, " ")
+        for (k = 1; k <= m; k++) if (index(file, a[k]) == 1) ok = 1
+        if (!ok) { printf "FAIL: src/%s:%s includes <%s>, which belongs only in: %s\n", file, number, header, allowed[i]; bad++ }
+      }
+      for (i = 1; i <= d; i++) {
+        if (index(file, folder[i]) != 1 || header !~ ours || header ~ keep[i]) continue
+        printf "FAIL: src/%s:%s includes \"%s\": %s depends on nothing above it\n", file, number, header, folder[i]; bad++
+      }
+    }
+    END {
+      if (bad) exit 1
+      print "every include is in its layer"
+    }'

@@ -1,24 +1,35 @@
 #include "stage/GimmickList.h"
 
+#include <cstdint>
+#include <memory>
 #include <stdexcept>
 
 #include "platform/engine/Engine.h"
 
+namespace {
+struct LoadedList {
+  std::unique_ptr<GimmickList> list;
+  std::uint64_t from = 0;  // the asset store's generation it was read from
+};
+}  // namespace
+
 GimmickList* GimmickList::Instance() {
-  static std::unique_ptr<GimmickList> held;
-  static std::uint64_t heldFrom = 0;
-  platform::AssetStore& assets = *platform::Engine::Current().services().assets;
+  platform::Engine& engine = platform::Engine::Current();
+  LoadedList& loaded = engine.scene().Kept<LoadedList>();
+  std::unique_ptr<GimmickList>& held = loaded.list;
+  std::uint64_t& heldFrom = loaded.from;
+  platform::AssetStore& assets = *engine.services().assets;
   if (held && heldFrom == assets.generation()) return held.get();
   held.reset();
   heldFrom = assets.generation();
   if (!assets.Exists(kPath)) return nullptr;
-  const nlohmann::json* loaded = nullptr;
+  const nlohmann::json* asset = nullptr;
   try {
-    loaded = &assets.Load(kPath);
+    asset = &assets.Load(kPath);
   } catch (const std::exception&) {
     return nullptr;  // malformed: the same as missing to every caller
   }
-  const nlohmann::json& json = *loaded;
+  const nlohmann::json& json = *asset;
   if (!json.is_object() || !json.contains("gimmickList") || !json["gimmickList"].is_array()) return nullptr;
   auto list = std::make_unique<GimmickList>();
   for (const auto& name : json["gimmickList"]) {

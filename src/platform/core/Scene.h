@@ -49,6 +49,14 @@ class Scene {
   // whichever is. An object kept across loads stays registered through them.
   template <class T>
   T& RegisterSingle(T& component);
+  // The scene's one T that is no component (a list read from the assets, say): made empty at the
+  // first ask and kept across loads, like the cached data assets.
+  template <class T>
+  T& Kept() {
+    std::shared_ptr<void>& held = kept_[std::type_index(typeid(T))];
+    if (!held) held = std::make_shared<T>();
+    return *static_cast<T*>(held.get());
+  }
   // Forgets the T found last, so that the next Single looks again.
   template <class T>
   void ForgetSingle() {
@@ -141,6 +149,7 @@ class Scene {
   std::vector<Component*> batch_;
   std::vector<Sequence> sequences_;
   std::unordered_map<std::type_index, Ref<Component>> singles_;
+  std::unordered_map<std::type_index, std::shared_ptr<void>> kept_;
   std::uint64_t nextSequenceId_ = 1;
   std::vector<RemovalTimer> timers_;
   std::vector<GameObject*> removed_;
