@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <random>
 #include <nlohmann/json.hpp>
 
 #include "app/AutoPlayer.h"
+#include "app/Replay.h"
 #include "app/MobileBackendFactory.h"
 #include "flow/GameManager.h"
 #include "flow/SaveDataManager.h"
@@ -63,13 +65,38 @@ nlohmann::json RunFigures() {
 }
 
 // The one line a headless run ends with.
-void PrintSummary(long frames, GameState state, int gameOvers, int revives, nlohmann::json figures) {
+nlohmann::json Summary(long frames, GameState state, int gameOvers, int revives, nlohmann::json figures) {
   figures["frames"] = frames;
   figures["revives"] = revives;
   figures["state"] = ToString(state);
   figures["gameOvers"] = gameOvers;
-  std::printf("%s\n", figures.dump().c_str());
-  std::fflush(stdout);
+  return figures;
+}
+
+// The options of a replay: the recording's, with what only changes how it is watched kept.
+std::optional<Options> ReplayOptions(const Options& given, RunRecord& record) {
+  try {
+    record = RunRecord::Load(given.replayFile);
+  } catch (const std::exception& e) {
+    Log::Error(e.what());
+    return std::nullopt;
+  }
+  Options o = given;
+  o.seed = record.seed;
+  o.lang = record.lang;
+  o.adSeconds = record.video.seconds;
+  o.adInstant = record.video.instant;
+  o.adFailLoad = record.video.failLoad;
+  o.adFailPlay = record.video.failPlay;
+  o.autoplay = false;
+  o.taps.clear();
+  o.untilGameOver = record.untilGameOver;
+  if (o.headless && !given.dtGiven && !record.frameSeconds.empty()) {
+    o.dt = record.frameSeconds.front();
+    o.dtCycle = record.frameSeconds.size() > 1 ? record.frameSeconds : std::vector<float>{};
+  }
+  if (given.frames == 0 && o.headless) o.frames = record.frames;
+  return o;
 }
 
 // What a run cost, from the end of its first drawn frame (which carries the start-up) to its
@@ -116,11 +143,21 @@ class FrameStats {
 
 }  // namespace
 
-int RunGame(const Options& options) noexcept {
+int RunGame(const Options& given) noexcept {
   const auto started = FrameStats::Clock::now();
   const SdlBackend* window = nullptr;
   std::optional<FrameStats> stats;
+  RunRecord replay;
+  Options options = given;
+  const bool replaying = !given.replayFile.empty();
+  if (replaying) {
+    auto o = ReplayOptions(given, replay);
+    if (!o) return 2;
+    options = std::move(*o);
+  }
   // Without a data folder the game still plays: it writes nothing to disk this session.
+  // Every session has a seed, so that every session can be played again.
+  if (!options.seed) options.seed = (static_cast<std::uint64_t>(std::random_device{}()) << 32) | std::random_device{}();
   std::string dataFolder;
   try {
     dataFolder = ResolveDataFolder(options.dataDir);
@@ -128,14 +165,23 @@ int RunGame(const Options& options) noexcept {
     Log::Error(std::string(e.what()) + "; scores will not be kept this session");
   }
   if (!dataFolder.empty()) Log::SetFile(dataFolder + "/log.txt");
-  if (options.seed) {
-    Random::Seed(*options.seed);
-    CosmeticRandom::Seed(*options.seed);
-  }
+  Random::Seed(*options.seed);
+  CosmeticRandom::Seed(*options.seed);
   const std::string assets = options.assetsDir.empty() ? DefaultAssets() : options.assetsDir;
   if (!std::filesystem::is_directory(assets)) {
     Log::Error("the assets folder " + assets + " does not exist");
     return 1;
+  }
+  RunRecord record;
+  record.program = ProgramVersion();
+  record.assets = HashAssetsFolder(assets);
+  if (replaying) {
+    if (replay.program != record.program) {
+      Log::Warning("replay: recorded with program " + replay.program + ", this is " + record.program + "; the run may differ");
+    }
+    if (replay.assets != record.assets) {
+      Log::Warning("replay: recorded with assets " + replay.assets + ", these are " + record.assets + "; the run may differ");
+    }
   }
 
   // The store first: the window opens where the player left it.
@@ -197,6 +243,24 @@ int RunGame(const Options& options) noexcept {
   }
   services.language = settings.SpokenLanguage();
   services.mobileBackend = CreateMobileBackend(options, dataFolder, *services.store);
+  // A replay plays on copies: the player's saved data, ranking, pictures and analytics stay as
+  // they are.
+  if (replaying) {
+    auto scratch = std::make_unique<MemoryKeyValueStore>();
+    WriteSavedScores(replay.savedAtStart, *scratch);
+    services.store = std::move(scratch);
+    services.mobileBackend = std::make_unique<LocalMobileBackend>();
+    services.analytics = std::make_unique<NullAnalytics>();
+    services.dataFolder.clear();
+  }
+  record.seed = *options.seed;
+  record.lang = options.lang;
+  if (options.headless) record.frameSeconds = options.dtCycle.empty() ? std::vector<float>{options.dt} : options.dtCycle;
+  record.untilGameOver = options.untilGameOver;
+  record.video = {options.adSeconds, options.adInstant, options.adFailLoad, options.adFailPlay};
+  record.savedAtStart = ReadSavedScores(*services.store);
+  RunRecorder recorder(engine, record);
+  if (replaying) QueueRecordedInput(engine, replay);
 
   GameState lastState = GameState::Start;
   int gameOvers = 0;
@@ -232,9 +296,12 @@ int RunGame(const Options& options) noexcept {
   AutoPlayer autoplayer;
   std::size_t nextTap = 0;
   long frames = 0;
+  // A replay in a window lasts as long as the session it shows.
+  const double replayEnds = replaying && !options.headless ? replay.seconds : 0;
   std::string published;
   host::RunFrameLoop([&] {
-    if (engine.quitRequested() || endNow || (limit != 0 && frames >= limit)) {
+    if (engine.quitRequested() || endNow || (limit != 0 && frames >= limit) ||
+        (replayEnds > 0 && Time::unscaledTime() >= replayEnds)) {
       if (stats) stats->Report();
       return false;
     }
@@ -273,7 +340,25 @@ int RunGame(const Options& options) noexcept {
   // The picture asked for last is written on a worker: it is on disk before the program ends.
   engine.FinishCaptures();
   if (auto placement = backend->windowPlacement()) settings.SetWindow(*placement);
-  if (options.headless) PrintSummary(frames, lastState, gameOvers, revives, endNow ? figuresAtEnd : RunFigures());
+  record.frames = frames;
+  record.seconds = Time::unscaledTime();
+  record.summary = Summary(frames, lastState, gameOvers, revives, endNow ? figuresAtEnd : RunFigures());
+  if (options.headless) {
+    std::printf("%s\n", record.summary.dump().c_str());
+    std::fflush(stdout);
+  }
+  if (replaying) {
+    const std::string difference = CompareWithRecord(replay, record);
+    if (difference.empty()) Log::Info("replay: the same run as recorded");
+    else Log::Warning("replay: the run differs from the recording: " + difference);
+  } else {
+    if (!options.recordFile.empty() && !record.Save(options.recordFile)) {
+      Log::Error("cannot write the replay " + options.recordFile);
+    }
+    if (!dataFolder.empty() && !record.Save(dataFolder + "/last-run.json")) {
+      Log::Warning("cannot write " + dataFolder + "/last-run.json");
+    }
+  }
   Log::SetFile("");
   return 0;
 }

@@ -38,6 +38,10 @@ const char* UsageText() {
          "  --seed N              seed the shared random generator\n"
          "  --autoplay            let the built-in player tap\n"
          "  --taps T1,T2,...      tap at these seconds of real time\n"
+         "  --record FILE         write the session to FILE as a replay (JSON); the last session\n"
+         "                        is always kept as last-run.json in the data folder\n"
+         "  --replay FILE         play a recorded session again, in a window or with --headless;\n"
+         "                        says when the program or the assets differ from the recording's\n"
          "  --data-dir DIR        folder for saved data, log.txt and captures\n"
          "  --assets DIR          folder to load the game's assets from\n"
          "  --lang ja|en          language of the texts for this run (default: the settings',\n"
@@ -184,6 +188,10 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
       if (!path(o.assetsDir)) return std::nullopt;
     } else if (arg == "--screenshot") {
       if (!path(o.screenshot)) return std::nullopt;
+    } else if (arg == "--record") {
+      if (!path(o.recordFile)) return std::nullopt;
+    } else if (arg == "--replay") {
+      if (!path(o.replayFile)) return std::nullopt;
     } else if (arg == "--lang") {
       if (!value(o.lang)) return std::nullopt;
       if (o.lang != "ja" && o.lang != "en") {

@@ -32,6 +32,8 @@ struct Options {
   std::string parseClientKey;
   std::string scene = "Game";
   std::string screenshot;
+  std::string recordFile;  // a replay of the session is written here at its end
+  std::string replayFile;  // a recorded session to play again
   bool vsync = true;
   enum class Renderer { Auto, Gl, Software };
   Renderer renderer = Renderer::Auto;

@@ -39,7 +39,7 @@ T* SoundPlayer<T>::Instance() {
 template <class T>
 void SoundPlayer<T>::OnCreate() {
   T* self = static_cast<T*>(this);
-  if (&scene().RegisterSingle<T>(*self) != self) {
+  if (&scene().RegisterSingle(*self) != self) {
     scene().Remove(gameObject());
     return;
   }

@@ -1,5 +1,6 @@
 // Plays the browser build in Debian's headless Chromium: the page loads with no console error, the
-// title is drawn, clicks make the player climb, a run ends, and the best score outlives a reload.
+// title is drawn, clicks make the player climb, a run ends, and the best score outlives a reload;
+// a browser that keeps no data gets one warning and a game that plays.
 //
 //   node browser_test.mjs PAGE_FOLDER SERVE_SCRIPT [--bench]
 //
@@ -127,6 +128,30 @@ async function play(page, url, checkProblems) {
   return `${colours} colours on the title, climbed ${climbed.toFixed(2)} m, best ${best} kept over a reload`;
 }
 
+// A browser that keeps nothing for the page (private browsing, storage refused): one warning line,
+// and the game plays on with this visit's data.
+async function withoutStorage(browser, url) {
+  const context = await browser.newContext({ viewport: { width: 405, height: 720 } });
+  await context.addInitScript(() => Object.defineProperty(window, 'indexedDB', { value: undefined }));
+  const page = await context.newPage();
+  const errors = [];
+  const warnings = [];
+  page.on('console', (m) => {
+    if (m.type() === 'error') errors.push(m.text());
+    if (m.type() === 'warning' && m.text().includes('saved data')) warnings.push(m.text());
+  });
+  page.on('pageerror', (e) => errors.push(e.message));
+  await page.goto(`${url}?seed=8`);
+  const seen = await waitFor(page, 'the title without storage', (s) => s.frames >= 30 && s.figures?.state === 'Start', 30000);
+  if (seen.storageKept) fail('the page claims to keep its data without IndexedDB');
+  const box = await page.locator('canvas').boundingBox();
+  await page.mouse.click(box.x + box.width * 0.5, box.y + box.height * 0.6);
+  await waitFor(page, 'play without storage', (s) => s.figures?.state === 'Play', 5000);
+  if (errors.length) fail(`without storage: ${errors.join('\n')}`);
+  if (warnings.length !== 1) fail(`without storage, ${warnings.length} warnings instead of one: ${warnings.join('\n')}`);
+  await context.close();
+}
+
 // Figures while the built-in player plays, from a page that shows its title.
 async function measure(context, page, url, seen, downloaded) {
   // The page's main-thread CPU (script, wasm, drawing calls), from the DevTools protocol.
@@ -178,7 +203,8 @@ try {
     console.log(JSON.stringify(await measure(context, page, url, seen, downloaded)));
   } else {
     const summary = await play(page, url, checkProblems);
-    console.log(`browser test: ${summary}, ${((Date.now() - started) / 1000).toFixed(1)} s`);
+    await withoutStorage(browser, url);
+    console.log(`browser test: ${summary}, plays without storage, ${((Date.now() - started) / 1000).toFixed(1)} s`);
   }
 } catch (error) {
   console.error(`${error.message}\n--- the page server's last lines ---\n${serverLog}`);

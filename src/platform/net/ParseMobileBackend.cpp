@@ -62,8 +62,9 @@ std::string NewUuid() {
 
 json FieldsJson(const std::map<std::string, CloudValue>& fields) {
   json body = json::object();
-  for (const auto& [name, value] : fields) {
-    std::visit([&](const auto& v) { body[name] = v; }, value);
+  // Not a structured binding: clang 14 does not let a lambda capture one.
+  for (const auto& field : fields) {
+    std::visit([&](const auto& v) { body[field.first] = v; }, field.second);
   }
   return body;
 }

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "platform/core/FramePacer.h"
 #include "platform/core/Log.h"
+#include "platform/core/Time.h"
 #include "platform/sdl/SdlCanvas.h"
 #include "platform/sdl/SoftwareGl.h"
 #include "platform/ui/Widget.h"
@@ -305,8 +307,14 @@ Key PadKey(Uint8 button) {
 
 void SdlBackend::PollEvents(std::vector<InputEvent>& out) {
   SDL_Event e;
+  // Each event dated on the engine's clock by its age, so that a tap acts at the physics step it
+  // happened in, not at the frame that happened to pick it up.
+  const double now = Time::unscaledTime();
+  const Uint32 ticks = SDL_GetTicks();
   while (SDL_PollEvent(&e)) {
     InputEvent ev;
+    const Uint32 age = ticks >= e.common.timestamp ? ticks - e.common.timestamp : 0;
+    ev.time = std::max(0.0, now - age / 1000.0);
     switch (e.type) {
       case SDL_QUIT:
         ev.kind = InputEvent::Kind::Quit;

@@ -754,6 +754,9 @@ bool WritePngFile(const FrameImage& image, const std::string& path) {
   if (!s) return false;
   const bool ok = IMG_SavePNG(s, path.c_str()) == 0;
   SDL_FreeSurface(s);
+  // This runs on a capture worker of ours: SDL frees a thread's own data (its error text, for
+  // one) only for threads that SDL itself started.
+  SDL_TLSCleanup();
   return ok;
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "platform/core/Log.h"
+#include "platform/engine/Host.h"
 
 namespace platform {
 namespace {
@@ -204,7 +205,10 @@ void LocalMobileBackend::Save(std::shared_ptr<CloudObject> object, SaveDone done
     if (auto refused = RefusedUpdate(*object)) return refused;
     // Decided now, not at the request: a second save of an object whose create was queued before
     // it becomes an update of the record that create made, not a second record.
-    return object->objectId().empty() ? Create(*object, *fields) : Update(*object, *fields);
+    auto error = object->objectId().empty() ? Create(*object, *fields) : Update(*object, *fields);
+    // The file is in the data folder, which a browser page keeps only when told.
+    if (!error) host::DataFolderChanged();
+    return error;
   };
   Op op;
   op.run = [write, object, done = std::move(done)] {

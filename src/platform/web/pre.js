@@ -35,6 +35,8 @@
     ENV['XDG_DATA_HOME'] = '/data';
     FS.mkdir('/data');
     FS.mkdir('/data/plimbo');
+    // Without IndexedDB at all the folder stays in memory for this visit (IDBFS would abort).
+    if (typeof indexedDB === 'undefined' || !indexedDB) return;
     FS.mount(IDBFS, {}, '/data/plimbo');
     addRunDependency('plimbo-data');
     FS.syncfs(true, function (error) {
