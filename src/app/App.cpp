@@ -212,6 +212,12 @@ int RunGame(const Options& given) noexcept {
   record.savedAtStart = ReadSavedScores(*services.store);
   RunRecorder recorder(engine, record);
   if (replaying) QueueRecordedInput(engine, replay);
+  bool watchAsked = false, skipAsked = false;
+  if (!options.headless && !replaying && !dataFolder.empty()) services.watchReplay = [&watchAsked] { watchAsked = true; };
+  // Watching a replay in a window: the viewer's own input plays nothing; Escape, S or the pill
+  // skips to the end, and closing the window still quits.
+  ReplayControls controls;
+  if (replaying && !options.headless) controls.Attach(engine, skipAsked);
 
   GameState lastState = GameState::Start;
   int gameOvers = 0;
@@ -252,6 +258,7 @@ int RunGame(const Options& given) noexcept {
   host::RunFrameLoop([&] {
     if (engine.quitRequested() || endNow || (limit != 0 && frames >= limit)) return false;
     if (replayEnds > 0 && Time::unscaledTime() >= replayEnds) return false;
+    if (watchAsked || skipAsked) return false;
     if (options.autoplay) autoplayer.Step(engine);
     // Dated: each acts at the physics step its time falls in, whatever the frame rate.
     while (nextTap < options.taps.size() && options.taps[nextTap] <= Time::unscaledTime() + 1.0) {
@@ -306,5 +313,7 @@ int RunGame(const Options& given) noexcept {
     }
   }
   Log::SetFile("");
+  if (watchAsked && !engine.quitRequested()) return kStatusWatchReplay;
+  if (replaying && !options.headless && !engine.quitRequested()) return kStatusReplayWatched;
   return 0;
 }
