@@ -16,5 +16,9 @@ void ReviveManager::Revive() {
 
 void ReviveManager::OnRevive() {
   isOnceRevive = true;
-  GameManager::Instance()->Revive();
+  GameManager* driver = GameManager::Instance();
+  if (!driver) {
+    platform::FailWiring("ReviveManager", "the run driver", "is missing (no GameManager tagged \"GameController\")");
+  }
+  driver->Revive();
 }

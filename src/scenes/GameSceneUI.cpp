@@ -79,12 +79,13 @@ void Veil(GameObject& o, float alpha, ColorManager& colors) {
   colors.UIImagesAntiColor.emplace_back(&veil);
 }
 
-// The settings gear: a translucent disc like the pause button's, in the top-left corner where
-// nothing else of the title or the pause screen goes. Its press opens the settings panel.
+// The settings gear: a translucent disc like the pause button's, in the lower left above the share
+// control. Not in a top corner: the course's first walls come into view there on the title, and
+// the first-play card covers the band below them. Its press opens the settings panel.
 void BuildGear(Scene& scene, GameObject& parent, ColorManager& colors) {
   GameObject& o = scene.CreateObject("SettingsButton", &parent);
   auto& disc = o.AddComponent<Image>(Color{0, 0, 0, 1}, Shape::Circle());
-  disc.Place({0, 1}, {150, 150}, {40, -56});
+  disc.Place({0, 0}, {150, 150}, {72, 260});
   disc.tint.a = 0.3f;
   colors.UIImagesAntiColor.emplace_back(&disc);
   auto& button = o.AddComponent<Button>();
@@ -313,7 +314,12 @@ void BuildTitle(Scene& scene, ColorManager& colors, SceneChanger& changer) {
   best.gameObject().AddComponent<UIHighScore>();
   Text& last = NumberLabel(scene, panel, "PreviousScore", "", 60, {0.68f, 0.59f}, {460, 100}, 5);
   last.gameObject().AddComponent<UIPreviousScore>();
-  for (Text* t : {&bestCaption, &best, &last}) colors.UITexts.emplace_back(t);
+  // Centred on their anchors: a pivot pinned at the anchor fraction would pull both columns
+  // towards the middle, where a long best runs into the last score.
+  for (Text* t : {&bestCaption, &best, &last}) {
+    t->pivot.x = 0.5f;
+    colors.UITexts.emplace_back(t);
+  }
 
   // This very screen, with the best score.
   UIShareButton& share = MakeShareButton(scene, panel, {1, 1, 1, 0.85f}, {0.2f, 0.2f, 0.25f, 1});
@@ -399,19 +405,19 @@ GameObject* BuildResult(Scene& scene, ColorManager& colors, GameOverPlayProcesso
   // The caption the game-over handling shows at once.
   GameObject& caption = Panel(scene, canvas, "GameOverText");
   caption.AddComponent<GameUI>();
-  Text& title = Label(scene, caption, "Title", "ゲームオーバー", "Game Over", 140, {0.5f, 0.84f}, {1000, 200});
+  Text& title = Label(scene, caption, "Title", "ゲームオーバー", "Game Over", 140, {0.5f, 0.85f}, {1000, 200});
   title.bold = true;
 
   // The scores, on a panel of their own that the canvas brings up after the best score is stored.
   GameObject& scores = Panel(scene, canvas, "ResultScores");
   scores.AddComponent<GameUI>();
-  Text& scoreCaption = Label(scene, scores, "ScoreCaption", "スコア", "Score", 60, {0.5f, 0.745f}, {800, 90});
-  Text& score = NumberLabel(scene, scores, "Score", "0", 260, {0.5f, 0.66f}, {900, 300}, 14);
+  Text& scoreCaption = Label(scene, scores, "ScoreCaption", "スコア", "Score", 60, {0.5f, 0.76f}, {800, 90});
+  Text& score = NumberLabel(scene, scores, "Score", "0", 260, {0.5f, 0.675f}, {900, 300}, 14);
   score.bold = true;
   score.gameObject().AddComponent<UIScore>();
   // No previous score here: it was stored a moment ago, so it would only repeat this run's.
-  Text& bestCaption = Label(scene, scores, "BestCaption", "ベスト", "Best", 56, {0.5f, 0.565f}, {400, 80});
-  Text& best = NumberLabel(scene, scores, "HighScore", "0", 96, {0.5f, 0.52f}, {420, 120}, 8);
+  Text& bestCaption = Label(scene, scores, "BestCaption", "ベスト", "Best", 56, {0.5f, 0.55f}, {400, 80});
+  Text& best = NumberLabel(scene, scores, "HighScore", "0", 96, {0.5f, 0.505f}, {420, 120}, 8);
   best.bold = true;
   best.gameObject().AddComponent<UIHighScore>();
   for (Text* t : {&title, &scoreCaption, &score, &bestCaption, &best}) colors.UITexts.emplace_back(t);
