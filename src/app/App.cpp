@@ -261,6 +261,12 @@ int RunGame(const Options& given) noexcept {
   record.savedAtStart = ReadSavedScores(*services.store);
   RunRecorder recorder(engine, record);
   if (replaying) QueueRecordedInput(engine, replay);
+  bool watchAsked = false, skipAsked = false;
+  if (!options.headless && !replaying && !dataFolder.empty()) services.watchReplay = [&watchAsked] { watchAsked = true; };
+  // Watching a replay in a window: the viewer's own input plays nothing; Escape, S or the pill
+  // skips to the end, and closing the window still quits.
+  ReplayControls controls;
+  if (replaying && !options.headless) controls.Attach(engine, skipAsked);
 
   GameState lastState = GameState::Start;
   int gameOvers = 0;
@@ -301,7 +307,7 @@ int RunGame(const Options& given) noexcept {
   std::string published;
   host::RunFrameLoop([&] {
     if (engine.quitRequested() || endNow || (limit != 0 && frames >= limit) ||
-        (replayEnds > 0 && Time::unscaledTime() >= replayEnds)) {
+        (replayEnds > 0 && Time::unscaledTime() >= replayEnds) || watchAsked || skipAsked) {
       if (stats) stats->Report();
       return false;
     }
@@ -360,5 +366,7 @@ int RunGame(const Options& given) noexcept {
     }
   }
   Log::SetFile("");
+  if (watchAsked && !engine.quitRequested()) return kStatusWatchReplay;
+  if (replaying && !options.headless && !engine.quitRequested()) return kStatusReplayWatched;
   return 0;
 }
