@@ -1,6 +1,7 @@
 #include "platform/core/Log.h"
 
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +31,9 @@ std::string OneLine(std::string_view text) {
 }
 
 void Write(std::string_view prefix, std::string_view text) {
+  // Workers log too (the capture writer, the font search at start-up); a sink may log again.
+  static std::recursive_mutex mutex;
+  const std::lock_guard<std::recursive_mutex> hold(mutex);
   LogState& s = State();
   const std::string line = std::string(prefix) + OneLine(text);
   if (s.echo) std::fprintf(stderr, "%s\n", line.c_str());
