@@ -4,6 +4,7 @@
 
 #include "app/App.h"
 #include "app/CommandLine.h"
+#include "platform/services/DataFolder.h"
 
 int main(int argc, char** argv) {
   const std::vector<std::string> args(argv + 1, argv + argc);
@@ -17,5 +18,16 @@ int main(int argc, char** argv) {
     std::fputs(UsageText(), stdout);
     return 0;
   }
-  return RunGame(*options);
+  Options session = *options;
+  for (;;) {
+    const int status = RunGame(session);
+    if (status != kStatusWatchReplay) return status;
+    // The session just left, shown again; then a new one, as the player started the program.
+    Options watch = session;
+    // Offered only where the data folder resolved, so it resolves again.
+    watch.replayFile = platform::ResolveDataFolder(session.dataDir) + "/last-run.json";
+    watch.recordFile.clear();
+    const int watched = RunGame(watch);
+    if (watched != kStatusReplayWatched) return watched;
+  }
 }

@@ -128,3 +128,55 @@ TEST(Replay, AnotherProgramOrAssetsIsSaidAndBrokenRecordsAreRefused) {
     EXPECT_TRUE(HasLine(s, c.says)) << c.name;
   }
 }
+
+// Watching in a window: the viewer's own input plays nothing, a few keys and the pill skip, and
+// what the record plays back goes through untouched.
+TEST(Replay, TheViewersInputIsHeldBackAndOnlyTheSkipControlsAct) {
+  EngineHarness h;
+  bool skip = false;
+  ReplayControls controls;
+  controls.Attach(h.engine, skip);
+  std::vector<platform::InputEvent> through;
+  h.engine.AddEventFilter([&](const platform::InputEvent& e) {
+    through.push_back(e);
+    return false;
+  });
+  struct Case {
+    const char* name;
+    platform::InputEvent event;
+    bool skips, passes;
+  };
+  auto press = [](platform::Vec2 canvas, bool replayed) {
+    platform::InputEvent e;
+    e.position = {canvas.x / platform::kCanvasWidth, canvas.y / platform::kCanvasHeight};
+    e.replayed = replayed;
+    return e;
+  };
+  auto key = [](platform::Key k, bool replayed) {
+    platform::InputEvent e;
+    e.kind = platform::InputEvent::Kind::KeyDown;
+    e.key = k;
+    e.replayed = replayed;
+    return e;
+  };
+  platform::InputEvent quit;
+  quit.kind = platform::InputEvent::Kind::Quit;
+  const Case cases[] = {
+      {"a tap on the game", press({540, 800}, false), false, false},
+      {"a tap on the skip pill", press({200, 1680}, false), true, false},
+      {"Space", key(platform::Key::Space, false), false, false},
+      {"Escape", key(platform::Key::Escape, false), true, false},
+      {"S", key(platform::Key::S, false), true, false},
+      {"a recorded tap", press({200, 1680}, true), false, true},
+      {"a recorded Escape", key(platform::Key::Escape, true), false, true},
+      {"closing the window", quit, false, true},
+  };
+  for (const Case& c : cases) {
+    skip = false;
+    through.clear();
+    h.engine.QueueInput(c.event);
+    h.Frames(1);
+    EXPECT_EQ(skip, c.skips) << c.name;
+    EXPECT_EQ(through.size(), c.passes ? 1u : 0u) << c.name;
+  }
+}

@@ -1,6 +1,8 @@
 #include "app/App.h"
 
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -97,9 +99,54 @@ std::optional<Options> ReplayOptions(const Options& given, RunRecord& record) {
   return o;
 }
 
+// What a run cost, from the end of its first drawn frame (which carries the start-up) to its
+// last, for measuring one build against another.
+class FrameStats {
+ public:
+  using Clock = std::chrono::steady_clock;
+  FrameStats(const SdlBackend* window, Clock::time_point start) : window_(window), start_(start) {}
+
+  void FrameDone() {
+    if (frames_ < 0) {
+      first_ = Clock::now();
+      firstCpu_ = std::clock();
+    } else if (window_) {
+      calls_ += window_->lastDrawCalls();
+      pixels_ += window_->lastDrawnPixels();
+    }
+    ++frames_;
+  }
+
+  void Report() const {
+    if (frames_ <= 0) return;
+    const double seconds = std::chrono::duration<double>(Clock::now() - first_).count();
+    const double cpu = static_cast<double>(std::clock() - firstCpu_) / CLOCKS_PER_SEC;
+    const double n = static_cast<double>(frames_);
+    char line[320];
+    std::snprintf(line, sizeof line,
+                  "frame stats: %ld frames in %.2f s after the first (%.1f frames/s), CPU %.3f ms a frame, %.0f ms a "
+                  "second; first frame drawn %.0f ms after start; %.1f draw calls and %.3f Mpx a frame",
+                  frames_, seconds, seconds > 0 ? n / seconds : 0.0, cpu * 1000 / n, seconds > 0 ? cpu * 1000 / seconds : 0.0,
+                  std::chrono::duration<double, std::milli>(first_ - start_).count(), static_cast<double>(calls_) / n,
+                  pixels_ / n / 1e6);
+    Log::Info(line);
+  }
+
+ private:
+  const SdlBackend* window_;
+  Clock::time_point start_, first_;
+  std::clock_t firstCpu_ = 0;
+  long frames_ = -1;  // the first frame is start-up, not play
+  long calls_ = 0;
+  double pixels_ = 0;
+};
+
 }  // namespace
 
 int RunGame(const Options& given) noexcept {
+  const auto started = FrameStats::Clock::now();
+  const SdlBackend* window = nullptr;
+  std::optional<FrameStats> stats;
   RunRecord replay;
   Options options = given;
   const bool replaying = !given.replayFile.empty();
@@ -158,7 +205,9 @@ int RunGame(const Options& given) noexcept {
     windowOptions.assetsFolder = assets;
     windowOptions.placement = stored.window();
     windowOptions.fullScreen = stored.Get(Settings::Toggle::FullScreen);
-    backend = SdlBackend::Create(windowOptions, error);
+    auto sdl = SdlBackend::Create(windowOptions, error);
+    window = sdl.get();
+    backend = std::move(sdl);
     if (!backend) {
       Log::Error(error + " (try --headless)");
       return 1;
@@ -212,6 +261,12 @@ int RunGame(const Options& given) noexcept {
   record.savedAtStart = ReadSavedScores(*services.store);
   RunRecorder recorder(engine, record);
   if (replaying) QueueRecordedInput(engine, replay);
+  bool watchAsked = false, skipAsked = false;
+  if (!options.headless && !replaying && !dataFolder.empty()) services.watchReplay = [&watchAsked] { watchAsked = true; };
+  // Watching a replay in a window: the viewer's own input plays nothing; Escape, S or the pill
+  // skips to the end, and closing the window still quits.
+  ReplayControls controls;
+  if (replaying && !options.headless) controls.Attach(engine, skipAsked);
 
   GameState lastState = GameState::Start;
   int gameOvers = 0;
@@ -243,6 +298,7 @@ int RunGame(const Options& given) noexcept {
   if (limit == 0 && options.headless) {
     limit = options.untilGameOver ? Options::kUntilGameOverLimit : Options::kDefaultHeadlessFrames;
   }
+  if (options.frameStats) stats.emplace(window, started);
   AutoPlayer autoplayer;
   std::size_t nextTap = 0;
   long frames = 0;
@@ -250,8 +306,11 @@ int RunGame(const Options& given) noexcept {
   const double replayEnds = replaying && !options.headless ? replay.seconds : 0;
   std::string published;
   host::RunFrameLoop([&] {
-    if (engine.quitRequested() || endNow || (limit != 0 && frames >= limit)) return false;
-    if (replayEnds > 0 && Time::unscaledTime() >= replayEnds) return false;
+    if (engine.quitRequested() || endNow || (limit != 0 && frames >= limit) ||
+        (replayEnds > 0 && Time::unscaledTime() >= replayEnds) || watchAsked || skipAsked) {
+      if (stats) stats->Report();
+      return false;
+    }
     if (options.autoplay) autoplayer.Step(engine);
     // Dated: each acts at the physics step its time falls in, whatever the frame rate.
     while (nextTap < options.taps.size() && options.taps[nextTap] <= Time::unscaledTime() + 1.0) {
@@ -266,6 +325,7 @@ int RunGame(const Options& given) noexcept {
       engine.RequestCapture(options.screenshot);
     }
     engine.Iterate();
+    if (stats) stats->FrameDone();
     ++frames;
     if (host::WantsFigures()) {
       nlohmann::json figures = RunFigures();
@@ -306,5 +366,7 @@ int RunGame(const Options& given) noexcept {
     }
   }
   Log::SetFile("");
+  if (watchAsked && !engine.quitRequested()) return kStatusWatchReplay;
+  if (replaying && !options.headless && !engine.quitRequested()) return kStatusReplayWatched;
   return 0;
 }

@@ -59,6 +59,8 @@ const char* UsageText() {
          "  --renderer auto|gl|software\n"
          "                        how a window draws: OpenGL, or SDL's software renderer; auto\n"
          "                        (default) takes OpenGL unless it runs on the CPU (Mesa llvmpipe)\n"
+         "  --frame-stats         end with one log line: frames/s, CPU a frame, time to the first\n"
+         "                        frame, draw calls and pixels a frame\n"
          "  --high-contrast       draw an edge on every obstacle and a rim round every text,\n"
          "                        for this run; not stored\n"
          "  --ad-seconds S        length of the sample rewarded video (default 5)\n"
@@ -103,6 +105,8 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
       o.mute = true;
     } else if (arg == "--no-vsync") {
       o.vsync = false;
+    } else if (arg == "--frame-stats") {
+      o.frameStats = true;
     } else if (arg == "--high-contrast") {
       o.highContrast = true;
     } else if (arg == "--ad-instant") {

@@ -37,6 +37,7 @@ struct Options {
   bool vsync = true;
   enum class Renderer { Auto, Gl, Software };
   Renderer renderer = Renderer::Auto;
+  bool frameStats = false;
   bool highContrast = false;
   // The stand-in rewarded video.
   bool adFailLoad = false;

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include "flow/GameManager.h"
 #include "platform/core/Time.h"
 #include "platform/engine/Engine.h"
+#include "platform/render/DrawList.h"
 #include "platform/services/KeyValueStore.h"
 
 using nlohmann::json;
@@ -231,8 +233,62 @@ RunRecorder::RunRecorder(platform::Engine& engine, RunRecord& record) : engine_(
 
 RunRecorder::~RunRecorder() { engine_.RemoveEventFilter(filter_); }
 
+namespace {
+// The skip pill, on the reference canvas: under the replay label, clear of the pause control.
+constexpr platform::Vec2 kSkipCenter{200, 1680}, kSkipSize{280, 100};
+}  // namespace
+
+void ReplayControls::Attach(platform::Engine& engine, bool& skip) {
+  engine_ = &engine;
+  filter_ = engine.AddEventFilter([&skip](const InputEvent& e) {
+    if (e.replayed || e.kind == InputEvent::Kind::Quit) return false;
+    if (e.kind == InputEvent::Kind::KeyDown &&
+        (e.key == platform::Key::Escape || e.key == platform::Key::S || e.key == platform::Key::Return)) {
+      skip = true;
+    }
+    if (e.kind == InputEvent::Kind::PointerDown) {
+      const float x = e.position.x * platform::kCanvasWidth, y = e.position.y * platform::kCanvasHeight;
+      if (std::abs(x - kSkipCenter.x) <= kSkipSize.x / 2 && std::abs(y - kSkipCenter.y) <= kSkipSize.y / 2) skip = true;
+    }
+    return true;
+  });
+  const bool japanese = engine.services().language == "ja";
+  drawer_ = engine.AddScreenDrawer([japanese](platform::DrawList& list) {
+    static const platform::Shape pill = platform::Shape::Rounded(0.5f);
+    platform::DrawList::Layer& layer = list.screen.emplace_back();
+    layer.order = 1 << 20;  // over every canvas
+    layer.shapes.push_back({&pill, kSkipCenter, kSkipSize, 0, {1, 1, 1, 0.9f}});
+    platform::TextItem skipText;
+    skipText.text = japanese ? "スキップ" : "Skip";
+    skipText.anchor = kSkipCenter;
+    skipText.pivot = {0.5f, 0.5f};
+    skipText.size = 52;
+    skipText.bold = true;
+    skipText.color = {0.2f, 0.2f, 0.25f, 1};
+    layer.texts.push_back(std::move(skipText));
+    platform::TextItem label;
+    label.text = japanese ? "リプレイ ×1" : "Replay ×1";
+    label.anchor = {60, 1800};
+    label.pivot = {0, 0.5f};
+    label.size = 52;
+    label.bold = true;
+    label.color = {1, 1, 1, 1};
+    label.outline = 4;
+    layer.texts.push_back(std::move(label));
+  });
+}
+
+ReplayControls::~ReplayControls() {
+  if (!engine_) return;
+  engine_->RemoveEventFilter(filter_);
+  engine_->RemoveScreenDrawer(drawer_);
+}
+
 void QueueRecordedInput(platform::Engine& engine, const RunRecord& record) {
-  for (const InputEvent& e : record.inputs) engine.QueueInput(e);
+  for (InputEvent e : record.inputs) {
+    e.replayed = true;
+    engine.QueueInput(std::move(e));
+  }
 }
 
 std::string CompareWithRecord(const RunRecord& recorded, const RunRecord& replayed) {

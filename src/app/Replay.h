@@ -76,6 +76,22 @@ class RunRecorder {
   platform::Subscription states_;
 };
 
+// What a replay shows over the game in a window: that it is one, at 1x, and a control to skip it.
+// While attached, the viewer's own input plays nothing; Escape, S, Return or a press on the skip
+// pill set `skip`, and closing the window still quits.
+class ReplayControls {
+ public:
+  ReplayControls() = default;
+  ~ReplayControls();
+  ReplayControls(const ReplayControls&) = delete;
+  ReplayControls& operator=(const ReplayControls&) = delete;
+  void Attach(platform::Engine& engine, bool& skip);
+
+ private:
+  platform::Engine* engine_ = nullptr;
+  int filter_ = 0, drawer_ = 0;
+};
+
 // Queues a record's input on the engine, each at its time.
 void QueueRecordedInput(platform::Engine& engine, const RunRecord& record);
 // One line on how a replay compares with its record; empty when it is the same run.

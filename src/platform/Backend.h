@@ -41,6 +41,8 @@ struct InputEvent {
   // start of the frame that handles it. A tap acts at the physics step its time falls in, so the
   // same taps give the same flight whatever the frame rate.
   double time = -1;
+  // Played back from a record, not given by whoever is watching.
+  bool replayed = false;
 };
 
 // A drawn frame in memory: RGBA, 8 bits a channel, rows top first, no padding.

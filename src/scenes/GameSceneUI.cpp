@@ -464,6 +464,18 @@ GameObject* BuildResult(Scene& scene, ColorManager& colors, GameOverPlayProcesso
   auto& rankingUI = ranking.gameObject().AddComponent<UIReStart>();
   rankingUI.RestartText = Ref<GameObject>(ranking.gameObject().FindChild("RankingText"));
 
+  // Where the program can show replays: this session again, at its own pace, with a way out.
+  if (auto& watch = platform::Engine::Current().services().watchReplay) {
+    Button& replay = MakeButton(scene, canvas, "ReplayButton", {0.5f, 0.155f}, {560, 96}, {1, 1, 1, 0.85f});
+    auto& replayUI = replay.gameObject().AddComponent<UIReStart>();
+    Text& replayText = Label(scene, replay.gameObject(), "ReplayText", "リプレイを見る", "Watch replay", 48,
+                             {0.5f, 0.5f}, {520, 90});
+    replayText.color = {0.2f, 0.2f, 0.25f, 1};
+    replayText.outline = 0;
+    replayUI.RestartText = Ref<GameObject>(&replayText.gameObject());
+    replay.onClick.Add(&replay, "WatchReplay", [watch] { watch(); });
+  }
+
   processor->GameOverText = Ref<GameObject>(&caption);
   processor->ReloadButton = Ref<GameObject>(&restart.gameObject());
   return &canvas;

@@ -59,6 +59,8 @@ struct Services {
   // keeps its records in memory; the program puts the configured backend here.
   std::unique_ptr<MobileBackend> mobileBackend = std::make_unique<LocalMobileBackend>();
   std::unique_ptr<NativeShare> share = std::make_unique<LoggedShare>();
+  // Leaves the session to show its replay; empty where the program cannot (headless, tests).
+  std::function<void()> watchReplay;
   // Sound output: until the program opens a device, a silent one that keeps a real one's timing,
   // so that a run without sound behaves the same.
   std::unique_ptr<AudioDevice> audio = std::make_unique<HeadlessAudioDevice>();

@@ -71,6 +71,14 @@ json FieldsJson(const std::map<std::string, CloudValue>& fields) {
 
 BackendError BadAnswer(std::string why) { return {BackendError::kBadAnswer, std::move(why)}; }
 
+ParseMobileBackend::Request QueryRequest(ParseMobileBackend::Request::Kind kind, const CloudQuery& query) {
+  ParseMobileBackend::Request r;
+  r.kind = kind;
+  r.className = query.className;
+  r.query = query;
+  return r;
+}
+
 }  // namespace
 
 // Everything that runs on the worker thread: its own curl handle, its copy of the session, the
@@ -526,22 +534,14 @@ void ParseMobileBackend::Save(std::shared_ptr<CloudObject> object, SaveDone done
 }
 
 void ParseMobileBackend::Find(const CloudQuery& query, FindDone done) {
-  Request r;
-  r.kind = Request::Kind::Find;
-  r.className = query.className;
-  r.query = query;
-  Submit(std::move(r), [this, done = std::move(done), cls = query.className](Outcome& o) {
+  Submit(QueryRequest(Request::Kind::Find, query), [this, done = std::move(done), cls = query.className](Outcome& o) {
     if (o.error) Report("find " + cls, *o.error);
     if (done) done(std::move(o.records), o.error);
   });
 }
 
 void ParseMobileBackend::Count(const CloudQuery& query, CountDone done) {
-  Request r;
-  r.kind = Request::Kind::Count;
-  r.className = query.className;
-  r.query = query;
-  Submit(std::move(r), [this, done = std::move(done), cls = query.className](Outcome& o) {
+  Submit(QueryRequest(Request::Kind::Count, query), [this, done = std::move(done), cls = query.className](Outcome& o) {
     if (o.error) Report("count " + cls, *o.error);
     if (done) done(o.error ? 0 : o.count, o.error);
   });

@@ -3,9 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +12,7 @@
 
 #include "platform/engine/Engine.h"
 #include "platform/core/Log.h"
+#include "platform/core/WallClock.h"
 #include "platform/render/DrawList.h"
 #include "platform/services/DesktopFiles.h"
 
@@ -44,15 +43,6 @@ std::optional<Vec2> PngSize(const std::string& bytes) {
   const float w = be32(16), h = be32(20);
   if (w <= 0 || h <= 0) return std::nullopt;
   return Vec2{w, h};
-}
-
-std::string TimeStamp() {
-  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm local{};
-  localtime_r(&now, &local);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &local);
-  return buf;
 }
 
 const char* Label(DesktopShareSheet::Action a, bool ja) {
@@ -160,7 +150,7 @@ void DesktopShareSheet::SavePicture() {
   std::string extension = std::filesystem::path(request_.imagePath.value_or("")).extension().string();
   if (extension.empty()) extension = ".png";
   std::string error;
-  const auto path = WriteNewFile(base + "/Plimbo", "plimbo-" + TimeStamp(), extension, *picture_, error);
+  const auto path = WriteNewFile(base + "/Plimbo", "plimbo-" + FileStamp(TimeZone::Local), extension, *picture_, error);
   if (!path) {
     Log::Error("share sheet: cannot save the picture: " + error);
     SetStatus("保存できませんでした", "Could not save the picture");

@@ -61,13 +61,13 @@ struct SdlBackend::Impl {
 
   void WaitForNextFrame() {
     const double deadline = pacer.NextDeadline(Now());
-    // Most of the wait asleep; the last stretch in short naps, since one long sleep may overshoot
-    // by a scheduler tick, and only the final fraction of a millisecond spinning.
+    // Asleep to within a millisecond, then one short sleep to the deadline. No spinning: nothing
+    // here is synced to a display, so waking a few tens of microseconds late costs nothing, and
+    // the next deadline does not move with it.
     for (;;) {
       const double left = deadline - Now();
       if (left <= 0) return;
-      if (left > 0.002) std::this_thread::sleep_for(std::chrono::duration<double>(left - 0.001));
-      else if (left > 0.0002) std::this_thread::sleep_for(std::chrono::microseconds(100));
+      std::this_thread::sleep_for(std::chrono::duration<double>(left > 0.002 ? left - 0.001 : left));
     }
   }
 
@@ -406,6 +406,9 @@ void SdlBackend::Draw(const DrawList& list) {
   SDL_GetRendererOutputSize(impl_->renderer, &w, &h);
   impl_->canvas->Draw(list, w, h);
 }
+
+int SdlBackend::lastDrawCalls() const { return impl_->canvas->lastDrawStats().calls; }
+double SdlBackend::lastDrawnPixels() const { return impl_->canvas->lastDrawStats().pixels; }
 
 bool SdlBackend::ReadLastFrame(FrameImage& out) { return impl_->canvas->ReadPixels(out); }
 bool SdlBackend::WritePng(const FrameImage& image, const std::string& path) const { return WritePngFile(image, path); }

@@ -42,6 +42,9 @@ class SdlBackend : public Backend {
   void StartTextInput(const CanvasRect& field) override;
   void StopTextInput() override;
   void SetFullScreen(bool on) override;
+  // What drawing the last frame took: draw calls, and the pixels they covered.
+  int lastDrawCalls() const;
+  double lastDrawnPixels() const;
   bool fullScreen() const override;
   void SetCursorVisible(bool visible) override;
   bool cursorVisible() const override;

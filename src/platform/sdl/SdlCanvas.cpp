@@ -20,6 +20,7 @@ namespace {
 // Circle textures by size, each twice the one before: a circle is drawn from the smallest that is
 // at least its size, so its one-texel soft rim comes out about one pixel wide at any size.
 constexpr int kCircleSmallest = 8;
+constexpr float kBoxTextureMaxPixels = 96 * 96;
 constexpr std::size_t kTextCacheSize = 256;  // textures kept before unused ones go
 constexpr long kTextKeepFrames = 90;
 constexpr std::size_t kFontCacheSize = 24;  // sizes open at once (a window being resized makes many)
@@ -30,7 +31,10 @@ SDL_Color ToSdl(const Color& c) { return {Channel(c.r), Channel(c.g), Channel(c.
 void RoundedOutline(Vec2 half, float radius, std::vector<Vec2>& out) {
   out.clear();
   radius = std::min({radius, half.x, half.y});
-  constexpr int kSegments = 8;
+  // As few segments as keep each arc within a quarter pixel of the true one: a small shape's
+  // corners need two or three, and every segment is triangles a software renderer fills.
+  const float step = radius > 0.25f ? std::acos(1.0f - 0.25f / radius) * 2.0f : kPi;
+  const int kSegments = std::clamp(static_cast<int>(std::ceil(kPi * 0.5f / step)), 1, 8);
   const Vec2 centers[4] = {{half.x - radius, half.y - radius},
                            {-half.x + radius, half.y - radius},
                            {-half.x + radius, -half.y + radius},
@@ -162,6 +166,15 @@ const FontChoice& ChosenFont() {
   return choice;
 }
 
+float PolygonArea(const SDL_Vertex* v, int count, int step) {
+  float area = 0;
+  for (int i = 0; i < count; i += step) {
+    const SDL_FPoint a = v[i].position, b = v[(i + step) % count].position;
+    area += a.x * b.y - b.x * a.y;
+  }
+  return std::abs(area) * 0.5f;
+}
+
 template <class Number>
 void AppendNumber(std::string& out, Number n) {
   char digits[24];
@@ -191,6 +204,12 @@ SdlCanvas::~SdlCanvas() {
     if (tex) SDL_DestroyTexture(tex);
   }
   for (auto& [key, t] : texts_) SDL_DestroyTexture(t.texture);
+  for (auto& [key, e] : boxes_) {
+    if (e.texture) SDL_DestroyTexture(e.texture);
+  }
+  for (auto& [key, e] : exactCircles_) {
+    if (e.texture) SDL_DestroyTexture(e.texture);
+  }
   for (auto& [key, e] : encoded_) {
     if (e.texture) SDL_DestroyTexture(e.texture);
   }
@@ -223,6 +242,85 @@ SDL_Texture* SdlCanvas::CircleTexture(float drawnPixels) {
     SDL_SetTextureScaleMode(circle, SDL_ScaleModeLinear);
   }
   return circle;
+}
+
+SDL_Texture* SdlCanvas::ExactCircle(int w, int h) {
+  const std::uint64_t key = (static_cast<std::uint64_t>(w) << 32) | static_cast<std::uint32_t>(h);
+  auto it = exactCircles_.find(key);
+  if (it == exactCircles_.end()) {
+    SDL_Texture* tex = nullptr;
+    if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32)) {
+      auto* px = static_cast<Uint8*>(s->pixels);
+      const float a = static_cast<float>(w) * 0.5f, b = static_cast<float>(h) * 0.5f;
+      for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+          // Distance to the rim in pixels, to first order: how far the ellipse's equation is
+          // from 1, over how fast it changes here.
+          const float dx = (static_cast<float>(x) + 0.5f - a) / a, dy = (static_cast<float>(y) + 0.5f - b) / b;
+          const float f = std::sqrt(dx * dx + dy * dy);
+          const float grad = f > 1e-6f ? std::sqrt(dx * dx / (a * a) + dy * dy / (b * b)) / f : 1.0f / std::max(a, b);
+          Uint8* p = px + y * s->pitch + x * 4;
+          p[0] = p[1] = p[2] = 255;
+          p[3] = Channel(std::clamp((1.0f - f) / grad + 0.5f, 0.0f, 1.0f));
+        }
+      }
+      tex = SDL_CreateTextureFromSurface(renderer_, s);
+      SDL_FreeSurface(s);
+      if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    }
+    it = exactCircles_.emplace(key, Encoded{tex, frame_}).first;
+  }
+  it->second.used = frame_;
+  return it->second.texture;
+}
+
+bool SdlCanvas::BoxFromTexture(const platform::DrawItem& item, const Shape& shape, float px, float py, float w,
+                               float h, float edge, SDL_Color color) {
+  // Small upright boxes (trail particles, icons) from a texture of their exact size: as triangles,
+  // each would cost a software renderer dozens of blended scratch surfaces.
+  if (edge > 0 || std::fmod(item.rotation, 360.0f) != 0.0f || w * h > kBoxTextureMaxPixels) return false;
+  const int iw = static_cast<int>(std::lround(w)), ih = static_cast<int>(std::lround(h));
+  if (iw <= 0 || ih <= 0) return true;
+  const float radius = shape.kind == Shape::Kind::RoundedRect ? shape.cornerRadius * std::min(w, h) : 0.0f;
+  const int r = std::clamp(static_cast<int>(std::lround(radius * 4)), 0, 0xFFFF);  // quarter pixels
+  const std::uint64_t key = (static_cast<std::uint64_t>(iw) << 40) | (static_cast<std::uint64_t>(ih) << 20) |
+                            static_cast<std::uint64_t>(r);
+  auto it = boxes_.find(key);
+  if (it == boxes_.end()) {
+    SDL_Texture* tex = nullptr;
+    if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, iw, ih, 32, SDL_PIXELFORMAT_RGBA32)) {
+      auto* px8 = static_cast<Uint8*>(s->pixels);
+      const float hx = static_cast<float>(iw) * 0.5f, hy = static_cast<float>(ih) * 0.5f;
+      const float rr = std::min({static_cast<float>(r) * 0.25f, hx, hy});
+      for (int y = 0; y < ih; ++y) {
+        for (int x = 0; x < iw; ++x) {
+          // Signed distance to the rounded box's outline, in pixels.
+          const float qx = std::abs(static_cast<float>(x) + 0.5f - hx) - (hx - rr);
+          const float qy = std::abs(static_cast<float>(y) + 0.5f - hy) - (hy - rr);
+          const float out = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f));
+          const float d = out + std::min(std::max(qx, qy), 0.0f) - rr;
+          Uint8* p = px8 + y * s->pitch + x * 4;
+          p[0] = p[1] = p[2] = 255;
+          p[3] = Channel(0.5f - d);
+        }
+      }
+      tex = SDL_CreateTextureFromSurface(renderer_, s);
+      SDL_FreeSurface(s);
+      if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    }
+    it = boxes_.emplace(key, Encoded{tex, frame_}).first;
+  }
+  it->second.used = frame_;
+  SDL_Texture* tex = it->second.texture;
+  if (!tex) return false;
+  SDL_SetTextureColorMod(tex, color.r, color.g, color.b);
+  SDL_SetTextureAlphaMod(tex, color.a);
+  const SDL_Rect at{static_cast<int>(std::lround(px - static_cast<float>(iw) * 0.5f)),
+                    static_cast<int>(std::lround(py - static_cast<float>(ih) * 0.5f)), iw, ih};
+  SDL_RenderCopy(renderer_, tex, nullptr, &at);
+  ++stats_.calls;
+  stats_.pixels += static_cast<double>(iw) * ih;
+  return true;
 }
 
 SDL_Texture* SdlCanvas::Picture(const std::string& path) {
@@ -263,6 +361,8 @@ void SdlCanvas::FillPolygon(const Vec2* points, int count, Vec2 center, SDL_Colo
   }
   SDL_RenderGeometry(renderer_, nullptr, verts.data(), static_cast<int>(verts.size()), indices.data(),
                      static_cast<int>(indices.size()));
+  ++stats_.calls;
+  stats_.pixels += PolygonArea(verts.data() + 1, count, 1);
 }
 
 void SdlCanvas::DrawItem(const platform::DrawItem& item, float cx, float cy, float scale, float originX,
@@ -279,7 +379,11 @@ void SdlCanvas::DrawItem(const platform::DrawItem& item, float cx, float cy, flo
     const Vec2 r = Rotate(local, item.rotation);
     return Vec2{px + r.x, py - r.y};
   };
-  switch (shape.kind) {
+  // A round circle looks the same at any angle; a turned ellipse becomes an outline below, since
+  // a software renderer turns a texture through scratch surfaces on every copy.
+  const bool upright = std::abs(w - h) < 0.5f || std::fmod(item.rotation, 180.0f) == 0.0f;
+  const bool turnedEllipse = shape.kind == Shape::Kind::Circle && !upright;
+  switch (turnedEllipse ? Shape::Kind::Polygon : shape.kind) {
     case Shape::Kind::Circle:
     case Shape::Kind::Picture: {
       SDL_Texture* tex = shape.kind == Shape::Kind::Circle ? CircleTexture(std::max(w, h))
@@ -287,10 +391,28 @@ void SdlCanvas::DrawItem(const platform::DrawItem& item, float cx, float cy, flo
                                                            : Picture(shape.picture);
       if (!tex) return;
       auto copy = [&](SDL_Color c, float inset) {
+        const SDL_FRect dst{px - w * 0.5f + inset, py - h * 0.5f + inset, w - 2 * inset, h - 2 * inset};
+        if (dst.w <= 0 || dst.h <= 0) return;
+        // An ellipse from a texture of its own size, copied one texel to one pixel: scaling costs
+        // a software renderer a pass per pixel, and twice that where it reaches past the window.
+        if (shape.kind == Shape::Kind::Circle) {
+          const int iw = static_cast<int>(std::lround(dst.w)), ih = static_cast<int>(std::lround(dst.h));
+          if (SDL_Texture* exact = ExactCircle(iw, ih)) {
+            SDL_SetTextureColorMod(exact, c.r, c.g, c.b);
+            SDL_SetTextureAlphaMod(exact, c.a);
+            const SDL_Rect at{static_cast<int>(std::lround(dst.x + (dst.w - static_cast<float>(iw)) * 0.5f)),
+                              static_cast<int>(std::lround(dst.y + (dst.h - static_cast<float>(ih)) * 0.5f)), iw, ih};
+            SDL_RenderCopy(renderer_, exact, nullptr, &at);
+            ++stats_.calls;
+            stats_.pixels += static_cast<double>(iw) * ih;
+            return;
+          }
+        }
         SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
         SDL_SetTextureAlphaMod(tex, c.a);
-        const SDL_FRect dst{px - w * 0.5f + inset, py - h * 0.5f + inset, w - 2 * inset, h - 2 * inset};
-        if (dst.w > 0 && dst.h > 0) SDL_RenderCopyExF(renderer_, tex, nullptr, &dst, -item.rotation, nullptr, SDL_FLIP_NONE);
+        SDL_RenderCopyExF(renderer_, tex, nullptr, &dst, upright ? 0.0 : -item.rotation, nullptr, SDL_FLIP_NONE);
+        ++stats_.calls;
+        stats_.pixels += dst.w * dst.h;
       };
       // A picture has no outline to follow, so it keeps its own look.
       const bool edged = edge > 0 && shape.kind == Shape::Kind::Circle;
@@ -298,6 +420,27 @@ void SdlCanvas::DrawItem(const platform::DrawItem& item, float cx, float cy, flo
       copy(color, edged ? edge : 0);
       return;
     }
+    case Shape::Kind::Rect:
+    case Shape::Kind::RoundedRect:
+      if (BoxFromTexture(item, shape, px, py, w, h, edge, color)) return;
+      break;
+    default:
+      break;
+  }
+  switch (shape.kind) {
+    case Shape::Kind::Circle: {
+      // Points about every 4 pixels of rim, enough that the soft edge hides the corners.
+      const float rim = kPi * (w + h) * 0.5f;
+      const int n = std::clamp(static_cast<int>(rim / 4.0f), 12, 96);
+      outline_.clear();
+      for (int i = 0; i < n; ++i) {
+        const float a = 2.0f * kPi * static_cast<float>(i) / static_cast<float>(n);
+        outline_.push_back(toScreen({std::cos(a) * w * 0.5f, std::sin(a) * h * 0.5f}));
+      }
+      break;
+    }
+    case Shape::Kind::Picture:
+      return;
     case Shape::Kind::Rect:
       outline_.assign({toScreen({w * 0.5f, h * 0.5f}), toScreen({-w * 0.5f, h * 0.5f}), toScreen({-w * 0.5f, -h * 0.5f}),
                        toScreen({w * 0.5f, -h * 0.5f})});
@@ -329,11 +472,14 @@ void SdlCanvas::DrawItem(const platform::DrawItem& item, float cx, float cy, flo
 
 void SdlCanvas::Draw(const DrawList& list, int outputW, int outputH) {
   viewport_ = FitPortrait(outputW, outputH);
+  stats_ = {};
   SDL_SetRenderTarget(renderer_, nullptr);
   // Only the bars beside the view need the clear; the view is filled with its background.
   if (viewport_.w < outputW || viewport_.h < outputH) {
     SDL_SetRenderDrawColor(renderer_, 12, 12, 16, 255);
     SDL_RenderClear(renderer_);
+    ++stats_.calls;
+    stats_.pixels += static_cast<double>(outputW) * outputH;
   }
   // Opaque, so written without blending: a blended fill of the whole view costs a software
   // renderer as much as all the rest of the world.
@@ -341,6 +487,8 @@ void SdlCanvas::Draw(const DrawList& list, int outputW, int outputH) {
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
   SDL_SetRenderDrawColor(renderer_, bg.r, bg.g, bg.b, 255);
   SDL_RenderFillRect(renderer_, &viewport_);
+  ++stats_.calls;
+  stats_.pixels += static_cast<double>(viewport_.w) * viewport_.h;
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 
   // The world straight at the window's own pixels: every outline carries its own one-pixel soft
@@ -394,9 +542,10 @@ void SdlCanvas::FillPolygonSmooth(const Vec2* points, int count, SDL_Color color
     return Vec2{d.y / len * outward, -d.x / len * outward};
   };
   static std::vector<SDL_Vertex> verts;
-  static std::vector<int> indices;
+  static std::vector<int> indices, rim;
   verts.clear();
   indices.clear();
+  rim.clear();
   SDL_Color clear = color;
   clear.a = 0;
   for (int i = 0; i < count; ++i) {
@@ -415,10 +564,23 @@ void SdlCanvas::FillPolygonSmooth(const Vec2* points, int count, SDL_Color color
   }
   for (int i = 0; i < count; ++i) {
     const int a = 2 * i, b = 2 * ((i + 1) % count);
-    indices.insert(indices.end(), {a, a + 1, b + 1, a, b + 1, b});
+    rim.insert(rim.end(), {a, a + 1, b + 1, a, b + 1, b});
   }
-  SDL_RenderGeometry(renderer_, nullptr, verts.data(), static_cast<int>(verts.size()), indices.data(),
-                     static_cast<int>(indices.size()));
+  // An opaque inside is written without blending: a software renderer blends each triangle
+  // through a scratch surface the size of its bounding box, which here would be most of the shape.
+  const int n = static_cast<int>(verts.size());
+  if (color.a == 255) {
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_RenderGeometry(renderer_, nullptr, verts.data(), n, indices.data(), static_cast<int>(indices.size()));
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+    SDL_RenderGeometry(renderer_, nullptr, verts.data(), n, rim.data(), static_cast<int>(rim.size()));
+    ++stats_.calls;
+  } else {
+    indices.insert(indices.end(), rim.begin(), rim.end());
+    SDL_RenderGeometry(renderer_, nullptr, verts.data(), n, indices.data(), static_cast<int>(indices.size()));
+  }
+  ++stats_.calls;
+  stats_.pixels += PolygonArea(verts.data() + 1, 2 * count, 2);  // out to the soft rim
 }
 
 TTF_Font* SdlCanvas::Font(int pixels, bool bold, int outline) {
@@ -529,21 +691,37 @@ void SdlCanvas::DrawText(const TextItem& item, float scale) {
       SDL_SetTextureColorMod(o->texture, oc.r, oc.g, oc.b);
       SDL_SetTextureAlphaMod(o->texture, oc.a);
       SDL_RenderCopy(renderer_, o->texture, nullptr, &at);
+      ++stats_.calls;
+      stats_.pixels += static_cast<double>(at.w) * at.h;
     }
   }
   const SDL_Color c = ToSdl(item.color);
   SDL_SetTextureColorMod(t->texture, c.r, c.g, c.b);
   SDL_SetTextureAlphaMod(t->texture, c.a);
   SDL_RenderCopy(renderer_, t->texture, nullptr, &dst);
+  ++stats_.calls;
+  stats_.pixels += static_cast<double>(dst.w) * dst.h;
   if (t->underlineX1 > t->underlineX0) {
     const int thick = std::max(1, t->h / 18);
     const SDL_Rect line{dst.x + t->underlineX0, dst.y + t->ascent + thick * 2, t->underlineX1 - t->underlineX0, thick};
     SDL_SetRenderDrawColor(renderer_, c.r, c.g, c.b, c.a);
     SDL_RenderFillRect(renderer_, &line);
+    ++stats_.calls;
+    stats_.pixels += static_cast<double>(line.w) * line.h;
   }
 }
 
 void SdlCanvas::Trim() {
+  std::erase_if(boxes_, [this](auto& entry) {
+    if (frame_ - entry.second.used <= kTextKeepFrames) return false;
+    if (entry.second.texture) SDL_DestroyTexture(entry.second.texture);
+    return true;
+  });
+  std::erase_if(exactCircles_, [this](auto& entry) {
+    if (frame_ - entry.second.used <= kTextKeepFrames) return false;
+    if (entry.second.texture) SDL_DestroyTexture(entry.second.texture);
+    return true;
+  });
   std::erase_if(encoded_, [this](auto& entry) {
     if (frame_ - entry.second.used <= kTextKeepFrames) return false;
     if (entry.second.texture) SDL_DestroyTexture(entry.second.texture);

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -35,6 +36,14 @@ class SdlCanvas {
   bool ReadPixels(FrameImage& out);
   SDL_Rect viewport() const { return viewport_; }
 
+  // What the last frame cost the renderer: its draw calls and the pixels they covered (a pixel
+  // written twice counts twice).
+  struct DrawStats {
+    int calls = 0;
+    double pixels = 0;
+  };
+  const DrawStats& lastDrawStats() const { return stats_; }
+
  private:
   struct TextTexture {
     SDL_Texture* texture = nullptr;
@@ -57,6 +66,9 @@ class SdlCanvas {
   SDL_Texture* Picture(const std::string& path);
   SDL_Texture* EncodedPicture(const Shape& shape);
   SDL_Texture* CircleTexture(float drawnPixels);
+  SDL_Texture* ExactCircle(int w, int h);
+  bool BoxFromTexture(const platform::DrawItem& item, const Shape& shape, float px, float py, float w, float h,
+                      float edge, SDL_Color color);
 
   SDL_Renderer* renderer_;
   std::string assets_;
@@ -70,11 +82,16 @@ class SdlCanvas {
     long used = 0;
   };
   std::unordered_map<std::string, Encoded> encoded_;
+  // Large ellipses by their exact pixel size, kept while drawn.
+  std::unordered_map<std::uint64_t, Encoded> exactCircles_;
+  // Small upright boxes by pixel size and corner radius, likewise.
+  std::unordered_map<std::uint64_t, Encoded> boxes_;
   std::unordered_map<int, TTF_Font*> fonts_;
   std::unordered_map<std::string, TextTexture> texts_;
   std::vector<Vec2> outline_, inset_;  // reused by every shape of every frame
   std::string textKey_;  // reused: a key is made for every text of every frame
   long frame_ = 0;
+  DrawStats stats_;
 };
 
 }  // namespace platform

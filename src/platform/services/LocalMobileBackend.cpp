@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ctime>
 #include <filesystem>
 
 #include "platform/core/Log.h"
+#include "platform/core/WallClock.h"
 #include "platform/engine/Host.h"
 
 namespace platform {
@@ -48,23 +48,7 @@ std::string ColumnText(sqlite3_stmt* s, int column) {
   return std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(s, column)));
 }
 
-std::string Now() {
-  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm tm{};
-  gmtime_r(&now, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return buf;
-}
-
-std::string FileStamp() {
-  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm tm{};
-  gmtime_r(&now, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
-  return buf;
-}
+std::string Now() { return FormatNow("%Y-%m-%dT%H:%M:%SZ"); }
 
 sqlite3* TryOpen(const std::string& path, std::string& error) {
   sqlite3* db = nullptr;

@@ -6,11 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
-#include <ctime>
 #include <filesystem>
 
 #include "platform/core/Log.h"
+#include "platform/core/WallClock.h"
 
 namespace platform {
 namespace {
@@ -113,15 +112,6 @@ bool RenameNoReplace(const std::string& from, const std::string& to, std::error_
   return true;
 }
 
-std::string Timestamp() {
-  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm tm{};
-  gmtime_r(&now, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
-  return buf;
-}
-
 }  // namespace
 
 std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path) {
@@ -144,7 +134,7 @@ std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path) {
   // Keep the unreadable file for inspection; the journal files go with it.
   std::error_code ec;
   std::string aside;
-  const std::string stamp = Timestamp();
+  const std::string stamp = FileStamp();
   for (int attempt = 0; attempt < 100; ++attempt) {
     aside = AsideName(path, stamp, attempt);
     ec.clear();
