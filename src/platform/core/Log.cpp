@@ -13,7 +13,7 @@ namespace platform {
 namespace {
 
 struct LogState {
-  // The capture worker logs too; the file, its size and its rotation change together.
+  // The file, its size and its rotation change together, also against SetFile from another thread.
   std::mutex fileMutex;
   std::FILE* file = nullptr;
   std::string path;
@@ -90,6 +90,9 @@ void WriteToFile(LogState& s, const std::string& line) {
 }
 
 void Write(std::string_view prefix, std::string_view text) {
+  // Workers log too (the capture writer, the font search at start-up); a sink may log again.
+  static std::recursive_mutex mutex;
+  const std::lock_guard<std::recursive_mutex> hold(mutex);
   LogState& s = State();
   const std::string line = std::string(prefix) + OneLine(text);
   if (s.echo) std::fprintf(stderr, "%s\n", line.c_str());
