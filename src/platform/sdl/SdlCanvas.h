@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <future>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -92,6 +93,7 @@ class SdlCanvas {
   std::string textKey_;  // reused: a key is made for every text of every frame
   long frame_ = 0;
   DrawStats stats_;
+  std::future<void> fontSearch_;
 };
 
 }  // namespace platform
