@@ -350,6 +350,7 @@ int RunGame(const Options& given) noexcept {
       figures["state"] = ToString(lastState);
       figures["best"] = SaveDataManager::HighScore();
       figures["gameOvers"] = gameOvers;
+      figures["revives"] = revives;
       std::string text = figures.dump();
       if (text != published) host::PublishFigures(published = std::move(text));
     }
