@@ -35,11 +35,13 @@ APT=(-o Dir::Etc::SourceList=/dev/null -o "Dir::Etc::SourceParts=$apt_dir/parts"
 refresh_source_lists() {
   mkdir -p "$apt_dir/lists/partial" "$apt_dir/parts"
   : >"$apt_dir/parts/src.sources"
-  for f in /etc/apt/sources.list.d/*.sources; do
-    [ -e "$f" ] && sed 's/^Types: deb$/Types: deb-src/' "$f" >>"$apt_dir/parts/src.sources" && echo >>"$apt_dir/parts/src.sources"
-  done
+  # Debian's own archives only: a third-party repository need not publish sources.
+  if [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources >"$apt_dir/parts/src.sources"
+  fi
   if [ -f /etc/apt/sources.list ]; then
-    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list >"$apt_dir/parts/src.list"
+    grep -E '^deb +(\[[^]]*\] +)?https?://[^ ]*debian' /etc/apt/sources.list | sed 's/^deb /deb-src /' \
+      >"$apt_dir/parts/src.list" || true
   fi
   say "reading Debian's source package lists"
   apt-get "${APT[@]}" update -qq

@@ -115,9 +115,10 @@ async function play(page, url, checkProblems) {
   await waitFor(page, 'the end of the run', (s) => s.figures?.gameOvers >= 1, 20000);
   checkProblems();
 
-  // A run long enough to score, played by the built-in player, sets a best that must survive.
-  await page.goto(`${url}?seed=8&autoplay`);
-  seen = await waitFor(page, 'a best score', (s) => s.figures?.best >= 1, 120000);
+  // A run long enough to score, played by the built-in player, sets a best that must survive; on
+  // the way it watches the sample video (made short) and revives.
+  await page.goto(`${url}?seed=8&autoplay&ad-seconds=0.5`);
+  seen = await waitFor(page, 'a best score and a revive', (s) => s.figures?.best >= 1 && s.figures.revives >= 1, 120000);
   const best = seen.figures.best;
   await waitFor(page, 'the write to IndexedDB', (s) => s.persisted > 0 && !s.syncing, 10000);
   await page.goto(`${url}?seed=8`);
@@ -125,7 +126,7 @@ async function play(page, url, checkProblems) {
   if (seen.figures.best !== best) fail(`the best score was ${best} and reads ${seen.figures.best} after a reload`);
   if (!seen.storageKept) fail('the page says its storage is not kept');
   checkProblems();
-  return `${colours} colours on the title, climbed ${climbed.toFixed(2)} m, best ${best} kept over a reload`;
+  return `${colours} colours on the title, climbed ${climbed.toFixed(2)} m, revived, best ${best} kept over a reload`;
 }
 
 // A browser that keeps nothing for the page (private browsing, storage refused): one warning line,

@@ -67,7 +67,9 @@ def inner(args):
             if row is None:
                 continue
             label, cmd, env = row
-            got = run(cmd + ["--data-dir", os.path.join(data, f"{r}-{i}")], env)
+            if cmd[0] == args.plimbo:
+                cmd = cmd + ["--data-dir", os.path.join(data, f"{r}-{i}")]
+            got = run(cmd, env)
             if got:
                 results.setdefault(label, []).append(got)
         if py and rows[-1] is None:

@@ -111,6 +111,12 @@ class GameObject {
     CollectInChildren(out, includeInactive);
     return out;
   }
+  // The same into `out`, whose storage is reused: for a walk made in frames of play.
+  template <class T>
+  void GetComponentsInChildren(std::vector<T*>& out, bool includeInactive) const {
+    out.clear();
+    CollectInChildren(out, includeInactive);
+  }
   template <class T>
   T* GetComponentInChildren(bool includeInactive = false) const {
     if (!includeInactive && !activeInHierarchy()) return nullptr;

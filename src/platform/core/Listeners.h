@@ -38,7 +38,8 @@ class Listeners {
   using Fn = std::function<void(Args...)>;
 
   void Add(const Component* owner, std::string_view op, Fn fn) {
-    listeners_.push_back({Ref<Component>(const_cast<Component*>(owner)), {}, true, owner, op, std::move(fn)});
+    listeners_.push_back(
+        {Ref<Component>(const_cast<Component*>(owner)), {}, true, owner, op, std::make_shared<const Fn>(std::move(fn))});
   }
   // Returns whether an occurrence was found.
   bool Remove(const Component* owner, std::string_view op) {
@@ -52,17 +53,23 @@ class Listeners {
   }
   [[nodiscard]] Subscription Subscribe(Fn fn) {
     auto token = std::make_shared<char>();
-    listeners_.push_back({{}, token, false, nullptr, {}, std::move(fn)});
+    listeners_.push_back({{}, token, false, nullptr, {}, std::make_shared<const Fn>(std::move(fn))});
     return Subscription(std::move(token));
   }
 
   void Invoke(Args... args) {
     Prune();
     if (listeners_.empty()) return;
-    const std::vector<Listener> snapshot = listeners_;
+    // A button's click or a state change is raised in a frame of play: the snapshot reuses storage
+    // from a pool (a raise within a raise takes another), and copying a listener copies no
+    // function. Nothing of `this` is touched after the listeners ran: one of them may end the list.
+    std::vector<Listener> snapshot = TakeBuffer();
+    snapshot.assign(listeners_.begin(), listeners_.end());
     for (const Listener& l : snapshot) {
-      if (l.Alive()) l.fn(args...);
+      if (l.Alive()) (*l.fn)(args...);
     }
+    snapshot.clear();
+    GiveBack(std::move(snapshot));
   }
 
   std::size_t Count() {
@@ -83,13 +90,26 @@ class Listeners {
     bool byComponent;
     const Component* key;  // compared only: the owner may be gone
     std::string_view op;   // operation names are string literals
-    Fn fn;
+    std::shared_ptr<const Fn> fn;
     bool Alive() const { return byComponent ? static_cast<bool>(owner) : !token.expired(); }
   };
   // Listeners of removed components and dropped subscriptions go before anything is counted or run.
   void Prune() {
     std::erase_if(listeners_, [](const Listener& l) { return !l.Alive(); });
   }
+  static std::vector<std::vector<Listener>>& Pool() {
+    thread_local std::vector<std::vector<Listener>> pool;
+    return pool;
+  }
+  static std::vector<Listener> TakeBuffer() {
+    auto& pool = Pool();
+    if (pool.empty()) return {};
+    std::vector<Listener> buffer = std::move(pool.back());
+    pool.pop_back();
+    return buffer;
+  }
+  static void GiveBack(std::vector<Listener>&& buffer) { Pool().push_back(std::move(buffer)); }
+
   std::vector<Listener> listeners_;
 };
 

@@ -24,6 +24,10 @@ Engine::Engine(Backend& backend) : backend_(backend), scene_(std::make_unique<Sc
   current = this;
   Time::state_ = {0, 0, 1, 0, 0, 0};
   Input::pressed_.clear();
+  // Room for a busy frame's input up front, so that the first press of a run does not allocate.
+  events_buffer_.reserve(32);
+  eventTimes_.reserve(32);
+  queued_.reserve(32);
 }
 
 Engine::~Engine() {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -169,6 +170,18 @@ SDL_Renderer* CreateGl(SDL_Window* window, Uint32 flags) {
   return nullptr;
 }
 
+// Whether this machine plainly has no GPU, so that any OpenGL would draw on the CPU: then there
+// is no need to start one (a quarter of a second for Mesa's llvmpipe) only to ask it its name.
+std::string NoGpuReason() {
+#if defined(__linux__) && !defined(__ANDROID__)
+  const char* forced = SDL_getenv("LIBGL_ALWAYS_SOFTWARE");
+  if (forced && *forced && SDL_strcmp(forced, "0") != 0) return "LIBGL_ALWAYS_SOFTWARE is set";
+  std::error_code error;
+  if (!std::filesystem::exists("/dev/dri", error)) return "no GPU device in /dev/dri";
+#endif
+  return {};
+}
+
 SDL_Renderer* CreateRenderer(SDL_Window* window, const SdlBackend::Options& options) {
   using Renderer = SdlBackend::Renderer;
   const Uint32 flags = SDL_RENDERER_TARGETTEXTURE | (options.vsync ? SDL_RENDERER_PRESENTVSYNC : 0);
@@ -181,6 +194,10 @@ SDL_Renderer* CreateRenderer(SDL_Window* window, const SdlBackend::Options& opti
   } else if (options.renderer == Renderer::Software) {
     r = CreateSoftware(window, flags);
     why = "asked for";
+  } else if (const std::string noGpu = options.renderer == Renderer::Auto ? NoGpuReason() : std::string();
+             !noGpu.empty()) {
+    r = CreateSoftware(window, flags);
+    why = "auto: " + noGpu;
   } else {
     r = CreateGl(window, flags);
     if (r) {
@@ -409,6 +426,7 @@ void SdlBackend::Draw(const DrawList& list) {
 
 int SdlBackend::lastDrawCalls() const { return impl_->canvas->lastDrawStats().calls; }
 double SdlBackend::lastDrawnPixels() const { return impl_->canvas->lastDrawStats().pixels; }
+std::size_t SdlBackend::TextureBytes() const { return impl_->canvas->TextureBytes(); }
 
 bool SdlBackend::ReadLastFrame(FrameImage& out) { return impl_->canvas->ReadPixels(out); }
 bool SdlBackend::WritePng(const FrameImage& image, const std::string& path) const { return WritePngFile(image, path); }

@@ -194,9 +194,14 @@ SDL_Rect FitPortrait(int w, int h) {
 }
 
 SdlCanvas::SdlCanvas(SDL_Renderer* renderer, std::string assetsFolder)
-    : renderer_(renderer), assets_(std::move(assetsFolder)) {}
+    : renderer_(renderer), assets_(std::move(assetsFolder)) {
+  // Finding the font (fontconfig reads every installed font's description) is the slowest part
+  // of the first frame: it runs beside the scene's loading instead, and the first text waits.
+  fontSearch_ = std::async(std::launch::async, [] { ChosenFont(); });
+}
 
 SdlCanvas::~SdlCanvas() {
+  if (fontSearch_.valid()) fontSearch_.wait();
   for (SDL_Texture* circle : circles_) {
     if (circle) SDL_DestroyTexture(circle);
   }
@@ -242,6 +247,21 @@ SDL_Texture* SdlCanvas::CircleTexture(float drawnPixels) {
     SDL_SetTextureScaleMode(circle, SDL_ScaleModeLinear);
   }
   return circle;
+}
+
+std::size_t SdlCanvas::TextureBytes() const {
+  std::size_t bytes = 0;
+  auto add = [&bytes](SDL_Texture* t) {
+    int w = 0, h = 0;
+    if (t && SDL_QueryTexture(t, nullptr, nullptr, &w, &h) == 0) bytes += static_cast<std::size_t>(w) * h * 4;
+  };
+  for (SDL_Texture* t : circles_) add(t);
+  for (const auto& [k, t] : pictures_) add(t);
+  for (const auto& [k, e] : encoded_) add(e.texture);
+  for (const auto& [k, e] : exactCircles_) add(e.texture);
+  for (const auto& [k, e] : boxes_) add(e.texture);
+  for (const auto& [k, t] : texts_) add(t.texture);
+  return bytes;
 }
 
 SDL_Texture* SdlCanvas::ExactCircle(int w, int h) {
@@ -586,6 +606,7 @@ void SdlCanvas::FillPolygonSmooth(const Vec2* points, int count, SDL_Color color
 TTF_Font* SdlCanvas::Font(int pixels, bool bold, int outline) {
   const int key = (pixels << 8) | (std::min(outline, 127) << 1) | (bold ? 1 : 0);
   if (auto it = fonts_.find(key); it != fonts_.end()) return it->second;
+  if (fontSearch_.valid()) fontSearch_.get();
   const FontChoice& choice = ChosenFont();
   if (choice.path.empty()) return nullptr;
   if (fonts_.size() >= kFontCacheSize) {

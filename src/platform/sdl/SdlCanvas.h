@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <future>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -43,6 +44,8 @@ class SdlCanvas {
     double pixels = 0;
   };
   const DrawStats& lastDrawStats() const { return stats_; }
+  // What the kept textures (glyphs, shapes, pictures) hold, at four bytes a texel.
+  std::size_t TextureBytes() const;
 
  private:
   struct TextTexture {
@@ -92,6 +95,7 @@ class SdlCanvas {
   std::string textKey_;  // reused: a key is made for every text of every frame
   long frame_ = 0;
   DrawStats stats_;
+  std::future<void> fontSearch_;
 };
 
 }  // namespace platform

@@ -29,7 +29,8 @@ void Selectable::setPressed(bool pressed) {
 
 void Selectable::ApplyLook() {
   const Color tint = !interactable ? disabledTint : pressed_ ? pressedTint : Color{1, 1, 1, 1};
-  for (Graphic* g : gameObject().GetComponentsInChildren<Graphic>(true)) g->stateTint = tint;
+  gameObject().GetComponentsInChildren<Graphic>(tinted_, true);
+  for (Graphic* g : tinted_) g->stateTint = tint;
   shownInteractable_ = interactable;
   lookApplied_ = true;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <vector>
+
 #include "platform/Backend.h"
 #include "platform/core/Component.h"
 #include "platform/core/Listeners.h"
@@ -7,6 +9,8 @@
 #include "platform/ui/Widget.h"
 
 namespace platform {
+
+class Graphic;
 
 // A control: it can be switched off (`interactable`), and it shows that, and its pressed state,
 // on every graphic of its object and below through their stateTint. Sits on an object whose
@@ -34,6 +38,7 @@ class Selectable : public Component {
   bool pressed_ = false;
   bool shownInteractable_ = true;
   bool lookApplied_ = false;
+  std::vector<Graphic*> tinted_;  // kept: a press re-tints them in a frame of play
 };
 
 // A button: a press on it and a release over it raise onClick (a drag in between, as in a scroll
