@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -130,9 +131,11 @@ int ParseCode(const httpstub::Response& r) {
 
 TEST(ParseServer, RegisterUploadRenameThenTheBoardAndTheOwnRank) {
   LogCapture log;
-  // Scores far above any other test's, so that these three records lead the shared board.
-  const int base = 2'100'000'000;
   Installation a, b, c;
+  // Scores far above any other test's, so that these three records lead the shared board; and
+  // above this test's own records from an earlier run against the same server (ctest --repeat).
+  const auto top = c.Find(CloudQuery("HighScore").OrderByDescending("Score").SetLimit(1));
+  const int base = std::max(2'100'000'000, top.empty() ? 0 : top[0].GetInt("Score").value_or(0) + 100);
   auto recordA = a.Register("mobbit", 0);
   EXPECT_FALSE(a.store.GetString(kParseAuthIdKey).value_or("").empty());
   EXPECT_FALSE(a.Token().empty());

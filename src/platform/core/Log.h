@@ -1,10 +1,18 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
 
 namespace platform {
+
+// How much of the log a data folder keeps: the current file and its older copies (log.txt, then
+// log.1.txt, log.2.txt, ...), each at most about maxBytes. A line is never split across files.
+struct LogFileLimits {
+  std::uintmax_t maxBytes = std::uintmax_t{1} << 20;
+  int files = 3;
+};
 
 // The debug log. Every entry is one line of plain text, written to standard error and, once a data
 // folder is known, appended to its log.txt. Engine warnings and errors carry a "warning: " or
@@ -15,8 +23,9 @@ class Log {
   static void Warning(std::string_view line);
   static void Error(std::string_view line);
 
-  // Opens (appends to) the log file; an empty path closes it.
-  static void SetFile(const std::string& path);
+  // Opens (appends to) the log file; an empty path closes it. A line that would take the file past
+  // limits.maxBytes first moves the older files one name along, dropping the oldest.
+  static void SetFile(const std::string& path, LogFileLimits limits = {});
   // Turns the standard-error copy on or off (tests keep their output quiet).
   static void SetEcho(bool echo);
 

@@ -15,17 +15,27 @@ AssetStore::AssetStore(std::string folder) : folder_(std::move(folder)), generat
 std::string AssetStore::FileOf(const std::string& resourcePath) const { return folder_ + "/" + resourcePath + ".json"; }
 
 bool AssetStore::Exists(const std::string& resourcePath) const {
-  return std::filesystem::is_regular_file(FileOf(resourcePath));
+  return held_.contains(resourcePath) || std::filesystem::is_regular_file(FileOf(resourcePath));
+}
+
+void AssetStore::Put(const std::string& resourcePath, std::string text) {
+  held_[resourcePath] = std::move(text);
+  cache_.erase(resourcePath);
+  generation_ = nextGeneration++;
 }
 
 const nlohmann::json& AssetStore::Load(const std::string& resourcePath) {
   if (auto it = cache_.find(resourcePath); it != cache_.end()) return it->second;
   const std::string file = FileOf(resourcePath);
-  std::ifstream in(file);
-  if (!in) throw std::runtime_error(file + ": cannot be read");
   nlohmann::json parsed;
   try {
-    parsed = nlohmann::json::parse(in);
+    if (auto held = held_.find(resourcePath); held != held_.end()) {
+      parsed = nlohmann::json::parse(held->second);
+    } else {
+      std::ifstream in(file);
+      if (!in) throw std::runtime_error(file + ": cannot be read");
+      parsed = nlohmann::json::parse(in);
+    }
   } catch (const nlohmann::json::parse_error& e) {
     throw std::runtime_error(file + ": malformed JSON at byte " + std::to_string(e.byte));
   } catch (const nlohmann::json::exception& e) {
@@ -42,7 +52,14 @@ std::vector<std::string> AssetStore::List(const std::string& folderPath) const {
     if (!entry.is_regular_file() || entry.path().extension() != ".json") continue;
     out.push_back(folderPath + "/" + entry.path().stem().string());
   }
+  for (const auto& [path, text] : held_) {
+    const std::size_t slash = path.rfind('/');
+    if (slash != std::string::npos && path.compare(0, slash, folderPath) == 0 && slash == folderPath.size()) {
+      out.push_back(path);
+    }
+  }
   std::sort(out.begin(), out.end());
+  out.erase(std::unique(out.begin(), out.end()), out.end());
   return out;
 }
 

@@ -23,13 +23,18 @@ class AssetStore {
   std::vector<std::string> List(const std::string& folderPath) const;
   // The file an asset is read from.
   std::string FileOf(const std::string& resourcePath) const;
-  // Distinct for every store ever made: lets class-wide caches notice a store they did not load from.
+  // Distinct for every store ever made, and new after every Put: lets class-wide caches notice a
+  // store, or an asset, they did not load from.
   std::uint64_t generation() const { return generation_; }
+  // Serves `text` as the asset at `resourcePath` in place of any file there, and lists it in its
+  // folder: fuzzing and tests feed bytes through the same parsing the game does.
+  void Put(const std::string& resourcePath, std::string text);
 
  private:
   std::string folder_;
   std::uint64_t generation_;
   std::unordered_map<std::string, nlohmann::json> cache_;
+  std::unordered_map<std::string, std::string> held_;  // from Put
 };
 
 }  // namespace platform
