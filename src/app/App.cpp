@@ -3,6 +3,9 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -101,6 +104,12 @@ std::optional<Options> ReplayOptions(const Options& given, RunRecord& record) {
 
 // What a run cost, from the end of its first drawn frame (which carries the start-up) to its
 // last, for measuring one build against another.
+std::string Mib(double bytes) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f MiB", bytes / (1024.0 * 1024.0));
+  return text;
+}
+
 class FrameStats {
  public:
   using Clock = std::chrono::steady_clock;
@@ -130,6 +139,15 @@ class FrameStats {
                   std::chrono::duration<double, std::milli>(first_ - start_).count(), static_cast<double>(calls_) / n,
                   pixels_ / n / 1e6);
     Log::Info(line);
+    if (!window_) return;
+    std::string memory = "memory: textures " + Mib(static_cast<double>(window_->TextureBytes()));
+#if defined(__GLIBC__)
+    // Everything the process has taken from the heap and still holds: the game's objects, pools,
+    // fonts and (on the software renderer) its textures, and what the libraries keep there too.
+    const struct mallinfo2 heap = mallinfo2();
+    memory += ", heap in use " + Mib(static_cast<double>(heap.uordblks + heap.hblkhd));
+#endif
+    Log::Info(memory);
   }
 
  private:

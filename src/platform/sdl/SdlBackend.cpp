@@ -426,6 +426,7 @@ void SdlBackend::Draw(const DrawList& list) {
 
 int SdlBackend::lastDrawCalls() const { return impl_->canvas->lastDrawStats().calls; }
 double SdlBackend::lastDrawnPixels() const { return impl_->canvas->lastDrawStats().pixels; }
+std::size_t SdlBackend::TextureBytes() const { return impl_->canvas->TextureBytes(); }
 
 bool SdlBackend::ReadLastFrame(FrameImage& out) { return impl_->canvas->ReadPixels(out); }
 bool SdlBackend::WritePng(const FrameImage& image, const std::string& path) const { return WritePngFile(image, path); }

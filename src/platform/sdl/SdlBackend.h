@@ -45,6 +45,7 @@ class SdlBackend : public Backend {
   // What drawing the last frame took: draw calls, and the pixels they covered.
   int lastDrawCalls() const;
   double lastDrawnPixels() const;
+  std::size_t TextureBytes() const;
   bool fullScreen() const override;
   void SetCursorVisible(bool visible) override;
   bool cursorVisible() const override;

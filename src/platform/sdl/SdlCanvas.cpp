@@ -249,6 +249,21 @@ SDL_Texture* SdlCanvas::CircleTexture(float drawnPixels) {
   return circle;
 }
 
+std::size_t SdlCanvas::TextureBytes() const {
+  std::size_t bytes = 0;
+  auto add = [&bytes](SDL_Texture* t) {
+    int w = 0, h = 0;
+    if (t && SDL_QueryTexture(t, nullptr, nullptr, &w, &h) == 0) bytes += static_cast<std::size_t>(w) * h * 4;
+  };
+  for (SDL_Texture* t : circles_) add(t);
+  for (const auto& [k, t] : pictures_) add(t);
+  for (const auto& [k, e] : encoded_) add(e.texture);
+  for (const auto& [k, e] : exactCircles_) add(e.texture);
+  for (const auto& [k, e] : boxes_) add(e.texture);
+  for (const auto& [k, t] : texts_) add(t.texture);
+  return bytes;
+}
+
 SDL_Texture* SdlCanvas::ExactCircle(int w, int h) {
   const std::uint64_t key = (static_cast<std::uint64_t>(w) << 32) | static_cast<std::uint32_t>(h);
   auto it = exactCircles_.find(key);

@@ -44,6 +44,8 @@ class SdlCanvas {
     double pixels = 0;
   };
   const DrawStats& lastDrawStats() const { return stats_; }
+  // What the kept textures (glyphs, shapes, pictures) hold, at four bytes a texel.
+  std::size_t TextureBytes() const;
 
  private:
   struct TextTexture {
