@@ -68,7 +68,7 @@ out=$("$plimbo" --headless --autoplay --frames 600 --data-dir "$work/d3" 2>/dev/
 grep -q '"state":"Play"' <<<"$out" || fail "the autoplayer did not play: $out"
 
 # One run through a game over, a watched video, the revive and the second game over.
-out=$("$plimbo" --headless --autoplay --frames 4000 --seed 4 --ad-seconds 1 --data-dir "$work/d5" 2>"$work/err5")
+out=$("$plimbo" --headless --autoplay --bot-reaction 0.12 --bot-noise 0.02 --frames 4000 --seed 4 --ad-seconds 1 --data-dir "$work/d5" 2>"$work/err5")
 grep -q '"revives":[1-9]' <<<"$out" || fail "the autoplayer did not revive: $out"
 grep -q '^Finished Playing : ' "$work/err5" || fail "no watched video in the log"
 [ "$(grep -c '^Game Over$' "$work/err5")" -ge 2 ] || fail "no second game over after the revive"

@@ -330,6 +330,27 @@ TEST(ActionList, AListenerGoesWithItsComponentsObjectAndItsSubscription) {
   EXPECT_EQ(action.Count(&owner, "Hear"), 0u);
 }
 
+// The snapshot a raise runs from is reused storage: a raise inside a raise (of this list or
+// another) must get its own, or the outer raise would run the inner one's listeners.
+TEST(ActionList, ARaiseInsideARaiseKeepsEachSnapshot) {
+  EngineHarness h;
+  Component& owner = h.scene().CreateObject("Owner").AddComponent<Component>();
+  Action outer, inner;
+  std::vector<std::string> ran;
+  int depth = 0;
+  outer.Add(&owner, "First", [&] {
+    ran.push_back("outer 1");
+    inner.Invoke();
+    if (depth++ == 0) outer.Invoke();
+  });
+  outer.Add(&owner, "Second", [&] { ran.push_back("outer 2"); });
+  inner.Add(&owner, "Only", [&] { ran.push_back("inner"); });
+  inner.Add(&owner, "Also", [&] { ran.push_back("inner 2"); });
+  outer.Invoke();
+  EXPECT_EQ(ran, (std::vector<std::string>{"outer 1", "inner", "inner 2", "outer 1", "inner", "inner 2", "outer 2",
+                                           "outer 2"}));
+}
+
 TEST(RandomRanges, FloatsIncludeBothEndsIntegersExcludeTheMaximum) {
   Random::Seed(1);
   for (int i = 0; i < 1000; ++i) {

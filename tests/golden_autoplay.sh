@@ -14,12 +14,15 @@ plimbo=${1:?usage: golden_autoplay.sh [--update] PLIMBO [GOLDEN_DIR]}
 golden=${2:-$(dirname "$0")/golden}
 frames=20000
 seeds=(1 2 3)
-variants=("" "--ad-fail-play")
+# name suffix=arguments. The bot at its best climbs every level; with a person's reaction time
+# and timing noise it dies, so the runs go through game overs, revives and restarts as well.
+variants=("=" "human=--bot-reaction 0.12 --bot-noise 0.02" "ad-fail-play=--ad-fail-play --bot-reaction 0.12 --bot-noise 0.02")
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-name_of() { echo "seed$1${2:+-${2#--}}"; }
+name_of() { local suffix=${2%%=*}; echo "seed$1${suffix:+-$suffix}"; }
+args_of() { echo "${1#*=}"; }
 
 # The runs are independent (each its own data folder), so they run side by side.
 pids=()
@@ -27,7 +30,8 @@ for seed in "${seeds[@]}"; do
   for variant in "${variants[@]}"; do
     name=$(name_of "$seed" "$variant")
     # --lang keeps the run independent of the machine's locale.
-    "$plimbo" --headless --autoplay --frames "$frames" --seed "$seed" --lang en $variant \
+    # shellcheck disable=SC2046
+    "$plimbo" --headless --autoplay --frames "$frames" --seed "$seed" --lang en $(args_of "$variant") \
       --data-dir "$work/$name.data" >"$work/$name.json" 2>"$work/$name.stderr" &
     pids+=("$!:$name")
   done

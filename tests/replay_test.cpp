@@ -51,12 +51,15 @@ bool HasLine(const Session& s, const std::string& part) {
 
 }  // namespace
 
-// An autoplayed session on a seed whose first run ends early: the sample video is watched to the
-// end, the revived run ends again and the game starts over.
+// An autoplayed session whose first run ends early: the sample video is watched to the end, the
+// revived run ends again and the game starts over.
 TEST(Replay, ARecordedSessionWithARevivePlaysBackToTheSameStatesAndSummary) {
   TempFolder folder;
   Options record = Headless(folder, "recorded");
   record.autoplay = true;
+  // As late and as uneven as a person, so that it dies on its way.
+  record.botReaction = 0.12;
+  record.botNoise = 0.02;
   record.seed = 3;
   record.frames = 2500;
   record.adSeconds = 1;

@@ -87,6 +87,7 @@ std::optional<Options> ReplayOptions(const Options& given, RunRecord& record) {
   Options o = given;
   o.seed = record.seed;
   o.lang = record.lang;
+  o.course = record.course;
   o.adSeconds = record.video.seconds;
   o.adInstant = record.video.instant;
   o.adFailLoad = record.video.failLoad;
@@ -271,8 +272,10 @@ int RunGame(const Options& given) noexcept {
     services.analytics = std::make_unique<NullAnalytics>();
     services.dataFolder.clear();
   }
+  services.course = options.course;
   record.seed = *options.seed;
   record.lang = options.lang;
+  record.course = options.course;
   if (options.headless) record.frameSeconds = options.dtCycle.empty() ? std::vector<float>{options.dt} : options.dtCycle;
   record.untilGameOver = options.untilGameOver;
   record.video = {options.adSeconds, options.adInstant, options.adFailLoad, options.adFailPlay};
@@ -317,7 +320,7 @@ int RunGame(const Options& given) noexcept {
     limit = options.untilGameOver ? Options::kUntilGameOverLimit : Options::kDefaultHeadlessFrames;
   }
   if (options.frameStats) stats.emplace(window, started);
-  AutoPlayer autoplayer;
+  AutoPlayer autoplayer({options.botReaction, options.botNoise, *options.seed});
   std::size_t nextTap = 0;
   long frames = 0;
   // A replay in a window lasts as long as the session it shows.

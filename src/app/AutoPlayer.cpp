@@ -31,20 +31,6 @@ bool BallOverlapsPart(const GameObject& part, float x, float y, float radius) {
   return dx * dx + dy * dy < radius * radius;
 }
 
-namespace {
-
-// Whether a hop from y would run into an obstacle where it stands now.
-bool HopBlocked(Scene& scene, float y) {
-  constexpr float kHop = 1.4f, kRadius = 0.42f;
-  bool blocked = false;
-  scene.ForEachWithTag("Gimmick", [&](GameObject& part) {
-    for (float dy = 0; dy <= kHop && !blocked; dy += 0.2f) blocked = BallOverlapsPart(part, 0, y + dy, kRadius);
-  });
-  return blocked;
-}
-
-}  // namespace
-
 void AutoPlayer::Step(Engine& engine) {
   GameManager* gm = GameManager::Instance();
   GameObject* player = engine.scene().FindWithTag("Player");
@@ -56,15 +42,9 @@ void AutoPlayer::Step(Engine& engine) {
     case GameState::Revive:
       tap = now - lastTap_ > 0.5;
       break;
-    case GameState::Play: {
-      const auto* body = player->GetComponent<Rigidbody2D>();
-      const Camera* cam = Camera::Main();
-      if (!body || !cam || now - lastTap_ <= 0.15 || body->velocity().y >= -0.5f) break;
-      const float y = player->transform().position().y;
-      const float bottom = cam->ViewportToWorldPoint({0, 0, 0}).y;
-      tap = y < bottom + 1.6f || !HopBlocked(engine.scene(), y);
+    case GameState::Play:
+      tap = now >= pendingUntil_ && bot_.Decide(engine);
       break;
-    }
     case GameState::GameOver:
       // A second chance first, through the revive button like a player; else play again.
       if (now - lastTap_ > 0.8) {
@@ -86,5 +66,11 @@ void AutoPlayer::Step(Engine& engine) {
   InputEvent e;
   e.kind = InputEvent::Kind::PointerDown;
   e.position = {0.5f, 0.42f};
+  if (settings_.reactionSeconds > 0 || settings_.noiseSeconds > 0) {
+    std::normal_distribution<double> jitter(0, settings_.noiseSeconds);
+    const double late = settings_.reactionSeconds + (settings_.noiseSeconds > 0 ? jitter(noise_) : 0);
+    e.time = now + std::max(late, 0.0);
+    pendingUntil_ = e.time;
+  }
   engine.QueueInput(e);
 }

@@ -1,5 +1,10 @@
 #pragma once
 
+#include <cstdint>
+#include <random>
+
+#include "app/PlanningBot.h"
+
 namespace platform {
 class Engine;
 class GameObject;
@@ -9,14 +14,28 @@ class GameObject;
 // its sprite's drawn size and turn).
 bool BallOverlapsPart(const platform::GameObject& part, float x, float y, float radius);
 
-// A simple built-in player: taps through the same pointer routing as a person. It climbs by
-// flapping as the fall begins, holds back while the next hop would meet an obstacle, and flaps
-// anyway before it drops out of the view.
+// The built-in player: taps through the same pointer routing as a person. In play a planning bot
+// chooses each tap; it starts, revives through the result screen's button, and plays again.
+// With a reaction time and timing noise it plays like a person: each tap it means comes that
+// much later, give or take the noise.
 class AutoPlayer {
  public:
-  // Looks at the scene and queues a tap for the coming frame when one is due.
+  struct Settings {
+    double reactionSeconds = 0;
+    double noiseSeconds = 0;  // standard deviation
+    std::uint64_t noiseSeed = 1;
+  };
+  AutoPlayer() = default;
+  explicit AutoPlayer(Settings settings) : settings_(settings), noise_(settings.noiseSeed) {}
+
+  // Looks at the scene and queues a tap when one is due.
   void Step(platform::Engine& engine);
+  const PlanningBot& bot() const { return bot_; }
 
  private:
+  Settings settings_;
+  std::mt19937_64 noise_{1};
+  PlanningBot bot_;
   double lastTap_ = -1;
+  double pendingUntil_ = -1;  // a meant tap still on its way
 };

@@ -38,6 +38,10 @@ const char* UsageText() {
          "  --seed N              seed the shared random generator\n"
          "  --autoplay            let the built-in player tap\n"
          "  --taps T1,T2,...      tap at these seconds of real time\n"
+         "  --course A,B,...      build the first stage groups from these stages (file names\n"
+         "                        under Stages/Main without .json); the rest are drawn\n"
+         "  --bot-reaction S      the autoplayer's taps come S seconds late, like a person's\n"
+         "  --bot-noise S         and scattered with a standard deviation of S seconds\n"
          "  --record FILE         write the session to FILE as a replay (JSON); the last session\n"
          "                        is always kept as last-run.json in the data folder\n"
          "  --replay FILE         play a recorded session again, in a window or with --headless;\n"
@@ -188,6 +192,30 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
       if (!path(o.assetsDir)) return std::nullopt;
     } else if (arg == "--screenshot") {
       if (!path(o.screenshot)) return std::nullopt;
+    } else if (arg == "--course") {
+      if (!value(v)) return std::nullopt;
+      std::stringstream list(v);
+      std::string item;
+      o.course.clear();
+      while (std::getline(list, item, ',')) {
+        if (item.empty()) {
+          error = "bad value for --course: \"" + v + "\" (stage names separated by commas)";
+          return std::nullopt;
+        }
+        o.course.push_back(item);
+      }
+      if (o.course.empty()) {
+        error = "bad value for --course: \"" + v + "\" (stage names separated by commas)";
+        return std::nullopt;
+      }
+    } else if (arg == "--bot-reaction" || arg == "--bot-noise") {
+      if (!value(v)) return std::nullopt;
+      double seconds = 0;
+      if (!ParseSeconds(v, seconds) || seconds > 2) {
+        error = "bad value for " + arg + ": \"" + v + "\" (seconds, from 0 to 2)";
+        return std::nullopt;
+      }
+      (arg == "--bot-reaction" ? o.botReaction : o.botNoise) = seconds;
     } else if (arg == "--record") {
       if (!path(o.recordFile)) return std::nullopt;
     } else if (arg == "--replay") {

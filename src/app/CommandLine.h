@@ -32,6 +32,9 @@ struct Options {
   std::string parseClientKey;
   std::string scene = "Game";
   std::string screenshot;
+  std::vector<std::string> course;  // stage names for the first groups
+  double botReaction = 0;           // seconds the autoplayer's taps come late
+  double botNoise = 0;              // standard deviation of their timing, seconds
   std::string recordFile;  // a replay of the session is written here at its end
   std::string replayFile;  // a recorded session to play again
   bool vsync = true;

@@ -128,6 +128,7 @@ json RunRecord::ToJson() const {
           {"assets", assets},
           {"seed", seed},
           {"lang", lang},
+          {"course", course},
           {"frameSeconds", frameSeconds},
           {"frames", frames},
           {"seconds", seconds},
@@ -148,6 +149,7 @@ RunRecord RunRecord::FromJson(const json& j) {
     r.assets = j.at("assets").get<std::string>();
     r.seed = j.at("seed").get<std::uint64_t>();
     r.lang = j.value("lang", std::string());
+    r.course = j.value("course", std::vector<std::string>{});
     r.frameSeconds = j.value("frameSeconds", std::vector<float>{});
     for (float s : r.frameSeconds) {
       if (!(s > 0 && s <= 1)) throw std::runtime_error("a frame time out of range");

@@ -26,6 +26,7 @@ struct RunRecord {
   std::string assets;   // a hash of the assets folder
   std::uint64_t seed = 0;
   std::string lang;
+  std::vector<std::string> course;  // stages named for the first groups
   std::vector<float> frameSeconds;  // headless frame times, used in turn; empty: a window
   long frames = 0;
   double seconds = 0;  // of real time, to the end of the session

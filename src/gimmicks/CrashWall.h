@@ -32,6 +32,8 @@ class CrashWall : public StageGimmick, public WallPairParts {
 
   void Start() override;
   void FixedUpdate() override;
+  Motion SaveMotion() const override { return {isOpening, 0}; }
+  void RestoreMotion(const Motion& m) override { isOpening = m.flag; }
 
   // Between the inner edges; negative while the walls overlap.
   float Gap() const;

@@ -28,4 +28,9 @@ class FlyingEnemy : public StageGimmick {
 
   void Start() override;
   void FixedUpdate() override;
+  Motion SaveMotion() const override { return {isShown, spendSeconds}; }
+  void RestoreMotion(const Motion& m) override {
+    isShown = m.flag;
+    spendSeconds = m.seconds;
+  }
 };

@@ -48,6 +48,15 @@ class StageGimmick : public platform::Component {
   virtual void InitLooks() = 0;
   virtual std::vector<std::string> GetInitData() const = 0;
 
+  // What its motion carries from one physics step to the next besides the transforms of its parts,
+  // so that a planner can step it ahead and put it back as it was.
+  struct Motion {
+    bool flag = false;
+    float seconds = 0;
+  };
+  virtual Motion SaveMotion() const { return {}; }
+  virtual void RestoreMotion(const Motion&) {}
+
   // For stage authoring: settings and looks at once, without waiting for the gimmick to start.
   void EditorInit(const std::vector<std::string>& paramList);
 
@@ -103,6 +112,9 @@ class SlidingGimmick : public StageGimmick {
   float viewportRight = 0;
   float viewportLeft = 0;
   platform::Vec2 normalVec{1, 0};
+
+  Motion SaveMotion() const override { return {isRightMove, 0}; }
+  void RestoreMotion(const Motion& m) override { isRightMove = m.flag; }
 
   // Builds the looks, then measures the view's edges.
   void Start() override;

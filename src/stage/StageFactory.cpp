@@ -1,5 +1,7 @@
 #include "stage/StageFactory.h"
 
+#include <filesystem>
+#include <stdexcept>
 #include <string>
 
 #include "platform/engine/Engine.h"
@@ -13,7 +15,21 @@ void StageFactory::Init(const platform::Template* background) {
   nextStageGroup = platform::Ref<platform::GameObject>(&MakeStageAndGetGroup(2));
 }
 
-platform::GameObject& StageFactory::MakeStageAndGetGroup(int stage_num) { return BuildGroup(stage_num, nullptr); }
+platform::GameObject& StageFactory::MakeStageAndGetGroup(int stage_num) {
+  return BuildGroup(stage_num, CourseStage(stage_num));
+}
+
+const StageData* StageFactory::CourseStage(int stage_num) const {
+  const std::vector<std::string>& course = platform::Engine::Current().services().course;
+  if (stage_num < 1 || static_cast<std::size_t>(stage_num) > course.size() || !randomizer) return nullptr;
+  const std::string& wanted = course[static_cast<std::size_t>(stage_num - 1)];
+  for (const auto& [level, stages] : randomizer->allStageData->allStageDictionary) {
+    for (const StageData& stage : stages) {
+      if (std::filesystem::path(stage.assetPath).stem().string() == wanted) return &stage;
+    }
+  }
+  throw std::runtime_error("the course names a stage \"" + wanted + "\" that is not loaded");
+}
 
 platform::GameObject& StageFactory::BuildGroup(int stage_num, const StageData* chosen) {
   platform::Scene& scene = platform::Engine::Current().scene();

@@ -31,6 +31,9 @@ class StageFactory {
   // Group `stage_num` of the course: its gimmicks from `chosen` (drawn by the randomizer when
   // null), then a background copy.
   platform::GameObject& BuildGroup(int stage_num, const StageData* chosen);
+  // The stage the services' course names for group `stage_num`, or null to draw one. Throws for a
+  // name that no loaded stage has.
+  const StageData* CourseStage(int stage_num) const;
 
   std::shared_ptr<const LevelPercentageData> levelPercentageData;
   std::unique_ptr<StageRandomizer> randomizer;

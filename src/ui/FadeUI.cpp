@@ -10,8 +10,10 @@
 void FadeUI::Gather() {
   images.clear();
   texts.clear();
-  for (platform::Image* i : gameObject().GetComponentsInChildren<platform::Image>()) images.emplace_back(i);
-  for (platform::Text* t : gameObject().GetComponentsInChildren<platform::Text>()) texts.emplace_back(t);
+  gameObject().GetComponentsInChildren(foundImages_, false);
+  gameObject().GetComponentsInChildren(foundTexts_, false);
+  for (platform::Image* i : foundImages_) images.emplace_back(i);
+  for (platform::Text* t : foundTexts_) texts.emplace_back(t);
 }
 
 void FadeUI::OnActive() {

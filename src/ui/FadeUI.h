@@ -39,4 +39,8 @@ class FadeUI : public GameUI {
   platform::Task Fade(float sign, float FadeUI::*length);
   platform::Task FadeInSequence();
   platform::Task FadeOutSequence();
+
+  // Kept: a panel is shown and hidden in frames of play.
+  std::vector<platform::Image*> foundImages_;
+  std::vector<platform::Text*> foundTexts_;
 };

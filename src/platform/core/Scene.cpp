@@ -153,7 +153,16 @@ void Scene::DisableComponent(Component& c) {
 void Scene::OnActiveChanged(GameObject& object, bool wasActive) {
   const bool now = object.activeInHierarchy();
   if (now == wasActive || object.removed_) return;
-  std::vector<GameObject*> subtree;
+  // A panel shown or hidden in a frame of play: the walk's list is kept, one per depth, since an
+  // OnEnable or OnDisable may switch other objects meanwhile.
+  if (activeWalks_.size() <= activeDepth_) activeWalks_.emplace_back();
+  std::vector<GameObject*>& subtree = activeWalks_[activeDepth_];
+  ++activeDepth_;
+  struct Leave {
+    std::size_t& depth;
+    ~Leave() { --depth; }
+  } leave{activeDepth_};
+  subtree.clear();
   CollectSubtree(object, subtree);
   if (!now) {
     KillSequencesBelow(object);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <string>
@@ -146,6 +147,8 @@ class Scene {
   std::vector<Component*> components_;  // creation order
   std::vector<Component*> pendingStart_;
   std::vector<Component*> startWaiting_;
+  std::deque<std::vector<GameObject*>> activeWalks_;  // deque: a deeper walk leaves the outer one in place
+  std::size_t activeDepth_ = 0;
   std::vector<Component*> batch_;
   std::vector<Sequence> sequences_;
   std::unordered_map<std::type_index, Ref<Component>> singles_;

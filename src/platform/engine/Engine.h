@@ -59,6 +59,9 @@ struct Services {
   // keeps its records in memory; the program puts the configured backend here.
   std::unique_ptr<MobileBackend> mobileBackend = std::make_unique<LocalMobileBackend>();
   std::unique_ptr<NativeShare> share = std::make_unique<LoggedShare>();
+  // The stages of the course's first groups by name (an asset's file name without ".json"), in
+  // order; the randomizer draws the rest. For proving courses and for tools; empty in play.
+  std::vector<std::string> course;
   // Leaves the session to show its replay; empty where the program cannot (headless, tests).
   std::function<void()> watchReplay;
   // Sound output: until the program opens a device, a silent one that keeps a real one's timing,
