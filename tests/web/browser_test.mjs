@@ -123,8 +123,16 @@ async function play(page, url, checkProblems) {
 
   // A run long enough to score, played by the built-in player, sets a best that must survive; on
   // the way it watches the sample video (made short) and revives.
+  // Once it has scored, taps of our own on top of its own fly it into an obstacle.
   await page.goto(`${url}?seed=8&autoplay&ad-seconds=0.5`);
-  seen = await waitFor(page, 'a best score and a revive', (s) => s.figures?.best >= 1 && s.figures.revives >= 1, 120000);
+  await waitFor(page, 'a score', (s) => s.figures?.score >= 1, 60000);
+  const deadline = Date.now() + 30000;
+  while (!(await page.evaluate(() => window.plimbo.figures.gameOvers >= 1))) {
+    if (Date.now() > deadline) fail('the player never met an obstacle');
+    await tap();
+    await page.waitForTimeout(40);
+  }
+  seen = await waitFor(page, 'a best score and a revive', (s) => s.figures?.best >= 1 && s.figures.revives >= 1, 30000);
   const best = seen.figures.best;
   await waitFor(page, 'the write to IndexedDB', (s) => s.persisted > 0 && !s.syncing, 10000);
   await page.goto(`${url}?seed=8`);
