@@ -199,7 +199,9 @@ SdlCanvas::SdlCanvas(SDL_Renderer* renderer, std::string assetsFolder)
     : renderer_(renderer), assets_(std::move(assetsFolder)) {
   // Finding the font (fontconfig reads every installed font's description) is the slowest part
   // of the first frame: it runs beside the scene's loading instead, and the first text waits.
+#ifndef PLIMBO_NO_THREADS
   fontSearch_ = std::async(std::launch::async, [] { ChosenFont(); });
+#endif
 }
 
 SdlCanvas::~SdlCanvas() {
