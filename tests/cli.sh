@@ -38,7 +38,10 @@ expect_usage_error "--ad-seconds" --ad-seconds -3
 expect_usage_error "--renderer" --renderer vulkan
 expect_usage_error "--renderer" --renderer
 
-"$plimbo" --help | grep -q -- '--until-game-over' || fail "--help does not list the options"
+# Read whole before it is searched: grep -q leaves at its first match, and under pipefail a help
+# text longer than one pipe write would then fail on the program's SIGPIPE, not on its content.
+help=$("$plimbo" --help) || fail "--help exited $?"
+grep -q -- '--until-game-over' <<<"$help" || fail "--help does not list the options"
 
 # One tap, then a fall out of the view: the run ends and the summary says so.
 out=$("$plimbo" --headless --taps 0.5 --until-game-over --seed 3 --data-dir "$work/d1" 2>"$work/err1")
@@ -56,7 +59,7 @@ err=$(env -u PLIMBO_PARSE_APP_ID "$plimbo" --headless --frames 5 --data-dir "$wo
         --backend http://127.0.0.1:9/parse 2>&1 >/dev/null)
 [ "$(echo "$err" | grep -c '^error: .*--parse-app-id or PLIMBO_PARSE_APP_ID')" -eq 1 ] ||
   fail "no single error line for a Parse Server without an app id: $err"
-"$plimbo" --help | grep -q -- '--parse-client-key' || fail "--help does not list --parse-client-key"
+grep -q -- '--parse-client-key' <<<"$help" || fail "--help does not list --parse-client-key"
 
 # Without taps the player hangs in the air: still in Start after 100 frames.
 out=$("$plimbo" --headless --frames 100 --data-dir "$work/d2" 2>/dev/null)

@@ -1,11 +1,13 @@
 #include "FuzzHost.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/core/GameObject.h"
 #include "platform/core/Log.h"
@@ -63,8 +65,12 @@ void Fault(std::string_view what) {
 }
 
 void PlayCourse(int groups) {
-  StageFactory factory(LevelPercentageData::Load());
   platform::Scene& scene = Host().scene();
+  // A group whose draw fails stays in the scene without the factory holding it, as in the game;
+  // each input must leave the scene as it found it, or later inputs slow down by what earlier
+  // ones left.
+  const std::vector<platform::GameObject*> before = scene.roots();
+  StageFactory factory(LevelPercentageData::Load());
   try {
     factory.Init(nullptr);
   } catch (const std::exception&) {
@@ -79,8 +85,8 @@ void PlayCourse(int groups) {
     }
     Frames(2);
   }
-  for (auto* ref : {&factory.oldStageGroup, &factory.currentStageGroup, &factory.nextStageGroup}) {
-    if (platform::GameObject* group = ref->Get()) scene.Remove(*group);
+  for (platform::GameObject* root : std::vector<platform::GameObject*>(scene.roots())) {
+    if (std::find(before.begin(), before.end(), root) == before.end()) scene.Remove(*root);
   }
   Frames(1);
 }

@@ -89,7 +89,13 @@ function startServer() {
 async function waitFor(page, what, test, timeoutMs) {
   const deadline = Date.now() + timeoutMs;
   for (;;) {
-    const seen = await page.evaluate(() => window.plimbo && { ...window.plimbo });
+    // A page whose main thread never returns to the browser does not answer at all.
+    const seen = await Promise.race([
+      page.evaluate(() => window.plimbo && { ...window.plimbo }),
+      new Promise((resolve, reject) => {
+        setTimeout(() => reject(new Error(`the page stopped answering while waiting for ${what}`)), 10000).unref();
+      }),
+    ]);
     if (seen && test(seen)) return seen;
     if (Date.now() > deadline) fail(`timed out waiting for ${what}; the page shows ${JSON.stringify(seen)}`);
     await page.waitForTimeout(50);

@@ -260,7 +260,13 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const Options& options, std::stri
   SDL_RendererInfo info{};
   SDL_GetRendererInfo(impl->renderer, &info);
   const bool software = IsSoftwareRenderer(info);
+#ifdef __EMSCRIPTEN__
+  // In a page the browser's animation frames pace the loop; a wait here would only stall the page.
+  impl->pace = false;
+  (void)software;
+#else
   impl->pace = options.vsync && (software || !(info.flags & SDL_RENDERER_PRESENTVSYNC));
+#endif
   if (impl->pace) {
     impl->FollowDisplay();
     Log::Info("frames paced to " + std::to_string(static_cast<int>(std::lround(1.0 / impl->pacer.period()))) +

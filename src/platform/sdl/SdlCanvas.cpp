@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "platform/core/Log.h"
@@ -21,6 +22,7 @@ namespace {
 // at least its size, so its one-texel soft rim comes out about one pixel wide at any size.
 constexpr int kCircleSmallest = 8;
 constexpr float kBoxTextureMaxPixels = 96 * 96;
+constexpr int kBakedCirclePixels = 96 * 96;
 constexpr std::size_t kTextCacheSize = 256;  // textures kept before unused ones go
 constexpr long kTextKeepFrames = 90;
 constexpr std::size_t kFontCacheSize = 24;  // sizes open at once (a window being resized makes many)
@@ -197,7 +199,9 @@ SdlCanvas::SdlCanvas(SDL_Renderer* renderer, std::string assetsFolder)
     : renderer_(renderer), assets_(std::move(assetsFolder)) {
   // Finding the font (fontconfig reads every installed font's description) is the slowest part
   // of the first frame: it runs beside the scene's loading instead, and the first text waits.
+#ifndef PLIMBO_NO_THREADS
   fontSearch_ = std::async(std::launch::async, [] { ChosenFont(); });
+#endif
 }
 
 SdlCanvas::~SdlCanvas() {
@@ -264,8 +268,10 @@ std::size_t SdlCanvas::TextureBytes() const {
   return bytes;
 }
 
-SDL_Texture* SdlCanvas::ExactCircle(int w, int h) {
-  const std::uint64_t key = (static_cast<std::uint64_t>(w) << 32) | static_cast<std::uint32_t>(h);
+SDL_Texture* SdlCanvas::ExactCircle(int w, int h, SDL_Color tint) {
+  const std::uint64_t key = (static_cast<std::uint64_t>(w) << 48) | (static_cast<std::uint64_t>(h) << 32) |
+                            (static_cast<std::uint64_t>(tint.r) << 24) | (static_cast<std::uint64_t>(tint.g) << 16) |
+                            (static_cast<std::uint64_t>(tint.b) << 8) | tint.a;
   auto it = exactCircles_.find(key);
   if (it == exactCircles_.end()) {
     SDL_Texture* tex = nullptr;
@@ -280,8 +286,10 @@ SDL_Texture* SdlCanvas::ExactCircle(int w, int h) {
           const float f = std::sqrt(dx * dx + dy * dy);
           const float grad = f > 1e-6f ? std::sqrt(dx * dx / (a * a) + dy * dy / (b * b)) / f : 1.0f / std::max(a, b);
           Uint8* p = px + y * s->pitch + x * 4;
-          p[0] = p[1] = p[2] = 255;
-          p[3] = Channel(std::clamp((1.0f - f) / grad + 0.5f, 0.0f, 1.0f));
+          p[0] = tint.r;
+          p[1] = tint.g;
+          p[2] = tint.b;
+          p[3] = Channel(std::clamp((1.0f - f) / grad + 0.5f, 0.0f, 1.0f) * static_cast<float>(tint.a) / 255.0f);
         }
       }
       tex = SDL_CreateTextureFromSurface(renderer_, s);
@@ -417,9 +425,19 @@ void SdlCanvas::DrawItem(const platform::DrawItem& item, float cx, float cy, flo
         // a software renderer a pass per pixel, and twice that where it reaches past the window.
         if (shape.kind == Shape::Kind::Circle) {
           const int iw = static_cast<int>(std::lround(dst.w)), ih = static_cast<int>(std::lround(dst.h));
-          if (SDL_Texture* exact = ExactCircle(iw, ih)) {
-            SDL_SetTextureColorMod(exact, c.r, c.g, c.b);
-            SDL_SetTextureAlphaMod(exact, c.a);
+          // A large one (the hills, the clouds) has its colour in its texels: a copy without
+          // tinting is one a software renderer blends several times faster.
+          // One whose colour keeps changing (a fade) stays white and tinted, or every frame
+          // would make a texture.
+          TintHistory& seen = tints_[(static_cast<std::uint64_t>(iw) << 32) | static_cast<std::uint32_t>(ih)];
+          if (seen.used >= 0 && std::memcmp(&seen.color, &c, sizeof c) != 0) seen.changed = frame_;
+          seen.color = c;
+          seen.used = frame_;
+          const bool baked = iw * ih >= kBakedCirclePixels && frame_ - seen.changed > kTextKeepFrames;
+          const SDL_Color white{255, 255, 255, 255};
+          if (SDL_Texture* exact = ExactCircle(iw, ih, baked ? c : white)) {
+            SDL_SetTextureColorMod(exact, baked ? 255 : c.r, baked ? 255 : c.g, baked ? 255 : c.b);
+            SDL_SetTextureAlphaMod(exact, baked ? 255 : c.a);
             const SDL_Rect at{static_cast<int>(std::lround(dst.x + (dst.w - static_cast<float>(iw)) * 0.5f)),
                               static_cast<int>(std::lround(dst.y + (dst.h - static_cast<float>(ih)) * 0.5f)), iw, ih};
             SDL_RenderCopy(renderer_, exact, nullptr, &at);
@@ -738,6 +756,7 @@ void SdlCanvas::Trim() {
     if (entry.second.texture) SDL_DestroyTexture(entry.second.texture);
     return true;
   });
+  std::erase_if(tints_, [this](const auto& entry) { return frame_ - entry.second.used > kTextKeepFrames; });
   std::erase_if(exactCircles_, [this](auto& entry) {
     if (frame_ - entry.second.used <= kTextKeepFrames) return false;
     if (entry.second.texture) SDL_DestroyTexture(entry.second.texture);

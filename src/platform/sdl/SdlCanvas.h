@@ -69,7 +69,7 @@ class SdlCanvas {
   SDL_Texture* Picture(const std::string& path);
   SDL_Texture* EncodedPicture(const Shape& shape);
   SDL_Texture* CircleTexture(float drawnPixels);
-  SDL_Texture* ExactCircle(int w, int h);
+  SDL_Texture* ExactCircle(int w, int h, SDL_Color tint);
   bool BoxFromTexture(const platform::DrawItem& item, const Shape& shape, float px, float py, float w, float h,
                       float edge, SDL_Color color);
 
@@ -87,6 +87,13 @@ class SdlCanvas {
   std::unordered_map<std::string, Encoded> encoded_;
   // Large ellipses by their exact pixel size, kept while drawn.
   std::unordered_map<std::uint64_t, Encoded> exactCircles_;
+  // The colour each size of ellipse was last drawn in, and when it last changed.
+  struct TintHistory {
+    SDL_Color color{};
+    long used = -1;
+    long changed = -1000000;
+  };
+  std::unordered_map<std::uint64_t, TintHistory> tints_;
   // Small upright boxes by pixel size and corner radius, likewise.
   std::unordered_map<std::uint64_t, Encoded> boxes_;
   std::unordered_map<int, TTF_Font*> fonts_;
