@@ -13,7 +13,10 @@ static void BM_GameSceneFrame(benchmark::State& state) {
   engine.LoadScene("Game");
   AutoPlayer autoplayer;
   for (auto _ : state) {
+    // The autoplayer's planning is the bot's cost, measured in planning_bot.cpp; this is the frame's.
+    state.PauseTiming();
     autoplayer.Step(engine);
+    state.ResumeTiming();
     engine.Iterate();
   }
   state.counters["frames/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "GameHarness.h"
 #include "platform/core/Random.h"
+#include "platform/render/StepPose.h"
 #include "score/ScoreManager.h"
 #include "stage/StageManager.h"
 
@@ -78,3 +80,36 @@ INSTANTIATE_TEST_SUITE_P(Rates, RefreshRate,
                                            RateCase{"Hz120", {1.0f / 120}}, RateCase{"Hz144", {1.0f / 144}},
                                            RateCase{"Uneven5And28ms", {0.005f, 0.028f}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Between two physics steps the drawn pose lies between the states around the last step; what
+// frame code moved since, or what was not there for the whole step, is drawn where it stands.
+TEST(StepPose, DrawsBetweenTheLastTwoStatesUnlessMovedSince) {
+  struct Case {
+    const char* name;
+    Vec2 before, after;
+    float beforeRotation, afterRotation;
+    long begunAt, endedAt;
+    Vec2 now;
+    float nowRotation, alpha;
+    Vec2 drawn;
+    float drawnRotation;
+  };
+  const Case cases[] = {
+      {"a quarter of the way", {0, 0}, {4, 8}, 0, 40, 3, 3, {4, 8}, 40, 0.25f, {1, 2}, 10},
+      {"at the step itself", {0, 0}, {4, 8}, 0, 40, 3, 3, {4, 8}, 40, 1, {4, 8}, 40},
+      {"the short way round", {0, 0}, {0, 0}, 350, 10, 3, 3, {0, 0}, 10, 0.5f, {0, 0}, 0},
+      {"moved by frame code since", {0, 0}, {4, 8}, 0, 0, 3, 3, {9, 9}, 0, 0.5f, {9, 9}, 0},
+      {"made during the step", {0, 0}, {4, 8}, 0, 0, 2, 3, {4, 8}, 0, 0.5f, {4, 8}, 0},
+  };
+  for (const Case& c : cases) {
+    StepPose pose;
+    pose.Begin(c.before, c.beforeRotation, c.begunAt);
+    pose.End(c.after, c.afterRotation, c.endedAt);
+    Vec2 at;
+    float rotation = 0;
+    pose.Drawn(c.now, c.nowRotation, c.alpha, at, rotation);
+    EXPECT_NEAR(at.x, c.drawn.x, 1e-5f) << c.name;
+    EXPECT_NEAR(at.y, c.drawn.y, 1e-5f) << c.name;
+    EXPECT_NEAR(std::remainder(rotation - c.drawnRotation, 360.0f), 0, 1e-4f) << c.name;
+  }
+}

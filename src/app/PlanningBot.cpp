@@ -16,11 +16,7 @@ using platform::Vec2;
 
 namespace {
 
-struct Pose {
-  GameObject* object;
-  platform::Vec3 position;
-  float rotation;
-};
+using Pose = PlanningBot::Pose;
 
 void SavePoses(GameObject& o, std::vector<Pose>& out) {
   out.push_back({&o, o.transform().localPosition(), o.transform().localRotation()});
@@ -85,9 +81,12 @@ bool PlanningBot::Decide(platform::Engine& engine) {
   }
 
   // The snapshot: every gimmick's motion state and the poses of its parts.
-  std::vector<StageGimmick*> gimmicks;
-  std::vector<StageGimmick::Motion> motions;
-  std::vector<Pose> poses;
+  std::vector<StageGimmick*>& gimmicks = gimmicks_;
+  std::vector<StageGimmick::Motion>& motions = motions_;
+  std::vector<Pose>& poses = poses_;
+  gimmicks.clear();
+  motions.clear();
+  poses.clear();
   scene.ForEachWithTag("Gimmick", [&](GameObject& o) {
     if (auto* g = o.GetComponent<StageGimmick>(); g && !o.isRemoved()) {
       gimmicks.push_back(g);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "gimmicks/StageGimmick.h"
 #include "platform/core/Math.h"
 
 namespace platform {
@@ -35,6 +36,12 @@ class PlanningBot {
   bool Decide(platform::Engine& engine);
 
   long decisions() const { return decisions_; }
+
+  struct Pose {
+    platform::GameObject* object;
+    platform::Vec3 position;
+    float rotation;
+  };
   long simulatedSteps() const { return simulatedSteps_; }
 
  private:
@@ -54,6 +61,10 @@ class PlanningBot {
 
   Settings settings_;
   std::vector<std::vector<Part>> timeline_;  // parts near the ball at each step ahead
+  // The snapshot, kept between decisions so that a steady frame allocates nothing.
+  std::vector<StageGimmick*> gimmicks_;
+  std::vector<StageGimmick::Motion> motions_;
+  std::vector<Pose> poses_;
   float radius_ = 0.3f, halfView_ = 5, gravity_ = -9.81f, flapSpeed_ = 5;
   long decisions_ = 0, simulatedSteps_ = 0;
 };
