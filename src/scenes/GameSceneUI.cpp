@@ -136,13 +136,13 @@ void BuildSettings(Scene& scene) {
   veilButton.onClick.Add(&panel, "Close", [&panel] { panel.Close(); });
 
   using Toggle = platform::Settings::Toggle;
-  struct RowSpec {
+  struct RowEntry {
     const char* name;
     SettingsPanel::RowKind kind;
     Toggle toggle;
     Wording label;
   };
-  const RowSpec specs[] = {
+  const RowEntry entries[] = {
       {"SoundEffects", SettingsPanel::RowKind::Toggle, Toggle::SoundEffects, {"効果音", "Sound effects"}},
       {"Music", SettingsPanel::RowKind::Toggle, Toggle::Music, {"音楽", "Music"}},
       {"Vibration", SettingsPanel::RowKind::Toggle, Toggle::Vibration, {"振動", "Vibration"}},
@@ -153,7 +153,7 @@ void BuildSettings(Scene& scene) {
       {"Close", SettingsPanel::RowKind::Close, {}, {"閉じる", "Close"}},
   };
   constexpr float kRowHeight = 136, kRowGap = 18, kTop = 190, kBottom = 130;
-  const float cardHeight = kTop + static_cast<float>(std::size(specs)) * (kRowHeight + kRowGap) + kBottom;
+  const float cardHeight = kTop + static_cast<float>(std::size(entries)) * (kRowHeight + kRowGap) + kBottom;
 
   GameObject& card = scene.CreateObject("SettingsCard", &content);
   auto& cardImage = card.AddComponent<Image>(Color{0.08f, 0.12f, 0.25f, 1}, Shape::Rounded(0.06f));
@@ -166,10 +166,10 @@ void BuildSettings(Scene& scene) {
   title.bold = true;
   panel.title = Ref<Text>(&title);
 
-  for (std::size_t i = 0; i < std::size(specs); ++i) {
-    const RowSpec& spec = specs[i];
-    const bool close = spec.kind == SettingsPanel::RowKind::Close;
-    GameObject& row = scene.CreateObject(spec.name, &card);
+  for (std::size_t i = 0; i < std::size(entries); ++i) {
+    const RowEntry& entry = entries[i];
+    const bool close = entry.kind == SettingsPanel::RowKind::Close;
+    GameObject& row = scene.CreateObject(entry.name, &card);
     auto& back = row.AddComponent<Image>(Color{1, 1, 1, 0.08f}, Shape::Rounded(0.3f));
     const float y = -kTop - static_cast<float>(i) * (kRowHeight + kRowGap) - kRowHeight * 0.5f;
     back.Place({0.5f, 1}, {close ? 520.0f : 860.0f, kRowHeight}, {0, y});
@@ -178,9 +178,9 @@ void BuildSettings(Scene& scene) {
     button.onClick.Add(&panel, "Activate", [&panel, i] { panel.Activate(i); });
 
     SettingsPanel::Row r;
-    r.kind = spec.kind;
-    r.toggle = spec.toggle;
-    r.label = spec.label;
+    r.kind = entry.kind;
+    r.toggle = entry.toggle;
+    r.label = entry.label;
     r.button = Ref<Button>(&button);
     r.back = Ref<Image>(&back);
     GameObject& labelObject = scene.CreateObject("Label", &row);
@@ -194,7 +194,7 @@ void BuildSettings(Scene& scene) {
       label.alignment = TextAnchor::MiddleLeft;
     }
     r.text = Ref<Text>(&label);
-    if (spec.kind == SettingsPanel::RowKind::Toggle) {
+    if (entry.kind == SettingsPanel::RowKind::Toggle) {
       GameObject& track = scene.CreateObject("Switch", &row);
       auto& trackImage = track.AddComponent<Image>(Color{1, 1, 1, 1}, Shape::Rounded(0.5f));
       trackImage.Place({1, 0.5f}, {150, 80}, {-44, 0});
@@ -203,7 +203,7 @@ void BuildSettings(Scene& scene) {
       knobImage.Place({0.74f, 0.5f}, {64, 64});
       r.track = Ref<Image>(&trackImage);
       r.knob = Ref<Image>(&knobImage);
-    } else if (spec.kind == SettingsPanel::RowKind::Language) {
+    } else if (entry.kind == SettingsPanel::RowKind::Language) {
       GameObject& valueObject = scene.CreateObject("Value", &row);
       auto& value = valueObject.AddComponent<Text>("", 54, Color{1.0f, 0.88f, 0.5f, 1});
       value.Place({1, 0.5f}, {400, 110}, {-44, 0});
