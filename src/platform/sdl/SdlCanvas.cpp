@@ -49,6 +49,19 @@ void RoundedOutline(Vec2 half, float radius, std::vector<Vec2>& out) {
   }
 }
 
+// The unit direction that moves a corner's two edges (normals n0, n1) by the same distance, and
+// what that distance is divided by along it (capped, so a sharp corner does not shoot out).
+struct Mitre {
+  Vec2 direction;
+  float divisor;
+};
+Mitre CornerMitre(Vec2 n0, Vec2 n1) {
+  Vec2 m = n0 + n1;
+  const float ml = m.Length();
+  m = ml > 1e-6f ? m * (1.0f / ml) : n1;
+  return {m, std::max(0.35f, m.x * n1.x + m.y * n1.y)};
+}
+
 // The convex outline `in` moved inward by `d` pixels along each corner's mitre; false when
 // nothing is left inside.
 bool InsetConvex(const std::vector<Vec2>& in, float d, std::vector<Vec2>& out) {
@@ -70,10 +83,8 @@ bool InsetConvex(const std::vector<Vec2>& in, float d, std::vector<Vec2>& out) {
   for (int i = 0; i < count; ++i) {
     const Vec2 p = in[i];
     const Vec2 n0 = normal(in[(i + count - 1) % count], p), n1 = normal(p, in[(i + 1) % count]);
-    Vec2 m = n0 + n1;
-    const float ml = m.Length();
-    m = ml > 1e-6f ? m * (1.0f / ml) : n1;
-    out.push_back(p + m * (d / std::max(0.35f, m.x * n1.x + m.y * n1.y)));
+    const Mitre m = CornerMitre(n0, n1);
+    out.push_back(p + m.direction * (d / m.divisor));
   }
   return true;
 }
@@ -589,11 +600,9 @@ void SdlCanvas::FillPolygonSmooth(const Vec2* points, int count, SDL_Color color
   for (int i = 0; i < count; ++i) {
     const Vec2 p = points[i];
     const Vec2 n0 = normal(points[(i + count - 1) % count], p), n1 = normal(p, points[(i + 1) % count]);
-    Vec2 m = n0 + n1;
-    const float ml = m.Length();
-    m = ml > 1e-6f ? m * (1.0f / ml) : n1;
-    const float d = 0.5f / std::max(0.35f, m.x * n1.x + m.y * n1.y);
-    const Vec2 inner = p - m * d, outer = p + m * d;
+    const Mitre m = CornerMitre(n0, n1);
+    const float d = 0.5f / m.divisor;
+    const Vec2 inner = p - m.direction * d, outer = p + m.direction * d;
     verts.push_back({{inner.x, inner.y}, color, {0, 0}});
     verts.push_back({{outer.x, outer.y}, clear, {0, 0}});
   }
