@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/core/Math.h"
@@ -38,6 +39,17 @@ struct TextItem {
   Color outlineColor{0, 0, 0, 1};
   // Byte range of `text` drawn underlined (an IME composition); none when begin >= end.
   std::size_t underlineBegin = 0, underlineEnd = 0;
+
+  // One line (or a wrapped block) centred on `at`: what the overlays drawn in code mostly need.
+  static TextItem Centred(std::string text, Vec2 at, float size, Color color) {
+    TextItem item;
+    item.text = std::move(text);
+    item.anchor = at;
+    item.pivot = {0.5f, 0.5f};
+    item.size = size;
+    item.color = color;
+    return item;
+  }
 };
 
 // What a frame draws, built by the engine from the scene and handed to the backend.

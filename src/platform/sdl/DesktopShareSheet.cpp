@@ -242,12 +242,7 @@ void DesktopShareSheet::Draw(DrawList& list) const {
   DrawList::Layer layer;
   layer.order = kLayerOrder;
   auto text = [&](std::string s, Vec2 at, float size, Color color, float maxWidth = 0, bool bold = false) {
-    TextItem item;
-    item.text = std::move(s);
-    item.anchor = at;
-    item.pivot = {0.5f, 0.5f};
-    item.size = size;
-    item.color = color;
+    TextItem item = TextItem::Centred(std::move(s), at, size, color);
     item.maxWidth = maxWidth;
     item.fitWidth = maxWidth > 0 ? 0 : 820;
     item.bold = bold;

@@ -145,13 +145,7 @@ void RewardedVideo::DrawOverlay(DrawList& list) const {
   layer.shapes.push_back({&kRounded, kClose.Center(), {kCloseSize, kCloseSize}, 0, {1, 1, 1, 0.18f}});
   const int left = static_cast<int>(std::ceil(std::max(total - t, 0.0f)));
   auto text = [&](std::string s, Vec2 at, float size, Color color) {
-    TextItem item;
-    item.text = std::move(s);
-    item.anchor = at;
-    item.pivot = {0.5f, 0.5f};
-    item.size = size;
-    item.color = color;
-    layer.texts.push_back(std::move(item));
+    layer.texts.push_back(TextItem::Centred(std::move(s), at, size, color));
   };
   text(ja ? "サンプル広告" : "SAMPLE AD", {540, 1560}, 96, {1, 1, 1, 1});
   text(ja ? "最後まで見ると復活できます" : "Watch to the end to revive", {540, 1430}, 54, {1, 1, 1, 0.85f});
