@@ -1,10 +1,13 @@
 // Heap allocations in a steady frame of play. Goal: none. A steady frame is one in which no object
-// is made or removed, no component starts (a panel shown for the first time sets itself up) and
-// the game state stays as it was: stage-group builds, spawned lines, effects and sounds, game
-// overs and scene loads may allocate, nothing else may.
+// is made, no component starts (a panel shown for the first time sets itself up) and the game
+// state stays as it was: stage-group builds, a burst of effects spawned as a line breaks, game
+// overs and scene loads may allocate, nothing else may. Taps and their sounds, obstacles moving,
+// and effects ending and leaving the scene are all steady. Run for a few seeds, since the rare
+// frames differ from course to course.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 
@@ -35,7 +38,7 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
 
 static void BM_SteadyFrameAllocations(benchmark::State& state) {
-  platform::Random::Seed(11);
+  platform::Random::Seed(static_cast<std::uint64_t>(state.range(0)));
   BenchEngine bench;
   platform::Engine& engine = bench.engine;
   engine.LoadScene("Game");
@@ -49,7 +52,6 @@ static void BM_SteadyFrameAllocations(benchmark::State& state) {
   for (auto _ : state) {
     platform::Scene& scene = engine.scene();
     const auto made = scene.objectsMade();
-    const auto count = scene.objectCount();
     const auto starts = scene.startsRun();
     const GameManager* game = GameManager::Instance();
     const GameState before = game ? game->GetCurrentState() : GameState::Start;
@@ -60,8 +62,8 @@ static void BM_SteadyFrameAllocations(benchmark::State& state) {
     counting = false;
     const long n = allocations.load();
     game = GameManager::Instance();
-    const bool steady = scene.objectsMade() == made && scene.objectCount() == count && scene.startsRun() == starts && game &&
-                        game->GetCurrentState() == before;
+    const bool steady =
+        scene.objectsMade() == made && scene.startsRun() == starts && game && game->GetCurrentState() == before;
     if (!steady) continue;
     ++steadyFrames;
     steadyAllocations += n;
@@ -72,4 +74,4 @@ static void BM_SteadyFrameAllocations(benchmark::State& state) {
   state.counters["allocations_per_steady_frame"] =
       steadyFrames ? static_cast<double>(steadyAllocations) / static_cast<double>(steadyFrames) : 0;
 }
-BENCHMARK(BM_SteadyFrameAllocations)->Iterations(3000);
+BENCHMARK(BM_SteadyFrameAllocations)->Arg(11)->Arg(1)->Arg(3)->Iterations(3000);

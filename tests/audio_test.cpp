@@ -215,7 +215,7 @@ TEST_F(SoundTest, BadEntriesAreOneErrorLineEachAndTheRestOfTheListServes) {
   EXPECT_THROW(SoundList::FromJson({{"soundList", 3}}, clips.path(), "x"), std::runtime_error);
 }
 
-TEST_F(SoundTest, OverlappingEffectsPlayTogetherAndEachGoesOnceFinished) {
+TEST_F(SoundTest, OverlappingEffectsPlayTogetherAndEachLeavesTheListOnceFinished) {
   LoadScene([&](Scene& scene) { MakeSEPlayer(scene); });
   SEPlayer& se = *SEPlayer::Instance();
   h.Frames(1);
@@ -228,21 +228,48 @@ TEST_F(SoundTest, OverlappingEffectsPlayTogetherAndEachGoesOnceFinished) {
 
   // The first ends 0.2 s after its start (4 frames), the second two frames later.
   int frame = 2;
-  std::vector<int> removedAt;
-  std::size_t sources = 2;
+  std::vector<int> finishedAt;
+  std::size_t playing = 2;
   while (frame < 12) {
     h.Frames(1);
     ++frame;
-    if (static_cast<std::size_t>(SourcesOf(se)) < sources) {
-      sources = SourcesOf(se);
-      removedAt.push_back(frame);
+    if (se.SEList.size() < playing) {
+      playing = se.SEList.size();
+      finishedAt.push_back(frame);
     }
   }
-  EXPECT_EQ(removedAt, (std::vector<int>{4, 6}));
-  EXPECT_TRUE(se.SEList.empty());
+  EXPECT_EQ(finishedAt, (std::vector<int>{4, 6}));
+  EXPECT_EQ(se.spareCount(), 2u);
 }
 
-TEST_F(SoundTest, StopSilencesEveryEffectAtOnceAndTheirSourcesGoByTheEndOfTheNextFrame) {
+TEST_F(SoundTest, AFinishedSourceServesTheNextSoundAndOnlySoManyWait) {
+  LoadScene([&](Scene& scene) { MakeSEPlayer(scene); });
+  SEPlayer& se = *SEPlayer::Instance();
+  h.Frames(1);
+  se.Play("jump");
+  h.Frames(6);
+  ASSERT_EQ(se.spareCount(), 1u);
+  const GameObject* holder = se.gameObject().children().front();
+
+  se.Play("gameover");
+  EXPECT_EQ(SourcesOf(se), 1) << "the waiting source is taken, no new one made";
+  EXPECT_EQ(se.spareCount(), 0u);
+  EXPECT_EQ(holder->name(), "SE gameover");
+  ASSERT_EQ(device().Playing().size(), 1u);
+  EXPECT_EQ(device().Playing()[0].clip, se.GetSoundList().GetSound("gameover").audio_clip.get());
+  se.Stop();
+  h.Frames(1);
+
+  const int many = static_cast<int>(SEPlayer::kSpareSources) + 3;
+  for (int i = 0; i < many; ++i) se.Play("jump");
+  EXPECT_EQ(SourcesOf(se), many);
+  h.Frames(6);
+  EXPECT_TRUE(se.SEList.empty());
+  EXPECT_EQ(se.spareCount(), SEPlayer::kSpareSources);
+  EXPECT_EQ(SourcesOf(se), static_cast<int>(SEPlayer::kSpareSources)) << "the ones beyond are removed";
+}
+
+TEST_F(SoundTest, StopSilencesEveryEffectAtOnceAndTheirSourcesAreFreeByTheEndOfTheNextFrame) {
   LoadScene([&](Scene& scene) { MakeSEPlayer(scene); });
   SEPlayer& se = *SEPlayer::Instance();
   h.Frames(1);
@@ -254,10 +281,10 @@ TEST_F(SoundTest, StopSilencesEveryEffectAtOnceAndTheirSourcesGoByTheEndOfTheNex
   EXPECT_EQ(se.SEList.size(), 3u) << "they leave the list at the next check";
   h.Frames(1);
   EXPECT_TRUE(se.SEList.empty());
-  EXPECT_EQ(SourcesOf(se), 0);
+  EXPECT_EQ(se.spareCount(), 3u);
 }
 
-TEST_F(SoundTest, WhilePausedEffectsPlayOnAndFinishedOnesAreStillRemoved) {
+TEST_F(SoundTest, WhilePausedEffectsPlayOnAndFinishedOnesStillLeaveTheList) {
   LoadScene([&](Scene& scene) { MakeSEPlayer(scene); });
   SEPlayer& se = *SEPlayer::Instance();
   h.Frames(1);
@@ -266,8 +293,8 @@ TEST_F(SoundTest, WhilePausedEffectsPlayOnAndFinishedOnesAreStillRemoved) {
   h.Frames(2);
   EXPECT_EQ(device().Playing().size(), 1u);
   h.Frames(3);
-  EXPECT_EQ(SourcesOf(se), 0);
   EXPECT_TRUE(se.SEList.empty());
+  EXPECT_EQ(se.spareCount(), 1u);
 }
 
 TEST_F(SoundTest, TheFirstPlayerOutlivesReloadsAndEveryLaterCopyRemovesItself) {

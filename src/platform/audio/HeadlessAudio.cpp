@@ -5,6 +5,13 @@
 #include "platform/core/Time.h"
 
 namespace platform {
+namespace {
+template <class Voices>
+auto* FindVoice(Voices& voices, VoiceId voice) {
+  auto it = std::find_if(voices.begin(), voices.end(), [voice](const auto& entry) { return entry.first == voice; });
+  return it == voices.end() ? nullptr : &it->second;
+}
+}  // namespace
 
 std::shared_ptr<const AudioClip> HeadlessAudioDevice::LoadClip(const std::string& file) {
   if (auto it = clips_.find(file); it != clips_.end()) return it->second;
@@ -26,30 +33,29 @@ VoiceId HeadlessAudioDevice::Play(const AudioClip& clip, float volume, bool loop
   // Finished voices are forgotten here rather than every frame: nothing asks about them again.
   std::erase_if(voices_, [this](const auto& entry) { return Over(entry.second); });
   const VoiceId id = next_++;
-  voices_[id] = {&clip, std::clamp(volume, 0.0f, 1.0f), loop, Time::unscaledTime()};
+  voices_.push_back({id, {&clip, std::clamp(volume, 0.0f, 1.0f), loop, Time::unscaledTime()}});
   ++started_;
   return id;
 }
 
-void HeadlessAudioDevice::Stop(VoiceId voice) { voices_.erase(voice); }
+void HeadlessAudioDevice::Stop(VoiceId voice) {
+  std::erase_if(voices_, [voice](const auto& entry) { return entry.first == voice; });
+}
 
 void HeadlessAudioDevice::SetVolume(VoiceId voice, float volume) {
-  if (auto it = voices_.find(voice); it != voices_.end()) it->second.volume = std::clamp(volume, 0.0f, 1.0f);
+  if (Voice* v = FindVoice(voices_, voice)) v->volume = std::clamp(volume, 0.0f, 1.0f);
 }
 
 bool HeadlessAudioDevice::IsPlaying(VoiceId voice) const {
-  auto it = voices_.find(voice);
-  return it != voices_.end() && !Over(it->second);
+  const Voice* v = FindVoice(voices_, voice);
+  return v && !Over(*v);
 }
 
 std::vector<HeadlessAudioDevice::Voice> HeadlessAudioDevice::Playing() const {
-  std::vector<std::pair<VoiceId, Voice>> live;
-  for (const auto& [id, v] : voices_) {
-    if (!Over(v)) live.emplace_back(id, v);
-  }
-  std::sort(live.begin(), live.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<Voice> out;
-  for (const auto& entry : live) out.push_back(entry.second);
+  for (const auto& [id, v] : voices_) {
+    if (!Over(v)) out.push_back(v);
+  }
   return out;
 }
 

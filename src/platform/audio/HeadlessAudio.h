@@ -2,6 +2,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/audio/AudioDevice.h"
@@ -35,7 +36,9 @@ class HeadlessAudioDevice : public AudioDevice {
   bool Over(const Voice& v) const;
 
   std::unordered_map<std::string, std::shared_ptr<AudioClip>> clips_;
-  std::unordered_map<VoiceId, Voice> voices_;
+  // In the order they started. A vector, since voices come and go with every tap and few play at
+  // once: a map would make and free a node for each.
+  std::vector<std::pair<VoiceId, Voice>> voices_;
   VoiceId next_ = 1;
   int started_ = 0;
 };

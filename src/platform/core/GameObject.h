@@ -146,6 +146,7 @@ class GameObject {
   ObjectId id_;
   bool activeSelf_ = true;
   bool removed_ = false;
+  bool doomed_ = false;  // destroyed at the end of the scene's current flush of removals
   bool persistent_ = false;
   GameObject* parent_ = nullptr;
   std::vector<GameObject*> children_;

@@ -2,7 +2,6 @@
 
 #include <stdexcept>
 #include <string>
-
 #include <vector>
 
 namespace platform {
@@ -34,6 +33,9 @@ ObjectId ObjectTable::Register(GameObject* object) {
   } else {
     index = static_cast<std::uint32_t>(t.slots.size());
     t.slots.push_back({});
+    // Never more free slots than slots: growing the free list here, while objects are made,
+    // keeps a removal from ever allocating.
+    t.free.reserve(t.slots.capacity());
   }
   t.slots[index].object = object;
   return {index, t.slots[index].generation};

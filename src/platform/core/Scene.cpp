@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <string>
-#include <unordered_set>
 
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
@@ -13,7 +12,13 @@ void LogComponentError(const Component& component, const char* hook, const char*
   Log::Error(component.gameObject().name() + ": " + what + " (in " + hook + ")");
 }
 
-Scene::Scene() = default;
+// Room for the removals of a usual frame up front: the first effect to end mid-play would
+// otherwise grow these lists then.
+Scene::Scene() {
+  dueTimers_.reserve(16);
+  flushRoots_.reserve(16);
+  flushDoomed_.reserve(64);
+}
 
 Scene::~Scene() {
   for (Sequence& s : sequences_) s.handle.destroy();
@@ -85,10 +90,13 @@ void Scene::Remove(GameObject& object, float delaySeconds) {
 
 void Scene::MarkRemoved(GameObject& object) {
   if (object.removed_) return;
-  std::vector<GameObject*> subtree;
-  CollectSubtree(object, subtree);
-  for (GameObject* o : subtree) o->removed_ = true;
+  MarkSubtreeRemoved(object);
   removed_.push_back(&object);
+}
+
+void Scene::MarkSubtreeRemoved(GameObject& object) {
+  object.removed_ = true;
+  for (GameObject* child : object.children_) MarkSubtreeRemoved(*child);
 }
 
 void Scene::KeepAcrossLoads(GameObject& object) {
@@ -99,6 +107,13 @@ void Scene::KeepAcrossLoads(GameObject& object) {
 void Scene::CollectSubtree(GameObject& object, std::vector<GameObject*>& out) {
   out.push_back(&object);
   for (GameObject* child : object.children_) CollectSubtree(*child, out);
+}
+
+void Scene::CollectDoomed(GameObject& object, std::vector<GameObject*>& out) {
+  if (object.doomed_) return;
+  object.doomed_ = true;
+  out.push_back(&object);
+  for (GameObject* child : object.children_) CollectDoomed(*child, out);
 }
 
 void Scene::OnTagChanged(GameObject& object, const std::string& oldTag) {
@@ -323,7 +338,8 @@ void Scene::RunSequences() {
 
 void Scene::TickRemovalTimers(float deltaTime) {
   if (timers_.empty()) return;
-  std::vector<ObjectId> due;
+  std::vector<ObjectId>& due = dueTimers_;
+  due.clear();
   std::erase_if(timers_, [&](RemovalTimer& t) {
     t.remaining -= deltaTime;
     if (t.remaining > 0) return false;
@@ -338,17 +354,13 @@ void Scene::TickRemovalTimers(float deltaTime) {
 void Scene::FlushRemovals() {
   // OnRemove hooks may remove more; a bounded number of rounds keeps a cycle from hanging a frame.
   for (int round = 0; round < 16 && !removed_.empty(); ++round) {
-    std::vector<GameObject*> roots;
-    roots.swap(removed_);
-    std::vector<GameObject*> doomed;
-    std::unordered_set<GameObject*> seen;
-    for (GameObject* root : roots) {
-      std::vector<GameObject*> subtree;
-      CollectSubtree(*root, subtree);
-      for (GameObject* o : subtree) {
-        if (seen.insert(o).second) doomed.push_back(o);
-      }
-    }
+    // Kept lists and a flag on each object rather than fresh containers: effects end and leave
+    // during play, and their frames are to make no heap allocation.
+    flushRoots_.clear();
+    flushRoots_.swap(removed_);
+    std::vector<GameObject*>& doomed = flushDoomed_;
+    doomed.clear();
+    for (GameObject* root : flushRoots_) CollectDoomed(*root, doomed);
     for (GameObject* o : doomed) KillSequencesBelow(*o);
     for (GameObject* o : doomed) {
       for (auto& c : o->components_) DisableComponent(*c);
@@ -360,20 +372,20 @@ void Scene::FlushRemovals() {
       }
     }
     std::erase_if(sequences_, [&](Sequence& s) {
-      if (!seen.contains(&s.owner->gameObject())) return false;
+      if (!s.owner->gameObject().doomed_) return false;
       s.handle.destroy();
       return true;
     });
     for (GameObject* o : doomed) {
-      if (GameObject* p = o->parent_; p && !seen.contains(p)) std::erase(p->children_, o);
+      if (GameObject* p = o->parent_; p && !p->doomed_) std::erase(p->children_, o);
       if (auto it = tagIndex_.find(o->tag()); it != tagIndex_.end()) std::erase(it->second, o);
     }
-    std::erase_if(roots_, [&](GameObject* o) { return seen.contains(o); });
-    auto isDoomedComponent = [&](Component* c) { return seen.contains(c->owner_); };
+    std::erase_if(roots_, [&](GameObject* o) { return o->doomed_; });
+    auto isDoomedComponent = [&](Component* c) { return c->owner_->doomed_; };
     std::erase_if(components_, isDoomedComponent);
     std::erase_if(pendingStart_, isDoomedComponent);
     std::erase_if(batch_, isDoomedComponent);
-    std::erase_if(objects_, [&](const std::unique_ptr<GameObject>& o) { return seen.contains(o.get()); });
+    std::erase_if(objects_, [&](const std::unique_ptr<GameObject>& o) { return o->doomed_; });
   }
 }
 

@@ -139,6 +139,9 @@ class Scene {
   void KillSequencesBelow(GameObject& object);
   bool Resume(Sequence& s);
   void CollectSubtree(GameObject& object, std::vector<GameObject*>& out);
+  // Marks and lists the objects below `object` not yet doomed in this flush, `object` included.
+  void CollectDoomed(GameObject& object, std::vector<GameObject*>& out);
+  void MarkSubtreeRemoved(GameObject& object);
 
   std::string name_;
   std::vector<std::unique_ptr<GameObject>> objects_;
@@ -155,7 +158,10 @@ class Scene {
   std::unordered_map<std::type_index, std::shared_ptr<void>> kept_;
   std::uint64_t nextSequenceId_ = 1;
   std::vector<RemovalTimer> timers_;
+  std::vector<ObjectId> dueTimers_;
   std::vector<GameObject*> removed_;
+  std::vector<GameObject*> flushRoots_;
+  std::vector<GameObject*> flushDoomed_;
   int batchDepth_ = 0;
   std::uint64_t nextOrder_ = 1;
   std::uint64_t objectsMade_ = 0;
