@@ -15,6 +15,7 @@
 #include "app/AutoPlayer.h"
 #include "flow/GameManager.h"
 #include "platform/core/Random.h"
+#include "platform/sdl/SdlCanvas.h"
 
 namespace {
 // Counts while switched on; this benchmark binary's own replacement of the global allocator.
@@ -37,10 +38,33 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 #pragma GCC diagnostic pop
 
-static void BM_SteadyFrameAllocations(benchmark::State& state) {
-  platform::Random::Seed(static_cast<std::uint64_t>(state.range(0)));
-  BenchEngine bench;
-  platform::Engine& engine = bench.engine;
+namespace {
+
+// The headless backend, except that every frame is drawn as the program's window draws it: SDL's
+// software renderer at 540 x 960, onto a plain surface so that no display is needed.
+class DrawingBackend : public platform::HeadlessBackend {
+ public:
+  DrawingBackend() {
+    surface_ = SDL_CreateRGBSurfaceWithFormat(0, 540, 960, 32, SDL_PIXELFORMAT_RGBA32);
+    if (surface_) renderer_ = SDL_CreateSoftwareRenderer(surface_);
+    if (renderer_) canvas_ = std::make_unique<platform::SdlCanvas>(renderer_, PLIMBO_ASSETS_DIR);
+  }
+  ~DrawingBackend() override {
+    canvas_.reset();
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (surface_) SDL_FreeSurface(surface_);
+  }
+  bool ready() const { return canvas_ != nullptr; }
+  bool WantsDraw(bool) const override { return true; }
+  void Draw(const platform::DrawList& list) override { canvas_->Draw(list, 540, 960); }
+
+ private:
+  SDL_Surface* surface_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  std::unique_ptr<platform::SdlCanvas> canvas_;
+};
+
+void CountSteadyFrames(benchmark::State& state, platform::Engine& engine) {
   engine.LoadScene("Game");
   AutoPlayer autoplayer;
   // Past the scene's start, its first stage groups and the caches that fill in the first seconds.
@@ -74,4 +98,29 @@ static void BM_SteadyFrameAllocations(benchmark::State& state) {
   state.counters["allocations_per_steady_frame"] =
       steadyFrames ? static_cast<double>(steadyAllocations) / static_cast<double>(steadyFrames) : 0;
 }
+
+}  // namespace
+
+static void BM_SteadyFrameAllocations(benchmark::State& state) {
+  platform::Random::Seed(static_cast<std::uint64_t>(state.range(0)));
+  BenchEngine bench;
+  CountSteadyFrames(state, bench.engine);
+}
 BENCHMARK(BM_SteadyFrameAllocations)->Arg(11)->Arg(1)->Arg(3)->Iterations(3000);
+
+// The same, with the drawing: the canvas's own lists, text and shape caches count too. Only
+// malloc through operator new is counted, so SDL's own C allocations are not; they are SDL's.
+static void BM_SteadyFrameAllocationsDrawn(benchmark::State& state) {
+  platform::Random::Seed(11);
+  DrawingBackend backend;
+  if (!backend.ready()) {
+    state.SkipWithError(SDL_GetError());
+    return;
+  }
+  platform::Engine engine(backend);
+  platform::Log::SetEcho(false);
+  engine.services().assets = std::make_unique<platform::AssetStore>(PLIMBO_ASSETS_DIR);
+  RegisterGameContent(engine);
+  CountSteadyFrames(state, engine);
+}
+BENCHMARK(BM_SteadyFrameAllocationsDrawn)->Iterations(3000);

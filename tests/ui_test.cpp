@@ -219,6 +219,50 @@ TEST(Drawing, AScrollViewClipsItsContentToItsViewport) {
   EXPECT_FALSE(list.screen[1].clip) << "what follows the scroll view is not clipped";
 }
 
+TEST(Drawing, AListClearedForTheNextFrameKeepsNothingOfTheLastButItsRoom) {
+  EngineHarness h;
+  GameObject& first = h.scene().CreateObject("First");
+  first.AddComponent<Canvas>();
+  ScrollView& view = ScrollView::Create(h.scene(), "View", &first);
+  view.Place({0.5f, 0.5f}, {400, 300});
+  Text& loud = h.scene().CreateObject("Loud", &*view.content).AddComponent<Text>("ずっと長い見出しの文字列です", 60);
+  loud.bold = true;
+  loud.outline = 6;
+  loud.underlineBegin = 0;
+  loud.underlineEnd = 3;
+  GameObject& second = h.scene().CreateObject("Second");
+  second.AddComponent<Canvas>().sortingOrder = 1;
+  h.scene().CreateObject("Plain", &second).AddComponent<Text>("ok", 40);
+  second.setActive(false);
+  h.Frames(1);
+
+  DrawList list;
+  first.GetComponent<Canvas>()->Draw(list);
+  ASSERT_EQ(list.screen.size(), 1u);
+  ASSERT_TRUE(list.screen[0].clip);
+  list.Clear();
+  first.setActive(false);
+  second.setActive(true);
+  h.Frames(1);
+  second.GetComponent<Canvas>()->Draw(list);
+
+  ASSERT_EQ(list.screen.size(), 1u);
+  const DrawList::Layer& layer = list.screen[0];
+  EXPECT_FALSE(layer.clip);
+  EXPECT_EQ(layer.order, 1);
+  ASSERT_EQ(layer.texts.size(), 1u);
+  const TextItem& text = layer.texts[0];
+  EXPECT_EQ(text.text, "ok");
+  EXPECT_FALSE(text.bold);
+  EXPECT_EQ(text.outline, 0);
+  EXPECT_GE(text.underlineBegin, text.underlineEnd) << "no underline carried over";
+  EXPECT_FLOAT_EQ(text.size, 40);
+
+  DrawList copy = list;
+  copy.Clear();
+  EXPECT_EQ(list.screen.size(), 1u) << "a copy is a list of its own";
+}
+
 TEST(TextField, TypesUpToItsLimitInCharactersAndKeepsKeysFromTheGame) {
   ButtonFixture f;
   GameObject& o = f.scene().CreateObject("Name", f.canvas);

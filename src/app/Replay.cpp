@@ -257,26 +257,15 @@ void ReplayControls::Attach(platform::Engine& engine, bool& skip) {
   const bool japanese = engine.services().language == "ja";
   drawer_ = engine.AddScreenDrawer([japanese](platform::DrawList& list) {
     static const platform::Shape pill = platform::Shape::Rounded(0.5f);
-    platform::DrawList::Layer& layer = list.screen.emplace_back();
+    platform::DrawList::Layer& layer = list.AddLayer();
     layer.order = 1 << 20;  // over every canvas
     layer.shapes.push_back({&pill, kSkipCenter, kSkipSize, 0, {1, 1, 1, 0.9f}});
-    platform::TextItem skipText;
-    skipText.text = japanese ? "スキップ" : "Skip";
-    skipText.anchor = kSkipCenter;
-    skipText.pivot = {0.5f, 0.5f};
-    skipText.size = 52;
+    platform::TextItem& skipText = list.AddText(layer).SetCentred(japanese ? "スキップ" : "Skip", kSkipCenter, 52, {0.2f, 0.2f, 0.25f, 1});
     skipText.bold = true;
-    skipText.color = {0.2f, 0.2f, 0.25f, 1};
-    layer.texts.push_back(std::move(skipText));
-    platform::TextItem label;
-    label.text = japanese ? "リプレイ ×1" : "Replay ×1";
-    label.anchor = {60, 1800};
+    platform::TextItem& label = list.AddText(layer).SetCentred(japanese ? "リプレイ ×1" : "Replay ×1", {60, 1800}, 52, {1, 1, 1, 1});
     label.pivot = {0, 0.5f};
-    label.size = 52;
     label.bold = true;
-    label.color = {1, 1, 1, 1};
     label.outline = 4;
-    layer.texts.push_back(std::move(label));
   });
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -41,14 +43,14 @@ struct TextItem {
   std::size_t underlineBegin = 0, underlineEnd = 0;
 
   // One line (or a wrapped block) centred on `at`: what the overlays drawn in code mostly need.
-  static TextItem Centred(std::string text, Vec2 at, float size, Color color) {
-    TextItem item;
-    item.text = std::move(text);
-    item.anchor = at;
-    item.pivot = {0.5f, 0.5f};
-    item.size = size;
-    item.color = color;
-    return item;
+  // Fills this item in place, so that its string keeps the room it has.
+  TextItem& SetCentred(std::string_view line, Vec2 at, float size, Color color) {
+    text = line;
+    anchor = at;
+    pivot = {0.5f, 0.5f};
+    this->size = size;
+    this->color = color;
+    return *this;
   }
 };
 
@@ -69,11 +71,66 @@ struct DrawList {
   };
   std::vector<Layer> screen;
 
-  void Clear() {
-    world.clear();
-    screen.clear();
-  }
+  // A new empty layer at position `at` of `screen` (at most its size). Layers and text items are
+  // made from the storage of an earlier frame's wherever there is some, so a frame like the one
+  // before it grows nothing: its lists and strings have the room already.
+  Layer& InsertLayer(std::size_t at);
+  Layer& AddLayer() { return InsertLayer(screen.size()); }
+  // A new text item at the end of `layer`'s texts, all fields at their defaults and `text` empty.
+  TextItem& AddText(Layer& layer);
+  // Empties the list and keeps what it held for the next frame's layers and texts.
+  void Clear();
+
+ private:
+  // Not part of what a list holds: a copy starts with none.
+  struct Kept {
+    std::vector<Layer> layers;
+    std::vector<TextItem> texts;
+    Kept() = default;
+    Kept(const Kept&) {}
+    Kept& operator=(const Kept&) { return *this; }
+    Kept(Kept&&) = default;
+    Kept& operator=(Kept&&) = default;
+  };
+  Kept kept_;
 };
+
+inline DrawList::Layer& DrawList::InsertLayer(std::size_t at) {
+  Layer layer;
+  if (!kept_.layers.empty()) {
+    layer.shapes = std::move(kept_.layers.back().shapes);
+    layer.texts = std::move(kept_.layers.back().texts);
+    kept_.layers.pop_back();
+  }
+  return *screen.insert(screen.begin() + static_cast<std::ptrdiff_t>(std::min(at, screen.size())), std::move(layer));
+}
+
+inline TextItem& DrawList::AddText(Layer& layer) {
+  TextItem& item = layer.texts.emplace_back();
+  if (!kept_.texts.empty()) {
+    item.text = std::move(kept_.texts.back().text);
+    item.text.clear();
+    kept_.texts.pop_back();
+  }
+  return item;
+}
+
+inline void DrawList::Clear() {
+  world.clear();
+  // Kept last to first, so that the next frame takes them back in the order this one made them
+  // and each string finds the room its text had a frame ago.
+  // Bounded, for lists filled straight into `screen` rather than through AddLayer and AddText.
+  constexpr std::size_t kMostKept = 256;
+  for (auto layer = screen.rbegin(); layer != screen.rend(); ++layer) {
+    for (auto text = layer->texts.rbegin(); text != layer->texts.rend() && kept_.texts.size() < kMostKept; ++text) {
+      kept_.texts.push_back(std::move(*text));
+    }
+    layer->shapes.clear();
+    layer->texts.clear();
+    if (kept_.layers.size() < kMostKept) kept_.layers.push_back(std::move(*layer));
+  }
+  screen.clear();
+}
 
 inline constexpr float kCanvasWidth = 1080;
 inline constexpr float kCanvasHeight = 1920;

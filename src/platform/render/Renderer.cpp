@@ -47,9 +47,11 @@ void Renderer::BuildWorld(const Camera& camera, DrawList& out, float alpha) {
   out.cameraCenter = cam;
   out.viewHeight = camera.viewHeight();
   sorted_ = sprites_;
-  std::stable_sort(sorted_.begin(), sorted_.end(), DrawsBefore<SpriteRenderer, SpriteRenderer>);
+  // The order is total (creation order breaks ties), so an unstable sort gives the same list and,
+  // unlike a stable one, needs no buffer of its own each frame.
+  std::sort(sorted_.begin(), sorted_.end(), DrawsBefore<SpriteRenderer, SpriteRenderer>);
   sortedParticles_ = particles_;
-  std::stable_sort(sortedParticles_.begin(), sortedParticles_.end(), DrawsBefore<ParticleSystem, ParticleSystem>);
+  std::sort(sortedParticles_.begin(), sortedParticles_.end(), DrawsBefore<ParticleSystem, ParticleSystem>);
   const float halfW = camera.viewWidth() * 0.5f + 1, halfH = camera.viewHeight() * 0.5f + 1;
   auto nextParticles = sortedParticles_.begin();
   auto particlesUpTo = [&](const SpriteRenderer* sprite) {

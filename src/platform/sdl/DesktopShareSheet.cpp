@@ -239,14 +239,13 @@ void DesktopShareSheet::Draw(DrawList& list) const {
   static const Shape kPill = Shape::Rounded(0.5f);
   static const Shape kFrame = Shape::Rounded(0.04f);
   const bool ja = engine_.services().language == "ja";
-  DrawList::Layer layer;
+  DrawList::Layer& layer = list.AddLayer();
   layer.order = kLayerOrder;
-  auto text = [&](std::string s, Vec2 at, float size, Color color, float maxWidth = 0, bool bold = false) {
-    TextItem item = TextItem::Centred(std::move(s), at, size, color);
+  auto text = [&](std::string_view s, Vec2 at, float size, Color color, float maxWidth = 0, bool bold = false) {
+    TextItem& item = list.AddText(layer).SetCentred(s, at, size, color);
     item.maxWidth = maxWidth;
     item.fitWidth = maxWidth > 0 ? 0 : 820;
     item.bold = bold;
-    layer.texts.push_back(std::move(item));
   };
   const Color ink{0.13f, 0.14f, 0.2f, 1};
   layer.shapes.push_back({&kRect, {kCanvasWidth / 2, kCanvasHeight / 2}, {kCanvasWidth, kCanvasHeight}, 0, {0, 0, 0, 0.6f}});
@@ -274,7 +273,6 @@ void DesktopShareSheet::Draw(DrawList& list) const {
     layer.shapes.push_back({&kPill, r.Center(), {r.w, r.h}, 0, fill});
     text(Label(a, ja), r.Center(), 48, ink, 0, primary);
   }
-  list.screen.push_back(std::move(layer));
 }
 
 }  // namespace platform

@@ -25,6 +25,10 @@ constexpr float kBoxTextureMaxPixels = 96 * 96;
 constexpr int kBakedCirclePixels = 96 * 96;
 constexpr std::size_t kTextCacheSize = 256;  // textures kept before unused ones go
 constexpr long kTextKeepFrames = 90;
+// Small shapes' textures (at most 96 x 96, 36 KiB each) are kept far longer: the same effects
+// come back every few seconds, and making their textures again each time is a fill of every
+// pixel and a heap allocation in the middle of play.
+constexpr long kSmallShapeKeepFrames = 60 * 60;
 constexpr std::size_t kFontCacheSize = 24;  // sizes open at once (a window being resized makes many)
 
 Uint8 Channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
@@ -326,6 +330,7 @@ bool SdlCanvas::BoxFromTexture(const platform::DrawItem& item, const Shape& shap
                             static_cast<std::uint64_t>(r);
   auto it = boxes_.find(key);
   if (it == boxes_.end()) {
+    if (!seenSizes_.Settled(key, frame_)) return false;
     SDL_Texture* tex = nullptr;
     if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, iw, ih, 32, SDL_PIXELFORMAT_RGBA32)) {
       auto* px8 = static_cast<Uint8*>(s->pixels);
@@ -440,21 +445,27 @@ void SdlCanvas::DrawItem(const platform::DrawItem& item, float cx, float cy, flo
           // tinting is one a software renderer blends several times faster.
           // One whose colour keeps changing (a fade) stays white and tinted, or every frame
           // would make a texture.
-          TintHistory& seen = tints_[(static_cast<std::uint64_t>(iw) << 32) | static_cast<std::uint32_t>(ih)];
-          if (seen.used >= 0 && std::memcmp(&seen.color, &c, sizeof c) != 0) seen.changed = frame_;
-          seen.color = c;
-          seen.used = frame_;
-          const bool baked = iw * ih >= kBakedCirclePixels && frame_ - seen.changed > kTextKeepFrames;
-          const SDL_Color white{255, 255, 255, 255};
-          if (SDL_Texture* exact = ExactCircle(iw, ih, baked ? c : white)) {
-            SDL_SetTextureColorMod(exact, baked ? 255 : c.r, baked ? 255 : c.g, baked ? 255 : c.b);
-            SDL_SetTextureAlphaMod(exact, baked ? 255 : c.a);
-            const SDL_Rect at{static_cast<int>(std::lround(dst.x + (dst.w - static_cast<float>(iw)) * 0.5f)),
-                              static_cast<int>(std::lround(dst.y + (dst.h - static_cast<float>(ih)) * 0.5f)), iw, ih};
-            SDL_RenderCopy(renderer_, exact, nullptr, &at);
-            ++stats_.calls;
-            stats_.pixels += static_cast<double>(iw) * ih;
-            return;
+          const std::uint64_t sizeKey = (static_cast<std::uint64_t>(iw) << 32) | static_cast<std::uint32_t>(ih);
+          auto known = tints_.find(sizeKey);
+          // A size in passing (a shape growing or shrinking) is copied scaled from the shared
+          // circle, below.
+          if (known != tints_.end() || seenSizes_.Settled(sizeKey | (std::uint64_t{1} << 63), frame_)) {
+            TintHistory& seen = known != tints_.end() ? known->second : tints_[sizeKey];
+            if (seen.used >= 0 && std::memcmp(&seen.color, &c, sizeof c) != 0) seen.changed = frame_;
+            seen.color = c;
+            seen.used = frame_;
+            const bool baked = iw * ih >= kBakedCirclePixels && frame_ - seen.changed > kTextKeepFrames;
+            const SDL_Color white{255, 255, 255, 255};
+            if (SDL_Texture* exact = ExactCircle(iw, ih, baked ? c : white)) {
+              SDL_SetTextureColorMod(exact, baked ? 255 : c.r, baked ? 255 : c.g, baked ? 255 : c.b);
+              SDL_SetTextureAlphaMod(exact, baked ? 255 : c.a);
+              const SDL_Rect at{static_cast<int>(std::lround(dst.x + (dst.w - static_cast<float>(iw)) * 0.5f)),
+                                static_cast<int>(std::lround(dst.y + (dst.h - static_cast<float>(ih)) * 0.5f)), iw, ih};
+              SDL_RenderCopy(renderer_, exact, nullptr, &at);
+              ++stats_.calls;
+              stats_.pixels += static_cast<double>(iw) * ih;
+              return;
+            }
           }
         }
         SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
@@ -760,14 +771,17 @@ void SdlCanvas::DrawText(const TextItem& item, float scale) {
 }
 
 void SdlCanvas::Trim() {
+  auto keep = [](std::uint64_t w, std::uint64_t h) { return w * h < kBakedCirclePixels ? kSmallShapeKeepFrames : kTextKeepFrames; };
   std::erase_if(boxes_, [this](auto& entry) {
-    if (frame_ - entry.second.used <= kTextKeepFrames) return false;
+    if (frame_ - entry.second.used <= kSmallShapeKeepFrames) return false;
     if (entry.second.texture) SDL_DestroyTexture(entry.second.texture);
     return true;
   });
-  std::erase_if(tints_, [this](const auto& entry) { return frame_ - entry.second.used > kTextKeepFrames; });
-  std::erase_if(exactCircles_, [this](auto& entry) {
-    if (frame_ - entry.second.used <= kTextKeepFrames) return false;
+  std::erase_if(tints_, [&](const auto& entry) {
+    return frame_ - entry.second.used > keep(entry.first >> 32, entry.first & 0xFFFFFFFFu);
+  });
+  std::erase_if(exactCircles_, [&](auto& entry) {
+    if (frame_ - entry.second.used <= keep(entry.first >> 48, (entry.first >> 32) & 0xFFFFu)) return false;
     if (entry.second.texture) SDL_DestroyTexture(entry.second.texture);
     return true;
   });

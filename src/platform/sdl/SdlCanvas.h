@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <array>
 #include <cstdint>
 #include <future>
 #include <string>
@@ -96,6 +97,35 @@ class SdlCanvas {
   std::unordered_map<std::uint64_t, TintHistory> tints_;
   // Small upright boxes by pixel size and corner radius, likewise.
   std::unordered_map<std::uint64_t, Encoded> boxes_;
+  // Sizes drawn lately, in a table of fixed size: a texture of its own is made only for a size
+  // drawn in several frames. A shape that grows or shrinks has a new size in every frame (an
+  // outlined one two, the rim's and the inside's, a frame apart), and a texture for each would
+  // cost a fill of all its pixels and a cache entry, to be used once or twice.
+  class SeenSizes {
+   public:
+    static constexpr int kFrames = 4;
+    bool Settled(std::uint64_t key, long frame) {
+      Entry& e = table_[(key * 0x9E3779B97F4A7C15ull) >> 56];
+      if (e.key != key) {
+        e = {key, frame, 1};
+        return false;
+      }
+      if (frame > e.frame) {
+        e.frame = frame;
+        if (e.frames < kFrames) ++e.frames;
+      }
+      return e.frames >= kFrames;
+    }
+
+   private:
+    struct Entry {
+      std::uint64_t key = ~std::uint64_t{0};
+      long frame = 0;
+      int frames = 0;
+    };
+    std::array<Entry, 256> table_{};
+  };
+  SeenSizes seenSizes_;
   std::unordered_map<int, TTF_Font*> fonts_;
   std::unordered_map<std::string, TextTexture> texts_;
   std::vector<Vec2> outline_, inset_;  // reused by every shape of every frame

@@ -1,7 +1,9 @@
 #include "platform/services/RewardedVideo.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
+#include <string_view>
 
 #include "platform/engine/Engine.h"
 
@@ -126,7 +128,7 @@ void RewardedVideo::DrawOverlay(DrawList& list) const {
   static const Shape kRounded = Shape::Rounded(0.3f);
   // The engine's language, as every other text of the game follows it.
   const bool ja = engine_->services().language == "ja";
-  DrawList::Layer layer;
+  DrawList::Layer& layer = list.AddLayer();
   layer.order = 1 << 20;  // over every canvas
   const float t = played_;
   layer.shapes.push_back({&kRect, {kCanvasWidth / 2, kCanvasHeight / 2}, {kCanvasWidth, kCanvasHeight}, 0, {0.07f, 0.06f, 0.12f, 1}});
@@ -144,15 +146,14 @@ void RewardedVideo::DrawOverlay(DrawList& list) const {
   layer.shapes.push_back({&kRect, {90 + 450 * progress, 260}, {900 * progress, 18}, 0, {1, 0.85f, 0.3f, 1}});
   layer.shapes.push_back({&kRounded, kClose.Center(), {kCloseSize, kCloseSize}, 0, {1, 1, 1, 0.18f}});
   const int left = static_cast<int>(std::ceil(std::max(total - t, 0.0f)));
-  auto text = [&](std::string s, Vec2 at, float size, Color color) {
-    layer.texts.push_back(TextItem::Centred(std::move(s), at, size, color));
-  };
+  auto text = [&](std::string_view s, Vec2 at, float size, Color color) { list.AddText(layer).SetCentred(s, at, size, color); };
   text(ja ? "サンプル広告" : "SAMPLE AD", {540, 1560}, 96, {1, 1, 1, 1});
   text(ja ? "最後まで見ると復活できます" : "Watch to the end to revive", {540, 1430}, 54, {1, 1, 1, 0.85f});
-  text(std::to_string(left), {540, 980}, 220, {1, 1, 1, 1});
+  char count[16];
+  std::snprintf(count, sizeof count, "%d", left);
+  text(count, {540, 980}, 220, {1, 1, 1, 1});
   text(ja ? "これはゲーム内のサンプル報酬です" : "A sample reward inside the game", {540, 340}, 44, {1, 1, 1, 0.7f});
   text("×", kClose.Center(), 100, {1, 1, 1, 1});
-  list.screen.push_back(std::move(layer));
 }
 
 }  // namespace platform

@@ -7,8 +7,17 @@
 
 namespace platform {
 
+void UIBatch::Begin(DrawList& list, int order) {
+  list_ = &list;
+  order_ = order;
+  auto at = std::find_if(list.screen.begin(), list.screen.end(), [order](const DrawList::Layer& l) { return l.order > order; });
+  next_ = static_cast<std::size_t>(at - list.screen.begin());
+  clips_.clear();
+  fresh_ = true;
+}
+
 void UIBatch::StartLayer() {
-  DrawList::Layer layer;
+  DrawList::Layer& layer = list_->InsertLayer(next_++);
   layer.order = order_;
   if (!clips_.empty()) {
     const CanvasRect& c = clips_.back();
@@ -18,21 +27,20 @@ void UIBatch::StartLayer() {
     layer.clipW = c.w;
     layer.clipH = c.h;
   }
-  layers_.push_back(std::move(layer));
   fresh_ = false;
 }
 
 DrawList::Layer& UIBatch::Current() {
   if (fresh_) StartLayer();
-  return layers_.back();
+  return list_->screen[next_ - 1];
 }
 
 void UIBatch::AddShape(const DrawItem& item) {
-  if (!fresh_ && !layers_.back().texts.empty()) fresh_ = true;
+  if (!fresh_ && !Current().texts.empty()) fresh_ = true;
   Current().shapes.push_back(item);
 }
 
-void UIBatch::AddText(TextItem item) { Current().texts.push_back(std::move(item)); }
+TextItem& UIBatch::AddText() { return list_->AddText(Current()); }
 
 void UIBatch::PushClip(const CanvasRect& r) {
   clips_.push_back(clips_.empty() ? r : clips_.back().Intersect(r));
@@ -41,13 +49,6 @@ void UIBatch::PushClip(const CanvasRect& r) {
 
 void UIBatch::PopClip() {
   if (!clips_.empty()) clips_.pop_back();
-  fresh_ = true;
-}
-
-void UIBatch::MoveInto(DrawList& list) {
-  auto at = std::find_if(list.screen.begin(), list.screen.end(), [this](const DrawList::Layer& l) { return l.order > order_; });
-  list.screen.insert(at, std::make_move_iterator(layers_.begin()), std::make_move_iterator(layers_.end()));
-  layers_.clear();
   fresh_ = true;
 }
 
@@ -63,9 +64,8 @@ void Canvas::OnDisable() {
 }
 
 void Canvas::Draw(DrawList& list) {
-  UIBatch batch(sortingOrder);
-  DrawObject(gameObject(), batch, true);
-  batch.MoveInto(list);
+  batch_.Begin(list, sortingOrder);
+  DrawObject(gameObject(), batch_, true);
 }
 
 void Canvas::DrawObject(GameObject& object, UIBatch& batch, bool root) {

@@ -7,24 +7,25 @@
 
 namespace platform {
 
-// Collects one canvas's drawing into screen layers: a new layer starts whenever a shape follows a
-// text or the clip changes, so that the order of the hierarchy is the order on screen.
+// Adds one canvas's drawing to a frame's list as screen layers: a new layer starts whenever a
+// shape follows a text or the clip changes, so that the order of the hierarchy is the order on
+// screen. The layers go after every layer of a lower or equal order already in the list.
 class UIBatch {
  public:
-  explicit UIBatch(int order) : order_(order) {}
+  void Begin(DrawList& list, int order);
   void AddShape(const DrawItem& item);
-  void AddText(TextItem item);
+  // A text to fill in, in the current layer.
+  TextItem& AddText();
   void PushClip(const CanvasRect& r);
   void PopClip();
-  // Moves the layers into `list`, after every layer of a lower or equal order already there.
-  void MoveInto(DrawList& list);
 
  private:
   DrawList::Layer& Current();
   void StartLayer();
-  std::vector<DrawList::Layer> layers_;
+  DrawList* list_ = nullptr;
+  std::size_t next_ = 0;  // where in the list's screen layers the next layer goes
   std::vector<CanvasRect> clips_;
-  int order_;
+  int order_ = 0;
   // The next item starts a layer. While false there is a layer to add to: each one is started
   // for the item that goes into it, so none is ever empty.
   bool fresh_ = true;
@@ -50,6 +51,7 @@ class Canvas : public Widget {
  private:
   void DrawObject(GameObject& object, UIBatch& batch, bool root);
   int drawer_ = 0;
+  UIBatch batch_;  // kept, so that its clip stack keeps its room from frame to frame
 };
 
 // Lays out the children of its object from the top down, in child order (the order they were

@@ -28,7 +28,7 @@ void Text::Emit(UIBatch& batch) const {
   const CanvasRect r = rect();
   const int column = static_cast<int>(alignment) % 3;  // 0 left, 1 centre, 2 right
   const int row = static_cast<int>(alignment) / 3;     // 0 upper, 1 middle, 2 lower
-  TextItem item;
+  TextItem& item = batch.AddText();
   item.text = text;
   item.anchor = {r.x + r.w * 0.5f * static_cast<float>(column), r.y + r.h * (1.0f - 0.5f * static_cast<float>(row))};
   item.pivot = {0.5f * static_cast<float>(column), 1.0f - 0.5f * static_cast<float>(row)};
@@ -42,7 +42,6 @@ void Text::Emit(UIBatch& batch) const {
   item.outlineColor = legibleRim ? outlineColor.WithAlpha(1) : outlineColor;
   item.underlineBegin = underlineBegin;
   item.underlineEnd = underlineEnd;
-  batch.AddText(std::move(item));
 }
 
 }  // namespace platform
