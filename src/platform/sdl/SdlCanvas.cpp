@@ -21,18 +21,24 @@ namespace {
 // Circle textures by size, each twice the one before: a circle is drawn from the smallest that is
 // at least its size, so its one-texel soft rim comes out about one pixel wide at any size.
 constexpr int kCircleSmallest = 8;
-constexpr float kBoxTextureMaxPixels = 96 * 96;
-constexpr int kBakedCirclePixels = 96 * 96;
+constexpr int kSmallShapePixels = 96 * 96;
+constexpr float kBoxTextureMaxPixels = kSmallShapePixels;
 constexpr std::size_t kTextCacheSize = 256;  // textures kept before unused ones go
 constexpr long kTextKeepFrames = 90;
-// Small shapes' textures (at most 96 x 96, 36 KiB each) are kept far longer: the same effects
-// come back every few seconds, and making their textures again each time is a fill of every
-// pixel and a heap allocation in the middle of play.
+// Small shapes' textures (36 KiB at most) are kept far longer: the same effects come back every
+// few seconds, and making their textures again each time is a fill of every pixel and a heap
+// allocation in the middle of play.
 constexpr long kSmallShapeKeepFrames = 60 * 60;
 constexpr std::size_t kFontCacheSize = 24;  // sizes open at once (a window being resized makes many)
 
 Uint8 Channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 SDL_Color ToSdl(const Color& c) { return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)}; }
+
+// Into a 32-bit surface of any channel order; for textures made once, not for every frame.
+void PutPixel(SDL_Surface* s, int x, int y, SDL_Color c) {
+  auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
+  row[x] = SDL_MapRGBA(s->format, c.r, c.g, c.b, c.a);
+}
 
 void RoundedOutline(Vec2 half, float radius, std::vector<Vec2>& out) {
   out.clear();
@@ -212,6 +218,12 @@ SDL_Rect FitPortrait(int w, int h) {
 
 SdlCanvas::SdlCanvas(SDL_Renderer* renderer, std::string assetsFolder)
     : renderer_(renderer), assets_(std::move(assetsFolder)) {
+  // The shapes' textures in the channel order of what they are drawn onto: SDL's software
+  // renderer blends such copies in its SIMD loops, and copies that swap channels in a plain one.
+  SDL_Window* window = SDL_RenderGetWindow(renderer);
+  const Uint32 target = window ? SDL_GetWindowPixelFormat(window) : static_cast<Uint32>(SDL_PIXELFORMAT_RGBA32);
+  const bool redFirst = target == SDL_PIXELFORMAT_RGBA32 || target == SDL_PIXELFORMAT_BGR888;
+  shapeFormat_ = redFirst ? SDL_PIXELFORMAT_RGBA32 : SDL_PIXELFORMAT_ARGB8888;
   // Finding the font (fontconfig reads every installed font's description) is the slowest part
   // of the first frame: it runs beside the scene's loading instead, and the first text waits.
 #ifndef PLIMBO_NO_THREADS
@@ -227,7 +239,10 @@ SdlCanvas::~SdlCanvas() {
   for (auto& [path, tex] : pictures_) {
     if (tex) SDL_DestroyTexture(tex);
   }
-  for (auto& [key, t] : texts_) SDL_DestroyTexture(t.texture);
+  for (auto& [key, t] : texts_) {
+    if (t.white) SDL_DestroyTexture(t.white);
+    if (t.baked) SDL_DestroyTexture(t.baked);
+  }
   for (auto& [key, e] : boxes_) {
     if (e.texture) SDL_DestroyTexture(e.texture);
   }
@@ -246,17 +261,13 @@ SDL_Texture* SdlCanvas::CircleTexture(float drawnPixels) {
   SDL_Texture*& circle = circles_[level];
   if (circle) return circle;
   const int size = kCircleSmallest << level;
-  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, size, size, 32, SDL_PIXELFORMAT_RGBA32);
+  SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, size, size, 32, shapeFormat_);
   if (!s) return nullptr;
-  auto* px = static_cast<Uint8*>(s->pixels);
   const float r = static_cast<float>(size) * 0.5f;
   for (int y = 0; y < size; ++y) {
     for (int x = 0; x < size; ++x) {
       const float d = std::hypot(static_cast<float>(x) + 0.5f - r, static_cast<float>(y) + 0.5f - r);
-      const float a = std::clamp(r - d, 0.0f, 1.0f);
-      Uint8* p = px + y * s->pitch + x * 4;
-      p[0] = p[1] = p[2] = 255;
-      p[3] = Channel(a);
+      PutPixel(s, x, y, SDL_Color{255, 255, 255, Channel(std::clamp(r - d, 0.0f, 1.0f))});
     }
   }
   circle = SDL_CreateTextureFromSurface(renderer_, s);
@@ -279,8 +290,34 @@ std::size_t SdlCanvas::TextureBytes() const {
   for (const auto& [k, e] : encoded_) add(e.texture);
   for (const auto& [k, e] : exactCircles_) add(e.texture);
   for (const auto& [k, e] : boxes_) add(e.texture);
-  for (const auto& [k, t] : texts_) add(t.texture);
+  for (const auto& [k, t] : texts_) {
+    add(t.white);
+    add(t.baked);
+  }
   return bytes;
+}
+
+long SdlCanvas::TintHistory::Steady(SDL_Color color, long frame) {
+  // The first colour a size is seen in counts as steady from the start: most shapes never
+  // change theirs, and a fade shows itself by the second.
+  if (used < 0) {
+    used = frame;
+    tints[0] = {color, frame - kTextKeepFrames - 1, frame};
+    return frame - tints[0].since;
+  }
+  used = frame;
+  Tint* oldest = &tints[0];
+  for (Tint& t : tints) {
+    if (t.used >= 0 && std::memcmp(&t.color, &color, sizeof color) == 0) {
+      // Drawn twice in one frame, or again after the frame before: still steady.
+      if (t.used < frame - 1) t.since = frame;
+      t.used = frame;
+      return frame - t.since;
+    }
+    if (t.used < oldest->used) oldest = &t;
+  }
+  *oldest = {color, frame, frame};
+  return 0;
 }
 
 SDL_Texture* SdlCanvas::ExactCircle(int w, int h, SDL_Color tint) {
@@ -290,8 +327,7 @@ SDL_Texture* SdlCanvas::ExactCircle(int w, int h, SDL_Color tint) {
   auto it = exactCircles_.find(key);
   if (it == exactCircles_.end()) {
     SDL_Texture* tex = nullptr;
-    if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32)) {
-      auto* px = static_cast<Uint8*>(s->pixels);
+    if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, shapeFormat_)) {
       const float a = static_cast<float>(w) * 0.5f, b = static_cast<float>(h) * 0.5f;
       for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
@@ -300,11 +336,8 @@ SDL_Texture* SdlCanvas::ExactCircle(int w, int h, SDL_Color tint) {
           const float dx = (static_cast<float>(x) + 0.5f - a) / a, dy = (static_cast<float>(y) + 0.5f - b) / b;
           const float f = std::sqrt(dx * dx + dy * dy);
           const float grad = f > 1e-6f ? std::sqrt(dx * dx / (a * a) + dy * dy / (b * b)) / f : 1.0f / std::max(a, b);
-          Uint8* p = px + y * s->pitch + x * 4;
-          p[0] = tint.r;
-          p[1] = tint.g;
-          p[2] = tint.b;
-          p[3] = Channel(std::clamp((1.0f - f) / grad + 0.5f, 0.0f, 1.0f) * static_cast<float>(tint.a) / 255.0f);
+          const float alpha = std::clamp((1.0f - f) / grad + 0.5f, 0.0f, 1.0f) * static_cast<float>(tint.a) / 255.0f;
+          PutPixel(s, x, y, SDL_Color{tint.r, tint.g, tint.b, Channel(alpha)});
         }
       }
       tex = SDL_CreateTextureFromSurface(renderer_, s);
@@ -332,8 +365,7 @@ bool SdlCanvas::BoxFromTexture(const platform::DrawItem& item, const Shape& shap
   if (it == boxes_.end()) {
     if (!seenSizes_.Settled(key, frame_)) return false;
     SDL_Texture* tex = nullptr;
-    if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, iw, ih, 32, SDL_PIXELFORMAT_RGBA32)) {
-      auto* px8 = static_cast<Uint8*>(s->pixels);
+    if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, iw, ih, 32, shapeFormat_)) {
       const float hx = static_cast<float>(iw) * 0.5f, hy = static_cast<float>(ih) * 0.5f;
       const float rr = std::min({static_cast<float>(r) * 0.25f, hx, hy});
       for (int y = 0; y < ih; ++y) {
@@ -343,9 +375,7 @@ bool SdlCanvas::BoxFromTexture(const platform::DrawItem& item, const Shape& shap
           const float qy = std::abs(static_cast<float>(y) + 0.5f - hy) - (hy - rr);
           const float out = std::hypot(std::max(qx, 0.0f), std::max(qy, 0.0f));
           const float d = out + std::min(std::max(qx, qy), 0.0f) - rr;
-          Uint8* p = px8 + y * s->pitch + x * 4;
-          p[0] = p[1] = p[2] = 255;
-          p[3] = Channel(0.5f - d);
+          PutPixel(s, x, y, SDL_Color{255, 255, 255, Channel(0.5f - d)});
         }
       }
       tex = SDL_CreateTextureFromSurface(renderer_, s);
@@ -441,20 +471,17 @@ void SdlCanvas::DrawItem(const platform::DrawItem& item, float cx, float cy, flo
         // a software renderer a pass per pixel, and twice that where it reaches past the window.
         if (shape.kind == Shape::Kind::Circle) {
           const int iw = static_cast<int>(std::lround(dst.w)), ih = static_cast<int>(std::lround(dst.h));
-          // A large one (the hills, the clouds) has its colour in its texels: a copy without
-          // tinting is one a software renderer blends several times faster.
-          // One whose colour keeps changing (a fade) stays white and tinted, or every frame
-          // would make a texture.
+          // One that keeps its colour has it in its texels: a copy without tinting is one a
+          // software renderer blends several times faster (its own fast path against a generic
+          // loop). One whose colour keeps changing (a fade) stays white and tinted, or every
+          // frame would make a texture.
           const std::uint64_t sizeKey = (static_cast<std::uint64_t>(iw) << 32) | static_cast<std::uint32_t>(ih);
           auto known = tints_.find(sizeKey);
           // A size in passing (a shape growing or shrinking) is copied scaled from the shared
           // circle, below.
           if (known != tints_.end() || seenSizes_.Settled(sizeKey | (std::uint64_t{1} << 63), frame_)) {
             TintHistory& seen = known != tints_.end() ? known->second : tints_[sizeKey];
-            if (seen.used >= 0 && std::memcmp(&seen.color, &c, sizeof c) != 0) seen.changed = frame_;
-            seen.color = c;
-            seen.used = frame_;
-            const bool baked = iw * ih >= kBakedCirclePixels && frame_ - seen.changed > kTextKeepFrames;
+            const bool baked = seen.Steady(c, frame_) > kTextKeepFrames;
             const SDL_Color white{255, 255, 255, 255};
             if (SDL_Texture* exact = ExactCircle(iw, ih, baked ? c : white)) {
               SDL_SetTextureColorMod(exact, baked ? 255 : c.r, baked ? 255 : c.g, baked ? 255 : c.b);
@@ -665,7 +692,8 @@ TTF_Font* SdlCanvas::Font(int pixels, bool bold, int outline) {
   return font;
 }
 
-const SdlCanvas::TextTexture* SdlCanvas::RenderText(const TextItem& item, float scale, float size, int outline) {
+SdlCanvas::TextTexture* SdlCanvas::RenderText(const TextItem& item, float scale, float size, int outline,
+                                              SDL_Color color) {
   const bool rim = outline > 0;
   int pixels = std::max(1, static_cast<int>(std::lround(size * scale)));
   const int wrap = item.maxWidth > 0 ? std::max(1, static_cast<int>(item.maxWidth * scale)) : 0;
@@ -693,38 +721,27 @@ const SdlCanvas::TextTexture* SdlCanvas::RenderText(const TextItem& item, float 
   }
   TTF_Font* font = Font(pixels, item.bold, 0);
   if (!font) return nullptr;
-  const bool lines = wrap > 0 || item.text.find('\n') != std::string::npos;
-  if (!lines && fit > 0) {
+  TextTexture t;
+  t.lines = wrap > 0 || item.text.find('\n') != std::string::npos;
+  t.wrap = wrap;
+  if (!t.lines && fit > 0) {
     int w = 0, h = 0;
     if (TTF_SizeUTF8(font, item.text.c_str(), &w, &h) == 0 && w > fit) {
       pixels = std::max(1, pixels * fit / w);
     }
   }
+  t.pixels = pixels;
   font = Font(pixels, item.bold, outline);
   if (!font) return nullptr;
-  // Rendered white and tinted when drawn, so a fade or a colour change needs no new texture.
-  const SDL_Color white{255, 255, 255, 255};
-  SDL_Surface* surface = nullptr;
-  if (lines) {
-    TTF_SetFontWrappedAlign(font, item.align == 0 ? TTF_WRAPPED_ALIGN_LEFT
-                                  : item.align == 2 ? TTF_WRAPPED_ALIGN_RIGHT
-                                                    : TTF_WRAPPED_ALIGN_CENTER);
-    surface = TTF_RenderUTF8_Blended_Wrapped(font, item.text.c_str(), white, static_cast<Uint32>(wrap));
-  } else {
-    surface = TTF_RenderUTF8_Blended(font, item.text.c_str(), white);
-  }
-  if (!surface) return nullptr;
-  TextTexture t;
-  t.texture = SDL_CreateTextureFromSurface(renderer_, surface);
-  t.w = surface->w;
-  t.h = surface->h;
-  SDL_FreeSurface(surface);
-  if (!t.texture) return nullptr;
-  SDL_SetTextureBlendMode(t.texture, SDL_BLENDMODE_BLEND);
-  SDL_SetTextureScaleMode(t.texture, SDL_ScaleModeNearest);
+  // Made in the colour it is first drawn in, as most texts stay (SDL_ttf multiplies the glyphs'
+  // coverage by the colour's alpha).
+  t.baked = MakeText(item, t, outline, color, &t.w, &t.h);
+  if (!t.baked) return nullptr;
+  t.bakedColor = color;
+  t.drawn = color;
+  t.drawnSince = frame_ - kTextKeepFrames - 1;
   t.ascent = TTF_FontAscent(font);
-  t.pixels = pixels;
-  if (!lines && underlineBegin < underlineEnd && underlineEnd <= item.text.size()) {
+  if (!t.lines && underlineBegin < underlineEnd && underlineEnd <= item.text.size()) {
     TTF_SizeUTF8(font, item.text.substr(0, underlineBegin).c_str(), &t.underlineX0, nullptr);
     TTF_SizeUTF8(font, item.text.substr(0, underlineEnd).c_str(), &t.underlineX1, nullptr);
   }
@@ -732,34 +749,81 @@ const SdlCanvas::TextTexture* SdlCanvas::RenderText(const TextItem& item, float 
   return &(texts_[key] = t);
 }
 
+SDL_Texture* SdlCanvas::MakeText(const TextItem& item, const TextTexture& t, int outline, SDL_Color color, int* w,
+                                 int* h) {
+  TTF_Font* font = Font(t.pixels, item.bold, outline);
+  if (!font) return nullptr;
+  SDL_Surface* surface = nullptr;
+  if (t.lines) {
+    TTF_SetFontWrappedAlign(font, item.align == 0 ? TTF_WRAPPED_ALIGN_LEFT
+                                  : item.align == 2 ? TTF_WRAPPED_ALIGN_RIGHT
+                                                    : TTF_WRAPPED_ALIGN_CENTER);
+    surface = TTF_RenderUTF8_Blended_Wrapped(font, item.text.c_str(), color, static_cast<Uint32>(t.wrap));
+  } else {
+    surface = TTF_RenderUTF8_Blended(font, item.text.c_str(), color);
+  }
+  if (!surface) return nullptr;
+  SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
+  if (w) *w = surface->w;
+  if (h) *h = surface->h;
+  SDL_FreeSurface(surface);
+  if (!texture) return nullptr;
+  SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+  SDL_SetTextureScaleMode(texture, SDL_ScaleModeNearest);
+  return texture;
+}
+
+SDL_Texture* SdlCanvas::TextIn(TextTexture& t, const TextItem& item, int outline, SDL_Color color, bool& tinted) {
+  if (std::memcmp(&t.drawn, &color, sizeof color) != 0) {
+    t.drawn = color;
+    t.drawnSince = frame_;
+  }
+  // A text whose colour keeps changing (a fade, a blink) stays white and tinted; one that has
+  // settled on a colour is made again in it, once.
+  const bool settled = frame_ - t.drawnSince > kTextKeepFrames;
+  if (settled && (!t.baked || std::memcmp(&t.bakedColor, &color, sizeof color) != 0)) {
+    if (t.baked) SDL_DestroyTexture(t.baked);
+    t.baked = MakeText(item, t, outline, color, nullptr, nullptr);
+    t.bakedColor = color;
+  }
+  if (t.baked && std::memcmp(&t.bakedColor, &color, sizeof color) == 0) {
+    tinted = false;
+    return t.baked;
+  }
+  if (!t.white) t.white = MakeText(item, t, outline, SDL_Color{255, 255, 255, 255}, nullptr, nullptr);
+  tinted = true;
+  return t.white;
+}
+
 void SdlCanvas::DrawText(const TextItem& item, float scale) {
   if (item.text.empty() || item.color.a <= 0) return;
-  const TextTexture* t = RenderText(item, scale, item.size, 0);
+  const SDL_Color c = ToSdl(item.color);
+  TextTexture* t = RenderText(item, scale, item.size, 0, c);
   if (!t) return;
   const float ax = static_cast<float>(viewport_.x) + item.anchor.x * scale;
   const float ay = static_cast<float>(viewport_.y + viewport_.h) - item.anchor.y * scale;
   // Whole pixels, one texel to one pixel: that is what keeps glyphs sharp.
   const SDL_Rect dst{static_cast<int>(std::lround(ax - item.pivot.x * static_cast<float>(t->w))),
                      static_cast<int>(std::lround(ay - (1.0f - item.pivot.y) * static_cast<float>(t->h))), t->w, t->h};
+  auto copy = [this](TextTexture& text, const TextItem& of, int outline, SDL_Color colour, const SDL_Rect& at) {
+    bool tinted = true;
+    SDL_Texture* texture = TextIn(text, of, outline, colour, tinted);
+    if (!texture) return;
+    SDL_SetTextureColorMod(texture, tinted ? colour.r : 255, tinted ? colour.g : 255, tinted ? colour.b : 255);
+    SDL_SetTextureAlphaMod(texture, tinted ? colour.a : 255);
+    SDL_RenderCopy(renderer_, texture, nullptr, &at);
+    ++stats_.calls;
+    stats_.pixels += static_cast<double>(at.w) * at.h;
+  };
   const int rim = item.outline > 0 ? std::max(1, static_cast<int>(std::lround(item.outline * scale))) : 0;
   if (rim > 0 && item.outlineColor.a > 0) {
+    const SDL_Color oc = ToSdl(item.outlineColor.WithAlpha(item.outlineColor.a * item.color.a));
     // Rendered at the size the text itself ended up with, so a shrunk text keeps a fitting rim.
-    if (const TextTexture* o = RenderText(item, scale, static_cast<float>(t->pixels) / scale, rim)) {
-      const SDL_Rect at{dst.x - rim, dst.y - rim, o->w, o->h};
-      const SDL_Color oc = ToSdl(item.outlineColor.WithAlpha(item.outlineColor.a * item.color.a));
-      SDL_SetTextureColorMod(o->texture, oc.r, oc.g, oc.b);
-      SDL_SetTextureAlphaMod(o->texture, oc.a);
-      SDL_RenderCopy(renderer_, o->texture, nullptr, &at);
-      ++stats_.calls;
-      stats_.pixels += static_cast<double>(at.w) * at.h;
+    if (TextTexture* o = RenderText(item, scale, static_cast<float>(t->pixels) / scale, rim, oc)) {
+      copy(*o, item, rim, oc, SDL_Rect{dst.x - rim, dst.y - rim, o->w, o->h});
     }
   }
-  const SDL_Color c = ToSdl(item.color);
-  SDL_SetTextureColorMod(t->texture, c.r, c.g, c.b);
-  SDL_SetTextureAlphaMod(t->texture, c.a);
-  SDL_RenderCopy(renderer_, t->texture, nullptr, &dst);
-  ++stats_.calls;
-  stats_.pixels += static_cast<double>(dst.w) * dst.h;
+  copy(*t, item, 0, c, dst);
   if (t->underlineX1 > t->underlineX0) {
     const int thick = std::max(1, t->h / 18);
     const SDL_Rect line{dst.x + t->underlineX0, dst.y + t->ascent + thick * 2, t->underlineX1 - t->underlineX0, thick};
@@ -771,7 +835,7 @@ void SdlCanvas::DrawText(const TextItem& item, float scale) {
 }
 
 void SdlCanvas::Trim() {
-  auto keep = [](std::uint64_t w, std::uint64_t h) { return w * h < kBakedCirclePixels ? kSmallShapeKeepFrames : kTextKeepFrames; };
+  auto keep = [](std::uint64_t w, std::uint64_t h) { return w * h < kSmallShapePixels ? kSmallShapeKeepFrames : kTextKeepFrames; };
   std::erase_if(boxes_, [this](auto& entry) {
     if (frame_ - entry.second.used <= kSmallShapeKeepFrames) return false;
     if (entry.second.texture) SDL_DestroyTexture(entry.second.texture);
@@ -793,7 +857,8 @@ void SdlCanvas::Trim() {
   if (texts_.size() <= kTextCacheSize) return;
   std::erase_if(texts_, [this](auto& entry) {
     if (frame_ - entry.second.used <= kTextKeepFrames) return false;
-    SDL_DestroyTexture(entry.second.texture);
+    if (entry.second.white) SDL_DestroyTexture(entry.second.white);
+    if (entry.second.baked) SDL_DestroyTexture(entry.second.baked);
     return true;
   });
 }

@@ -49,12 +49,21 @@ class SdlCanvas {
   std::size_t TextureBytes() const;
 
  private:
+  // A text as glyph coverage, in white to be tinted when drawn (`white`) and, for a text drawn
+  // in one colour for a while, in that colour (`baked`): a software renderer blends an
+  // untinted copy several times faster. Either is made when first needed.
   struct TextTexture {
-    SDL_Texture* texture = nullptr;
+    SDL_Texture* white = nullptr;
+    SDL_Texture* baked = nullptr;
+    SDL_Color bakedColor{};
+    SDL_Color drawn{};  // the colour it was last drawn in, since `drawnSince`
+    long drawnSince = 0;
     int w = 0, h = 0;
     int ascent = 0;
     int underlineX0 = 0, underlineX1 = 0;
     int pixels = 0;  // the size it was rendered at, after any shrinking to fit
+    int wrap = 0;
+    bool lines = false;
     long used = 0;
   };
   void DrawItem(const platform::DrawItem& item, float cx, float cy, float scale, float originX, float originY,
@@ -64,7 +73,10 @@ class SdlCanvas {
   void DrawText(const TextItem& item, float scale);
   // The item's text at `size` (reference units) instead of its own. A rim (outline > 0) keeps
   // exactly that size and has no underline: it follows a text already fitted and measured.
-  const TextTexture* RenderText(const TextItem& item, float scale, float size, int outline);
+  TextTexture* RenderText(const TextItem& item, float scale, float size, int outline, SDL_Color color);
+  // What to copy for `t` drawn in `color`, and whether it still needs tinting.
+  SDL_Texture* TextIn(TextTexture& t, const TextItem& item, int outline, SDL_Color color, bool& tinted);
+  SDL_Texture* MakeText(const TextItem& item, const TextTexture& t, int outline, SDL_Color color, int* w, int* h);
   TTF_Font* Font(int pixels, bool bold, int outline);
   void Trim();
   SDL_Texture* Picture(const std::string& path);
@@ -88,11 +100,18 @@ class SdlCanvas {
   std::unordered_map<std::string, Encoded> encoded_;
   // Large ellipses by their exact pixel size, kept while drawn.
   std::unordered_map<std::uint64_t, Encoded> exactCircles_;
-  // The colour each size of ellipse was last drawn in, and when it last changed.
+  // The colours each size of ellipse was drawn in lately (a few: the rings of a target share
+  // sizes with other things), and since when each has been drawn in every frame.
   struct TintHistory {
-    SDL_Color color{};
+    struct Tint {
+      SDL_Color color{};
+      long since = 0;
+      long used = -1;
+    };
+    std::array<Tint, 4> tints{};
     long used = -1;
-    long changed = -1000000;
+    // How many frames in a row `color` has now been drawn in.
+    long Steady(SDL_Color color, long frame);
   };
   std::unordered_map<std::uint64_t, TintHistory> tints_;
   // Small upright boxes by pixel size and corner radius, likewise.
@@ -126,6 +145,7 @@ class SdlCanvas {
     std::array<Entry, 256> table_{};
   };
   SeenSizes seenSizes_;
+  Uint32 shapeFormat_ = SDL_PIXELFORMAT_RGBA32;
   std::unordered_map<int, TTF_Font*> fonts_;
   std::unordered_map<std::string, TextTexture> texts_;
   std::vector<Vec2> outline_, inset_;  // reused by every shape of every frame
