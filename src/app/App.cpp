@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -111,6 +112,12 @@ std::string Mib(double bytes) {
   return text;
 }
 
+double ThreadCpuSeconds() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 class FrameStats {
  public:
   using Clock = std::chrono::steady_clock;
@@ -126,19 +133,28 @@ class FrameStats {
     }
     ++frames_;
   }
+  // What the built-in player spent planning: a person playing costs nothing of it.
+  void AddAutoplay(double cpuSeconds) {
+    if (frames_ >= 0) autoplay_ += cpuSeconds;
+  }
 
   void Report() const {
     if (frames_ <= 0) return;
     const double seconds = std::chrono::duration<double>(Clock::now() - first_).count();
     const double cpu = static_cast<double>(std::clock() - firstCpu_) / CLOCKS_PER_SEC;
     const double n = static_cast<double>(frames_);
-    char line[320];
+    char line[400];
     std::snprintf(line, sizeof line,
                   "frame stats: %ld frames in %.2f s after the first (%.1f frames/s), CPU %.3f ms a frame, %.0f ms a "
                   "second; first frame drawn %.0f ms after start; %.1f draw calls and %.3f Mpx a frame",
                   frames_, seconds, seconds > 0 ? n / seconds : 0.0, cpu * 1000 / n, seconds > 0 ? cpu * 1000 / seconds : 0.0,
                   std::chrono::duration<double, std::milli>(first_ - start_).count(), static_cast<double>(calls_) / n,
                   pixels_ / n / 1e6);
+    if (autoplay_ > 0 && seconds > 0) {
+      const std::size_t used = std::strlen(line);
+      std::snprintf(line + used, sizeof line - used, "; the built-in player's planning %.0f ms a second of that",
+                    autoplay_ * 1000 / seconds);
+    }
     Log::Info(line);
     if (!window_) return;
     std::string memory = "memory: textures " + Mib(static_cast<double>(window_->TextureBytes()));
@@ -158,6 +174,7 @@ class FrameStats {
   long frames_ = -1;  // the first frame is start-up, not play
   long calls_ = 0;
   double pixels_ = 0;
+  double autoplay_ = 0;
 };
 
 }  // namespace
@@ -332,7 +349,11 @@ int RunGame(const Options& given) noexcept {
       if (stats) stats->Report();
       return false;
     }
-    if (options.autoplay) autoplayer.Step(engine);
+    if (options.autoplay) {
+      const double before = stats ? ThreadCpuSeconds() : 0;
+      autoplayer.Step(engine);
+      if (stats) stats->AddAutoplay(ThreadCpuSeconds() - before);
+    }
     // Dated: each acts at the physics step its time falls in, whatever the frame rate.
     while (nextTap < options.taps.size() && options.taps[nextTap] <= Time::unscaledTime() + 1.0) {
       InputEvent tap;

@@ -19,7 +19,7 @@ import tempfile
 HERE = os.path.dirname(os.path.abspath(__file__))
 STATS = re.compile(r"frame stats: (\d+) frames in ([\d.]+) s after the first \(([\d.]+) frames/s\), CPU ([\d.]+) ms a "
                    r"frame, (\d+) ms a second; first frame drawn (\d+) ms after start; ([\d.]+) draw calls and "
-                   r"([\d.]+) Mpx a frame")
+                   r"([\d.]+) Mpx a frame(?:; the built-in player's planning (\d+) ms a second of that)?")
 
 
 def run(cmd, env):
@@ -33,8 +33,10 @@ def run(cmd, env):
         print(f"measure: {' '.join(cmd)} failed ({proc.returncode}):\n{err[-2000:]}", file=sys.stderr)
         return None
     f = found[-1]
-    return {"cpu_frame": float(f[3]), "fps": float(f[2]), "cpu_second": float(f[4]), "first_ms": float(f[5]),
-            "calls": float(f[6]), "mpx": float(f[7]), "rss": usage.ru_maxrss / 1024.0}
+    # The built-in player plans its taps by simulating ahead; a person playing costs none of that.
+    planning = float(f[8]) if f[8] else 0.0
+    return {"cpu_frame": float(f[3]), "fps": float(f[2]), "cpu_second": float(f[4]), "play_second": float(f[4]) - planning,
+            "first_ms": float(f[5]), "calls": float(f[6]), "mpx": float(f[7]), "rss": usage.ru_maxrss / 1024.0}
 
 
 def pygame_python():
@@ -92,14 +94,16 @@ def inner(args):
     shutil.rmtree(data, ignore_errors=True)
 
     print(f"medians of {args.rounds} paired rounds of {args.seconds:g} s each, one Xvfb server\n")
-    print("| | CPU per frame | frames/s | CPU per second of play | peak RSS | first frame | draw calls, pixels a frame |")
-    print("|---|---|---|---|---|---|---|")
+    print("| | CPU per frame | frames/s | CPU per second of play | the same less the built-in player's planning "
+          "| peak RSS | first frame | draw calls, pixels a frame |")
+    print("|---|---|---|---|---|---|---|---|")
     for row in rows:
         if row is None or row[0] not in results:
             continue
         xs = results[row[0]]
         m = {k: statistics.median(x[k] for x in xs) for k in xs[0]}
-        print(f"| {row[0]} | {m['cpu_frame']:.2f} ms | {m['fps']:.0f} | {m['cpu_second']:.0f} ms | {m['rss']:.0f} MiB | "
+        print(f"| {row[0]} | {m['cpu_frame']:.2f} ms | {m['fps']:.0f} | {m['cpu_second']:.0f} ms | {m['play_second']:.0f} ms "
+              f"| {m['rss']:.0f} MiB | "
               f"{m['first_ms']:.0f} ms | {m['calls']:.0f}, {m['mpx']:.2f} Mpx |")
 
 

@@ -189,7 +189,9 @@ SDL_Renderer* CreateRenderer(SDL_Window* window, const SdlBackend::Options& opti
   std::string why;
   const char* forced = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
   if (options.renderer == Renderer::Auto && forced && *forced) {
-    r = SDL_CreateRenderer(window, -1, flags);
+    // Forced to software, it still draws straight onto the window: an SDL_FRAMEBUFFER_ACCELERATION
+    // of the caller's own outranks the hint set there.
+    r = SDL_strcasecmp(forced, "software") == 0 ? CreateSoftware(window, flags) : SDL_CreateRenderer(window, -1, flags);
     why = std::string("SDL_RENDER_DRIVER=") + forced;
   } else if (options.renderer == Renderer::Software) {
     r = CreateSoftware(window, flags);
