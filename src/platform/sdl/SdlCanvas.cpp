@@ -510,6 +510,13 @@ void SdlCanvas::DrawItem(const platform::DrawItem& item, float cx, float cy, flo
     case Shape::Kind::Rect:
     case Shape::Kind::RoundedRect:
       if (BoxFromTexture(item, shape, px, py, w, h, edge, color)) return;
+      if (shape.kind == Shape::Kind::Rect && std::fmod(item.rotation, 180.0f) == 0.0f) {
+        FillUprightRect(px - w * 0.5f, py - h * 0.5f, px + w * 0.5f, py + h * 0.5f, edge > 0 ? edgeColor : color);
+        if (edge > 0 && w > 2 * edge && h > 2 * edge) {
+          FillUprightRect(px - w * 0.5f + edge, py - h * 0.5f + edge, px + w * 0.5f - edge, py + h * 0.5f - edge, color);
+        }
+        return;
+      }
       break;
     default:
       break;
@@ -610,6 +617,48 @@ void SdlCanvas::Draw(const DrawList& list, int outputW, int outputH) {
   }
   SDL_RenderSetClipRect(renderer_, nullptr);
   Trim();
+}
+
+void SdlCanvas::FillUprightRect(float x0, float y0, float x1, float y1, SDL_Color color) {
+  if (x1 <= x0 || y1 <= y0 || color.a == 0) return;
+  // Each axis in up to three runs: a partly covered pixel, whole pixels, a partly covered pixel.
+  struct Run {
+    int from = 0, to = 0;  // pixels [from, to)
+    float cover = 0;
+  };
+  auto runs = [](float a, float b, Run* out) {
+    const float first = std::floor(a), last = std::floor(b);
+    if (first == last) {
+      out[0] = {static_cast<int>(first), static_cast<int>(first) + 1, b - a};
+      return 1;
+    }
+    int n = 0;
+    const float inner0 = std::ceil(a), inner1 = last;
+    if (inner0 > a) out[n++] = {static_cast<int>(first), static_cast<int>(first) + 1, inner0 - a};
+    if (inner1 > inner0) out[n++] = {static_cast<int>(inner0), static_cast<int>(inner1), 1};
+    if (b > inner1) out[n++] = {static_cast<int>(inner1), static_cast<int>(inner1) + 1, b - inner1};
+    return n;
+  };
+  Run xs[3], ys[3];
+  const int nx = runs(x0, x1, xs), ny = runs(y0, y1, ys);
+  // Fills, never triangles: the software renderer fills a rectangle in place, where it would
+  // blend each triangle through a scratch surface. Coverage by area is exactly the soft edge a
+  // polygon gets, for an edge that runs along the pixels.
+  for (int j = 0; j < ny; ++j) {
+    for (int i = 0; i < nx; ++i) {
+      const float cover = xs[i].cover * ys[j].cover;
+      const Uint8 alpha = Channel(static_cast<float>(color.a) / 255.0f * cover);
+      if (alpha == 0) continue;
+      const SDL_Rect r{xs[i].from, ys[j].from, xs[i].to - xs[i].from, ys[j].to - ys[j].from};
+      const bool solid = alpha == 255;
+      if (solid) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+      SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, alpha);
+      SDL_RenderFillRect(renderer_, &r);
+      if (solid) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+      ++stats_.calls;
+      stats_.pixels += static_cast<double>(r.w) * r.h;
+    }
+  }
 }
 
 void SdlCanvas::FillPolygonSmooth(const Vec2* points, int count, SDL_Color color) {

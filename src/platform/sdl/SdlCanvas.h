@@ -70,6 +70,8 @@ class SdlCanvas {
                 bool smooth);
   void FillPolygon(const Vec2* points, int count, Vec2 center, SDL_Color color);
   void FillPolygonSmooth(const Vec2* points, int count, SDL_Color color);
+  // An axis-aligned rectangle in target pixels, its edges covered by area.
+  void FillUprightRect(float x0, float y0, float x1, float y1, SDL_Color color);
   void DrawText(const TextItem& item, float scale);
   // The item's text at `size` (reference units) instead of its own. A rim (outline > 0) keeps
   // exactly that size and has no underline: it follows a text already fitted and measured.
