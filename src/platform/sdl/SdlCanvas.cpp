@@ -320,6 +320,64 @@ long SdlCanvas::TintHistory::Steady(SDL_Color color, long frame) {
   return 0;
 }
 
+SDL_Texture* SdlCanvas::SteadyEllipse(int w, int h, SDL_Color color, bool& tinted) {
+  // One that keeps its colour has it in its texels: a copy without tinting is one a software
+  // renderer blends several times faster (its own fast path against a generic loop). One whose
+  // colour keeps changing (a fade) stays white and tinted, or every frame would make a texture.
+  const std::uint64_t sizeKey = (static_cast<std::uint64_t>(w) << 32) | static_cast<std::uint32_t>(h);
+  auto known = tints_.find(sizeKey);
+  // A size in passing (a shape growing or shrinking) gets no texture of its own.
+  if (known == tints_.end() && !seenSizes_.Settled(sizeKey | (std::uint64_t{1} << 63), frame_)) return nullptr;
+  TintHistory& seen = known != tints_.end() ? known->second : tints_[sizeKey];
+  tinted = seen.Steady(color, frame_) <= kTextKeepFrames;
+  return ExactCircle(w, h, tinted ? SDL_Color{255, 255, 255, 255} : color);
+}
+
+void SdlCanvas::SetTint(SDL_Texture* texture, SDL_Color color, bool tinted) {
+  SDL_SetTextureColorMod(texture, tinted ? color.r : 255, tinted ? color.g : 255, tinted ? color.b : 255);
+  SDL_SetTextureAlphaMod(texture, tinted ? color.a : 255);
+}
+
+bool SdlCanvas::FillUprightRounded(float x0, float y0, float x1, float y1, float radius, SDL_Color color) {
+  // On whole pixels, as the ellipses drawn from textures are, so corners and sides meet.
+  const int X0 = static_cast<int>(std::lround(x0)), X1 = static_cast<int>(std::lround(x1));
+  const int Y0 = static_cast<int>(std::lround(y0)), Y1 = static_cast<int>(std::lround(y1));
+  const int w = X1 - X0, h = Y1 - Y0;
+  if (w <= 0 || h <= 0 || color.a == 0) return true;
+  const int r = std::clamp(static_cast<int>(std::lround(radius)), 0, std::min(w, h) / 2);
+  SDL_Texture* disc = nullptr;
+  bool tinted = true;
+  if (r > 0) {
+    disc = SteadyEllipse(2 * r, 2 * r, color, tinted);
+    if (!disc) return false;
+    SetTint(disc, color, tinted);
+  }
+  // Four quarters of a disc at the corners, and three fills between them that never overlap,
+  // so a translucent box is as even as an opaque one.
+  const SDL_Rect fills[3] = {{X0 + r, Y0, w - 2 * r, h}, {X0, Y0 + r, r, h - 2 * r}, {X1 - r, Y0 + r, r, h - 2 * r}};
+  const bool solid = color.a == 255;
+  if (solid) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
+  for (const SDL_Rect& f : fills) {
+    if (f.w <= 0 || f.h <= 0) continue;
+    SDL_RenderFillRect(renderer_, &f);
+    ++stats_.calls;
+    stats_.pixels += static_cast<double>(f.w) * f.h;
+  }
+  if (solid) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  if (!disc) return true;
+  const SDL_Rect quarters[4][2] = {{{0, 0, r, r}, {X0, Y0, r, r}},
+                                   {{r, 0, r, r}, {X1 - r, Y0, r, r}},
+                                   {{0, r, r, r}, {X0, Y1 - r, r, r}},
+                                   {{r, r, r, r}, {X1 - r, Y1 - r, r, r}}};
+  for (const auto& [from, to] : quarters) {
+    SDL_RenderCopy(renderer_, disc, &from, &to);
+    ++stats_.calls;
+    stats_.pixels += static_cast<double>(r) * r;
+  }
+  return true;
+}
+
 SDL_Texture* SdlCanvas::ExactCircle(int w, int h, SDL_Color tint) {
   const std::uint64_t key = (static_cast<std::uint64_t>(w) << 48) | (static_cast<std::uint64_t>(h) << 32) |
                             (static_cast<std::uint64_t>(tint.r) << 24) | (static_cast<std::uint64_t>(tint.g) << 16) |
@@ -471,28 +529,15 @@ void SdlCanvas::DrawItem(const platform::DrawItem& item, float cx, float cy, flo
         // a software renderer a pass per pixel, and twice that where it reaches past the window.
         if (shape.kind == Shape::Kind::Circle) {
           const int iw = static_cast<int>(std::lround(dst.w)), ih = static_cast<int>(std::lround(dst.h));
-          // One that keeps its colour has it in its texels: a copy without tinting is one a
-          // software renderer blends several times faster (its own fast path against a generic
-          // loop). One whose colour keeps changing (a fade) stays white and tinted, or every
-          // frame would make a texture.
-          const std::uint64_t sizeKey = (static_cast<std::uint64_t>(iw) << 32) | static_cast<std::uint32_t>(ih);
-          auto known = tints_.find(sizeKey);
-          // A size in passing (a shape growing or shrinking) is copied scaled from the shared
-          // circle, below.
-          if (known != tints_.end() || seenSizes_.Settled(sizeKey | (std::uint64_t{1} << 63), frame_)) {
-            TintHistory& seen = known != tints_.end() ? known->second : tints_[sizeKey];
-            const bool baked = seen.Steady(c, frame_) > kTextKeepFrames;
-            const SDL_Color white{255, 255, 255, 255};
-            if (SDL_Texture* exact = ExactCircle(iw, ih, baked ? c : white)) {
-              SDL_SetTextureColorMod(exact, baked ? 255 : c.r, baked ? 255 : c.g, baked ? 255 : c.b);
-              SDL_SetTextureAlphaMod(exact, baked ? 255 : c.a);
-              const SDL_Rect at{static_cast<int>(std::lround(dst.x + (dst.w - static_cast<float>(iw)) * 0.5f)),
-                                static_cast<int>(std::lround(dst.y + (dst.h - static_cast<float>(ih)) * 0.5f)), iw, ih};
-              SDL_RenderCopy(renderer_, exact, nullptr, &at);
-              ++stats_.calls;
-              stats_.pixels += static_cast<double>(iw) * ih;
-              return;
-            }
+          bool tinted = true;
+          if (SDL_Texture* exact = SteadyEllipse(iw, ih, c, tinted)) {
+            SetTint(exact, c, tinted);
+            const SDL_Rect at{static_cast<int>(std::lround(dst.x + (dst.w - static_cast<float>(iw)) * 0.5f)),
+                              static_cast<int>(std::lround(dst.y + (dst.h - static_cast<float>(ih)) * 0.5f)), iw, ih};
+            SDL_RenderCopy(renderer_, exact, nullptr, &at);
+            ++stats_.calls;
+            stats_.pixels += static_cast<double>(iw) * ih;
+            return;
           }
         }
         SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
@@ -510,12 +555,25 @@ void SdlCanvas::DrawItem(const platform::DrawItem& item, float cx, float cy, flo
     case Shape::Kind::Rect:
     case Shape::Kind::RoundedRect:
       if (BoxFromTexture(item, shape, px, py, w, h, edge, color)) return;
-      if (shape.kind == Shape::Kind::Rect && std::fmod(item.rotation, 180.0f) == 0.0f) {
-        FillUprightRect(px - w * 0.5f, py - h * 0.5f, px + w * 0.5f, py + h * 0.5f, edge > 0 ? edgeColor : color);
-        if (edge > 0 && w > 2 * edge && h > 2 * edge) {
-          FillUprightRect(px - w * 0.5f + edge, py - h * 0.5f + edge, px + w * 0.5f - edge, py + h * 0.5f - edge, color);
+      if (std::fmod(item.rotation, 180.0f) == 0.0f) {
+        const float x0 = px - w * 0.5f, y0 = py - h * 0.5f, x1 = px + w * 0.5f, y1 = py + h * 0.5f;
+        const bool inside = edge > 0 && w > 2 * edge && h > 2 * edge;
+        if (shape.kind == Shape::Kind::Rect) {
+          FillUprightRect(x0, y0, x1, y1, edge > 0 ? edgeColor : color);
+          if (inside) FillUprightRect(x0 + edge, y0 + edge, x1 - edge, y1 - edge, color);
+          return;
         }
-        return;
+        // The inside of an edged box has the corners of the outline drawn inward by the edge.
+        const float radius = shape.cornerRadius * std::min(w, h);
+        if (FillUprightRounded(x0, y0, x1, y1, radius, edge > 0 ? edgeColor : color)) {
+          const float inner = std::max(radius - edge, 0.0f);
+          if (inside && !FillUprightRounded(x0 + edge, y0 + edge, x1 - edge, y1 - edge, inner, color)) {
+            RoundedOutline({w * 0.5f - edge, h * 0.5f - edge}, inner, inset_);
+            for (Vec2& p : inset_) p = toScreen(p);
+            FillPolygonSmooth(inset_.data(), static_cast<int>(inset_.size()), color);
+          }
+          return;
+        }
       }
       break;
     default:

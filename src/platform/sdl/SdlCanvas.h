@@ -72,6 +72,13 @@ class SdlCanvas {
   void FillPolygonSmooth(const Vec2* points, int count, SDL_Color color);
   // An axis-aligned rectangle in target pixels, its edges covered by area.
   void FillUprightRect(float x0, float y0, float x1, float y1, SDL_Color color);
+  // The same with rounded corners, on whole pixels; false when the corners' size has no texture
+  // yet, and nothing was drawn.
+  bool FillUprightRounded(float x0, float y0, float x1, float y1, float radius, SDL_Color color);
+  // An ellipse texture of exactly w x h for `color`: in that colour once it has held, else white
+  // and `tinted`; null for a size not drawn in enough frames yet.
+  SDL_Texture* SteadyEllipse(int w, int h, SDL_Color color, bool& tinted);
+  static void SetTint(SDL_Texture* texture, SDL_Color color, bool tinted);
   void DrawText(const TextItem& item, float scale);
   // The item's text at `size` (reference units) instead of its own. A rim (outline > 0) keeps
   // exactly that size and has no underline: it follows a text already fitted and measured.
