@@ -246,6 +246,9 @@ SdlCanvas::~SdlCanvas() {
   for (auto& [key, e] : boxes_) {
     if (e.texture) SDL_DestroyTexture(e.texture);
   }
+  for (auto& [key, e] : turned_) {
+    if (e.texture) SDL_DestroyTexture(e.texture);
+  }
   for (auto& [key, e] : exactCircles_) {
     if (e.texture) SDL_DestroyTexture(e.texture);
   }
@@ -290,6 +293,7 @@ std::size_t SdlCanvas::TextureBytes() const {
   for (const auto& [k, e] : encoded_) add(e.texture);
   for (const auto& [k, e] : exactCircles_) add(e.texture);
   for (const auto& [k, e] : boxes_) add(e.texture);
+  for (const auto& [k, e] : turned_) add(e.texture);
   for (const auto& [k, t] : texts_) {
     add(t.white);
     add(t.baked);
@@ -375,6 +379,59 @@ bool SdlCanvas::FillUprightRounded(float x0, float y0, float x1, float y1, float
     ++stats_.calls;
     stats_.pixels += static_cast<double>(r) * r;
   }
+  return true;
+}
+
+bool SdlCanvas::TurnedEllipse(float px, float py, float w, float h, float degrees, SDL_Color color) {
+  // A whole degree is within a third of a pixel at the tip of anything this small.
+  if (w * h > kSmallShapePixels) return false;
+  const int iw = static_cast<int>(std::lround(w)), ih = static_cast<int>(std::lround(h));
+  if (iw <= 0 || ih <= 0) return true;
+  // Half a turn brings an ellipse back onto itself.
+  const int turn = static_cast<int>(std::lround(std::fmod(std::fmod(degrees, 180.0f) + 180.0f, 180.0f))) % 180;
+  const std::uint64_t key = (std::uint64_t{1} << 62) | (static_cast<std::uint64_t>(iw) << 40) |
+                            (static_cast<std::uint64_t>(ih) << 20) | static_cast<std::uint64_t>(turn);
+  auto it = turned_.find(key);
+  if (it == turned_.end()) {
+    // A flapping wing passes the same angles again and again; anything else turning once gets
+    // an outline, not a texture for every angle it passes.
+    if (!seenSizes_.Settled(key, frame_)) return false;
+    const float rad = static_cast<float>(turn) * kDeg2Rad, c = std::cos(rad), s = std::sin(rad);
+    const float a = static_cast<float>(iw) * 0.5f, b = static_cast<float>(ih) * 0.5f;
+    // Even, so that the centre falls between texels, where a whole-pixel placement puts it.
+    auto even = [](float extent) { const int n = static_cast<int>(std::ceil(extent)) + 2; return n + (n & 1); };
+    const int tw = even(2 * std::sqrt(a * a * c * c + b * b * s * s));
+    const int th = even(2 * std::sqrt(a * a * s * s + b * b * c * c));
+    SDL_Texture* tex = nullptr;
+    if (SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, tw, th, 32, shapeFormat_)) {
+      for (int y = 0; y < th; ++y) {
+        for (int x = 0; x < tw; ++x) {
+          // The pixel in the ellipse's own frame: y up, turned back by its angle.
+          const float rx = static_cast<float>(x) + 0.5f - static_cast<float>(tw) * 0.5f;
+          const float ry = static_cast<float>(th) * 0.5f - (static_cast<float>(y) + 0.5f);
+          const float dx = (rx * c + ry * s) / a, dy = (-rx * s + ry * c) / b;
+          const float f = std::sqrt(dx * dx + dy * dy);
+          const float grad = f > 1e-6f ? std::sqrt(dx * dx / (a * a) + dy * dy / (b * b)) / f : 1.0f / std::max(a, b);
+          PutPixel(surface, x, y, SDL_Color{255, 255, 255, Channel(std::clamp((1.0f - f) / grad + 0.5f, 0.0f, 1.0f))});
+        }
+      }
+      tex = SDL_CreateTextureFromSurface(renderer_, surface);
+      SDL_FreeSurface(surface);
+      if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    }
+    it = turned_.emplace(key, Encoded{tex, frame_}).first;
+  }
+  it->second.used = frame_;
+  SDL_Texture* tex = it->second.texture;
+  if (!tex) return false;
+  int tw = 0, th = 0;
+  SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+  SetTint(tex, color, true);
+  const SDL_Rect at{static_cast<int>(std::lround(px - static_cast<float>(tw) * 0.5f)),
+                    static_cast<int>(std::lround(py - static_cast<float>(th) * 0.5f)), tw, th};
+  SDL_RenderCopy(renderer_, tex, nullptr, &at);
+  ++stats_.calls;
+  stats_.pixels += static_cast<double>(tw) * th;
   return true;
 }
 
@@ -511,10 +568,12 @@ void SdlCanvas::DrawItem(const platform::DrawItem& item, float cx, float cy, flo
     const Vec2 r = Rotate(local, item.rotation);
     return Vec2{px + r.x, py - r.y};
   };
-  // A round circle looks the same at any angle; a turned ellipse becomes an outline below, since
-  // a software renderer turns a texture through scratch surfaces on every copy.
+  // A round circle looks the same at any angle; a turned ellipse has textures of its own by
+  // angle, or else becomes an outline below, since a software renderer turns a texture through
+  // scratch surfaces on every copy.
   const bool upright = std::abs(w - h) < 0.5f || std::fmod(item.rotation, 180.0f) == 0.0f;
   const bool turnedEllipse = shape.kind == Shape::Kind::Circle && !upright;
+  if (turnedEllipse && edge <= 0 && TurnedEllipse(px, py, w, h, item.rotation, color)) return;
   switch (turnedEllipse ? Shape::Kind::Polygon : shape.kind) {
     case Shape::Kind::Circle:
     case Shape::Kind::Picture: {
@@ -950,6 +1009,11 @@ void SdlCanvas::Trim() {
   });
   std::erase_if(tints_, [&](const auto& entry) {
     return frame_ - entry.second.used > keep(entry.first >> 32, entry.first & 0xFFFFFFFFu);
+  });
+  std::erase_if(turned_, [this](auto& entry) {
+    if (frame_ - entry.second.used <= kSmallShapeKeepFrames) return false;
+    if (entry.second.texture) SDL_DestroyTexture(entry.second.texture);
+    return true;
   });
   std::erase_if(exactCircles_, [&](auto& entry) {
     if (frame_ - entry.second.used <= keep(entry.first >> 48, (entry.first >> 32) & 0xFFFFu)) return false;

@@ -79,6 +79,9 @@ class SdlCanvas {
   // and `tinted`; null for a size not drawn in enough frames yet.
   SDL_Texture* SteadyEllipse(int w, int h, SDL_Color color, bool& tinted);
   static void SetTint(SDL_Texture* texture, SDL_Color color, bool tinted);
+  // A small ellipse turned by `degrees`, from a texture for its size and angle; false when there
+  // is none (yet), and nothing was drawn.
+  bool TurnedEllipse(float px, float py, float w, float h, float degrees, SDL_Color color);
   void DrawText(const TextItem& item, float scale);
   // The item's text at `size` (reference units) instead of its own. A rim (outline > 0) keeps
   // exactly that size and has no underline: it follows a text already fitted and measured.
@@ -125,6 +128,8 @@ class SdlCanvas {
   std::unordered_map<std::uint64_t, TintHistory> tints_;
   // Small upright boxes by pixel size and corner radius, likewise.
   std::unordered_map<std::uint64_t, Encoded> boxes_;
+  // Small turned ellipses by pixel size and whole degree, white to be tinted, likewise.
+  std::unordered_map<std::uint64_t, Encoded> turned_;
   // Sizes drawn lately, in a table of fixed size: a texture of its own is made only for a size
   // drawn in several frames. A shape that grows or shrinks has a new size in every frame (an
   // outlined one two, the rim's and the inside's, a frame apart), and a texture for each would
