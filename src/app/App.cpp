@@ -129,6 +129,7 @@ class FrameStats {
       firstCpu_ = std::clock();
     } else if (window_) {
       calls_ += window_->lastDrawCalls();
+      items_ += window_->lastDrawnItems();
       pixels_ += window_->lastDrawnPixels();
     }
     ++frames_;
@@ -146,9 +147,11 @@ class FrameStats {
     char line[400];
     std::snprintf(line, sizeof line,
                   "frame stats: %ld frames in %.2f s after the first (%.1f frames/s), CPU %.3f ms a frame, %.0f ms a "
-                  "second; first frame drawn %.0f ms after start; %.1f draw calls and %.3f Mpx a frame",
+                  "second; first frame drawn %.0f ms after start; %.1f shapes and texts in %.1f draw calls and %.3f Mpx a "
+                  "frame",
                   frames_, seconds, seconds > 0 ? n / seconds : 0.0, cpu * 1000 / n, seconds > 0 ? cpu * 1000 / seconds : 0.0,
-                  std::chrono::duration<double, std::milli>(first_ - start_).count(), static_cast<double>(calls_) / n,
+                  std::chrono::duration<double, std::milli>(first_ - start_).count(), static_cast<double>(items_) / n,
+                  static_cast<double>(calls_) / n,
                   pixels_ / n / 1e6);
     if (autoplay_ > 0 && seconds > 0) {
       const std::size_t used = std::strlen(line);
@@ -173,6 +176,7 @@ class FrameStats {
   std::clock_t firstCpu_ = 0;
   long frames_ = -1;  // the first frame is start-up, not play
   long calls_ = 0;
+  long items_ = 0;
   double pixels_ = 0;
   double autoplay_ = 0;
 };

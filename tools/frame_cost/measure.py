@@ -18,7 +18,8 @@ import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 STATS = re.compile(r"frame stats: (\d+) frames in ([\d.]+) s after the first \(([\d.]+) frames/s\), CPU ([\d.]+) ms a "
-                   r"frame, (\d+) ms a second; first frame drawn (\d+) ms after start; ([\d.]+) draw calls and "
+                   r"frame, (\d+) ms a second; first frame drawn (\d+) ms after start; ([\d.]+) shapes and texts in "
+                   r"([\d.]+) draw calls and "
                    r"([\d.]+) Mpx a frame(?:; the built-in player's planning (\d+) ms a second of that)?")
 
 
@@ -34,9 +35,10 @@ def run(cmd, env):
         return None
     f = found[-1]
     # The built-in player plans its taps by simulating ahead; a person playing costs none of that.
-    planning = float(f[8]) if f[8] else 0.0
+    planning = float(f[9]) if f[9] else 0.0
     return {"cpu_frame": float(f[3]), "fps": float(f[2]), "cpu_second": float(f[4]), "play_second": float(f[4]) - planning,
-            "first_ms": float(f[5]), "calls": float(f[6]), "mpx": float(f[7]), "rss": usage.ru_maxrss / 1024.0}
+            "first_ms": float(f[5]), "items": float(f[6]), "calls": float(f[7]), "mpx": float(f[8]),
+            "rss": usage.ru_maxrss / 1024.0}
 
 
 def pygame_python():
@@ -63,7 +65,7 @@ def inner(args):
     else:
         print("measure: pygame is not installed (apt-get install python3-pygame); no peer rows", file=sys.stderr)
     results = {}
-    calls = mpx = None
+    items = mpx = None
     for r in range(args.rounds):
         for i, row in enumerate(rows):
             if row is None:
@@ -78,12 +80,14 @@ def inner(args):
             first = results.get(rows[0][0])
             if not first:
                 break
-            calls = round(statistics.median(x["calls"] for x in first))
+            # As many sprites as the game draws shapes and texts: its draw calls are more, since
+            # it fills a box in several pieces, and the peer's blits each draw one whole sprite.
+            items = round(statistics.median(x["items"] for x in first))
             mpx = statistics.median(x["mpx"] for x in first)
-            peer = [py, os.path.join(HERE, "peer.py"), "--seconds", str(args.seconds), "--sprites", str(calls)]
+            peer = [py, os.path.join(HERE, "peer.py"), "--seconds", str(args.seconds), "--sprites", str(items)]
             rows[-1:] = [
-                (f"pygame peer, {calls} sprites, 540x960, 60 frames/s", peer + ["--pixels", str(mpx * 1e6)], software),
-                (f"pygame peer, {calls} sprites, 288x512, 30 frames/s", peer + ["--size", "288x512", "--fps", "30",
+                (f"pygame peer, {items} sprites, 540x960, 60 frames/s", peer + ["--pixels", str(mpx * 1e6)], software),
+                (f"pygame peer, {items} sprites, 288x512, 30 frames/s", peer + ["--size", "288x512", "--fps", "30",
                                                                        "--pixels", str(mpx * 1e6 * 288 * 512 / (540 * 960))], software),
             ]
             for i, row in enumerate(rows[-2:], start=len(rows) - 2):
@@ -95,7 +99,7 @@ def inner(args):
 
     print(f"medians of {args.rounds} paired rounds of {args.seconds:g} s each, one Xvfb server\n")
     print("| | CPU per frame | frames/s | CPU per second of play | the same less the built-in player's planning "
-          "| peak RSS | first frame | draw calls, pixels a frame |")
+          "| peak RSS | first frame | shapes and texts, draw calls, pixels a frame |")
     print("|---|---|---|---|---|---|---|---|")
     for row in rows:
         if row is None or row[0] not in results:
@@ -104,7 +108,7 @@ def inner(args):
         m = {k: statistics.median(x[k] for x in xs) for k in xs[0]}
         print(f"| {row[0]} | {m['cpu_frame']:.2f} ms | {m['fps']:.0f} | {m['cpu_second']:.0f} ms | {m['play_second']:.0f} ms "
               f"| {m['rss']:.0f} MiB | "
-              f"{m['first_ms']:.0f} ms | {m['calls']:.0f}, {m['mpx']:.2f} Mpx |")
+              f"{m['first_ms']:.0f} ms | {m['items']:.0f}, {m['calls']:.0f}, {m['mpx']:.2f} Mpx |")
 
 
 def main():

@@ -60,7 +60,8 @@ def main():
     n = max(1, frames)
     print(f"frame stats: {frames} frames in {seconds:.2f} s after the first ({frames / seconds:.1f} frames/s), "
           f"CPU {cpu * 1000 / n:.3f} ms a frame, {cpu * 1000 / seconds:.0f} ms a second; "
-          f"first frame drawn {(first - started) * 1000:.0f} ms after start; {sprites + 1:.1f} draw calls and "
+          f"first frame drawn {(first - started) * 1000:.0f} ms after start; {sprites + 1:.1f} shapes and texts in "
+          f"{sprites + 1:.1f} draw calls and "
           f"{(w * h + sprites * side * side) / 1e6:.3f} Mpx a frame", file=sys.stderr)
     pygame.quit()
 

@@ -433,6 +433,7 @@ void SdlBackend::Draw(const DrawList& list) {
 }
 
 int SdlBackend::lastDrawCalls() const { return impl_->canvas->lastDrawStats().calls; }
+int SdlBackend::lastDrawnItems() const { return impl_->canvas->lastDrawStats().items; }
 double SdlBackend::lastDrawnPixels() const { return impl_->canvas->lastDrawStats().pixels; }
 std::size_t SdlBackend::TextureBytes() const { return impl_->canvas->TextureBytes(); }
 

@@ -44,6 +44,7 @@ class SdlBackend : public Backend {
   void SetFullScreen(bool on) override;
   // What drawing the last frame took: draw calls, and the pixels they covered.
   int lastDrawCalls() const;
+  int lastDrawnItems() const;
   double lastDrawnPixels() const;
   std::size_t TextureBytes() const;
   bool fullScreen() const override;

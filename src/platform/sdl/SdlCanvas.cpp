@@ -684,6 +684,8 @@ void SdlCanvas::DrawItem(const platform::DrawItem& item, float cx, float cy, flo
 void SdlCanvas::Draw(const DrawList& list, int outputW, int outputH) {
   viewport_ = FitPortrait(outputW, outputH);
   stats_ = {};
+  stats_.items = 1 + static_cast<int>(list.world.size());
+  for (const DrawList::Layer& layer : list.screen) stats_.items += static_cast<int>(layer.shapes.size() + layer.texts.size());
   SDL_SetRenderTarget(renderer_, nullptr);
   // Only the bars beside the view need the clear; the view is filled with its background.
   if (viewport_.w < outputW || viewport_.h < outputH) {

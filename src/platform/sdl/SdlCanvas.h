@@ -38,9 +38,11 @@ class SdlCanvas {
   bool ReadPixels(FrameImage& out);
   SDL_Rect viewport() const { return viewport_; }
 
-  // What the last frame cost the renderer: its draw calls and the pixels they covered (a pixel
-  // written twice counts twice).
+  // What the last frame cost the renderer: the shapes and texts it drew (the view's fill
+  // counted as one), the draw calls they took and the pixels those covered (a pixel written
+  // twice counts twice).
   struct DrawStats {
+    int items = 0;
     int calls = 0;
     double pixels = 0;
   };
