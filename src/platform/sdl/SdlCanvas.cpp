@@ -34,6 +34,15 @@ constexpr std::size_t kFontCacheSize = 24;  // sizes open at once (a window bein
 Uint8 Channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
 SDL_Color ToSdl(const Color& c) { return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)}; }
 
+// How much of the pixel at (dx, dy) an ellipse of half-axes a, b covers, the point given in units
+// of the half-axes: the distance to the rim in pixels, to first order (how far the ellipse's
+// equation is from 1, over how fast it changes there), as a one-pixel ramp.
+float EllipseCover(float dx, float dy, float a, float b) {
+  const float f = std::sqrt(dx * dx + dy * dy);
+  const float grad = f > 1e-6f ? std::sqrt(dx * dx / (a * a) + dy * dy / (b * b)) / f : 1.0f / std::max(a, b);
+  return std::clamp((1.0f - f) / grad + 0.5f, 0.0f, 1.0f);
+}
+
 // Into a 32-bit surface of any channel order; for textures made once, not for every frame.
 void PutPixel(SDL_Surface* s, int x, int y, SDL_Color c) {
   auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch);
@@ -409,15 +418,10 @@ bool SdlCanvas::TurnedEllipse(float px, float py, float w, float h, float degree
           // The pixel in the ellipse's own frame: y up, turned back by its angle.
           const float rx = static_cast<float>(x) + 0.5f - static_cast<float>(tw) * 0.5f;
           const float ry = static_cast<float>(th) * 0.5f - (static_cast<float>(y) + 0.5f);
-          const float dx = (rx * c + ry * s) / a, dy = (-rx * s + ry * c) / b;
-          const float f = std::sqrt(dx * dx + dy * dy);
-          const float grad = f > 1e-6f ? std::sqrt(dx * dx / (a * a) + dy * dy / (b * b)) / f : 1.0f / std::max(a, b);
-          PutPixel(surface, x, y, SDL_Color{255, 255, 255, Channel(std::clamp((1.0f - f) / grad + 0.5f, 0.0f, 1.0f))});
+          PutPixel(surface, x, y, SDL_Color{255, 255, 255, Channel(EllipseCover((rx * c + ry * s) / a, (-rx * s + ry * c) / b, a, b))});
         }
       }
-      tex = SDL_CreateTextureFromSurface(renderer_, surface);
-      SDL_FreeSurface(surface);
-      if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+      tex = BlendedTexture(surface);
     }
     it = turned_.emplace(key, Encoded{tex, frame_}).first;
   }
@@ -435,6 +439,13 @@ bool SdlCanvas::TurnedEllipse(float px, float py, float w, float h, float degree
   return true;
 }
 
+SDL_Texture* SdlCanvas::BlendedTexture(SDL_Surface* surface) {
+  SDL_Texture* texture = SDL_CreateTextureFromSurface(renderer_, surface);
+  SDL_FreeSurface(surface);
+  if (texture) SDL_SetTextureBlendMode(texture, SDL_BLENDMODE_BLEND);
+  return texture;
+}
+
 SDL_Texture* SdlCanvas::ExactCircle(int w, int h, SDL_Color tint) {
   const std::uint64_t key = (static_cast<std::uint64_t>(w) << 48) | (static_cast<std::uint64_t>(h) << 32) |
                             (static_cast<std::uint64_t>(tint.r) << 24) | (static_cast<std::uint64_t>(tint.g) << 16) |
@@ -446,18 +457,12 @@ SDL_Texture* SdlCanvas::ExactCircle(int w, int h, SDL_Color tint) {
       const float a = static_cast<float>(w) * 0.5f, b = static_cast<float>(h) * 0.5f;
       for (int y = 0; y < h; ++y) {
         for (int x = 0; x < w; ++x) {
-          // Distance to the rim in pixels, to first order: how far the ellipse's equation is
-          // from 1, over how fast it changes here.
           const float dx = (static_cast<float>(x) + 0.5f - a) / a, dy = (static_cast<float>(y) + 0.5f - b) / b;
-          const float f = std::sqrt(dx * dx + dy * dy);
-          const float grad = f > 1e-6f ? std::sqrt(dx * dx / (a * a) + dy * dy / (b * b)) / f : 1.0f / std::max(a, b);
-          const float alpha = std::clamp((1.0f - f) / grad + 0.5f, 0.0f, 1.0f) * static_cast<float>(tint.a) / 255.0f;
+          const float alpha = EllipseCover(dx, dy, a, b) * static_cast<float>(tint.a) / 255.0f;
           PutPixel(s, x, y, SDL_Color{tint.r, tint.g, tint.b, Channel(alpha)});
         }
       }
-      tex = SDL_CreateTextureFromSurface(renderer_, s);
-      SDL_FreeSurface(s);
-      if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+      tex = BlendedTexture(s);
     }
     it = exactCircles_.emplace(key, Encoded{tex, frame_}).first;
   }
@@ -493,9 +498,7 @@ bool SdlCanvas::BoxFromTexture(const platform::DrawItem& item, const Shape& shap
           PutPixel(s, x, y, SDL_Color{255, 255, 255, Channel(0.5f - d)});
         }
       }
-      tex = SDL_CreateTextureFromSurface(renderer_, s);
-      SDL_FreeSurface(s);
-      if (tex) SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+      tex = BlendedTexture(s);
     }
     it = boxes_.emplace(key, Encoded{tex, frame_}).first;
   }
@@ -1003,29 +1006,22 @@ void SdlCanvas::DrawText(const TextItem& item, float scale) {
 }
 
 void SdlCanvas::Trim() {
-  auto keep = [](std::uint64_t w, std::uint64_t h) { return w * h < kSmallShapePixels ? kSmallShapeKeepFrames : kTextKeepFrames; };
-  std::erase_if(boxes_, [this](auto& entry) {
-    if (frame_ - entry.second.used <= kSmallShapeKeepFrames) return false;
-    if (entry.second.texture) SDL_DestroyTexture(entry.second.texture);
-    return true;
-  });
+  // Textures unused for longer than `keep(key)` frames go.
+  auto drop = [this](auto& cache, auto keep) {
+    std::erase_if(cache, [&](auto& entry) {
+      if (frame_ - entry.second.used <= keep(entry.first)) return false;
+      if (entry.second.texture) SDL_DestroyTexture(entry.second.texture);
+      return true;
+    });
+  };
+  auto bySize = [](std::uint64_t w, std::uint64_t h) { return w * h < kSmallShapePixels ? kSmallShapeKeepFrames : kTextKeepFrames; };
+  auto small = [](std::uint64_t) { return kSmallShapeKeepFrames; };
+  drop(boxes_, small);
+  drop(turned_, small);
+  drop(exactCircles_, [&](std::uint64_t key) { return bySize(key >> 48, (key >> 32) & 0xFFFFu); });
+  drop(encoded_, [](const std::string&) { return kTextKeepFrames; });
   std::erase_if(tints_, [&](const auto& entry) {
-    return frame_ - entry.second.used > keep(entry.first >> 32, entry.first & 0xFFFFFFFFu);
-  });
-  std::erase_if(turned_, [this](auto& entry) {
-    if (frame_ - entry.second.used <= kSmallShapeKeepFrames) return false;
-    if (entry.second.texture) SDL_DestroyTexture(entry.second.texture);
-    return true;
-  });
-  std::erase_if(exactCircles_, [&](auto& entry) {
-    if (frame_ - entry.second.used <= keep(entry.first >> 48, (entry.first >> 32) & 0xFFFFu)) return false;
-    if (entry.second.texture) SDL_DestroyTexture(entry.second.texture);
-    return true;
-  });
-  std::erase_if(encoded_, [this](auto& entry) {
-    if (frame_ - entry.second.used <= kTextKeepFrames) return false;
-    if (entry.second.texture) SDL_DestroyTexture(entry.second.texture);
-    return true;
+    return frame_ - entry.second.used > bySize(entry.first >> 32, entry.first & 0xFFFFFFFFu);
   });
   if (texts_.size() <= kTextCacheSize) return;
   std::erase_if(texts_, [this](auto& entry) {

@@ -97,6 +97,8 @@ class SdlCanvas {
   SDL_Texture* EncodedPicture(const Shape& shape);
   SDL_Texture* CircleTexture(float drawnPixels);
   SDL_Texture* ExactCircle(int w, int h, SDL_Color tint);
+  // A texture of `surface`, which it frees, blended when drawn.
+  SDL_Texture* BlendedTexture(SDL_Surface* surface);
   bool BoxFromTexture(const platform::DrawItem& item, const Shape& shape, float px, float py, float w, float h,
                       float edge, SDL_Color color);
 
