@@ -1006,6 +1006,9 @@ void SdlCanvas::DrawText(const TextItem& item, float scale) {
 }
 
 void SdlCanvas::Trim() {
+  // Every half second is soon enough for caches that keep a texture for 90 frames or more, and
+  // spares a walk of every one of them in every frame.
+  if (frame_ % 30 != 0) return;
   // Textures unused for longer than `keep(key)` frames go.
   auto drop = [this](auto& cache, auto keep) {
     std::erase_if(cache, [&](auto& entry) {
