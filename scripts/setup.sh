@@ -24,8 +24,9 @@ packages=(
   xvfb xauth locales
 )
 if [ "$web" = 1 ]; then
-  # tcl makes SQLite's single-file source; fonttools cuts the packed font down to the game's glyphs.
-  packages+=(emscripten chromium tcl python3-fonttools)
+  # tcl makes SQLite's single-file source; fonttools cuts the packed font down to the game's glyphs;
+  # python3 itself serves the page to the browser test.
+  packages+=(emscripten chromium tcl python3 python3-fonttools)
 fi
 
 sudo=()

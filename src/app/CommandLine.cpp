@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <sstream>
@@ -19,6 +20,15 @@ bool ParseNumber(const std::string& text, T& out) {
     const auto [ptr, ec] = std::from_chars(text.data(), end, out);
     return ec == std::errc() && ptr == end;
   }
+}
+
+// The items of a comma-separated list as they stand, empty ones too, save one after a last comma.
+std::vector<std::string> CommaItems(const std::string& text) {
+  std::vector<std::string> items;
+  std::stringstream list(text);
+  std::string item;
+  while (std::getline(list, item, ',')) items.push_back(item);
+  return items;
 }
 
 bool ParseSeconds(const std::string& text, double& out) {
@@ -97,6 +107,9 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
       error = "bad value for " + arg + ": an empty path";
       return false;
     };
+    auto bad = [&](const std::string& given, const char* expected) {
+      error = "bad value for " + arg + ": \"" + given + "\" (" + expected + ")";
+    };
     std::string v;
     if (arg == "--help" || arg == "-h") {
       o.help = true;
@@ -124,7 +137,7 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
       if (!value(v)) return std::nullopt;
       double seconds = 0;
       if (!ParseSeconds(v, seconds) || seconds > 600) {
-        error = "bad value for --ad-seconds: \"" + v + "\" (seconds, from 0 to 600)";
+        bad(v, "seconds, from 0 to 600");
         return std::nullopt;
       }
       o.adSeconds = static_cast<float>(seconds);
@@ -134,13 +147,13 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
       else if (v == "gl") o.renderer = Options::Renderer::Gl;
       else if (v == "software") o.renderer = Options::Renderer::Software;
       else {
-        error = "bad value for --renderer: \"" + v + "\" (auto, gl or software)";
+        bad(v, "auto, gl or software");
         return std::nullopt;
       }
     } else if (arg == "--frames") {
       if (!value(v)) return std::nullopt;
       if (!ParseNumber(v, o.frames) || o.frames <= 0) {
-        error = "bad value for --frames: \"" + v + "\" (a positive whole number)";
+        bad(v, "a positive whole number");
         return std::nullopt;
       }
     } else if (arg == "--dt") {
@@ -153,7 +166,7 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
         double dt = 0;
         // A frame time that rounds to nothing as a float would never move the game on.
         if (!ParseSeconds(part, dt) || dt < Options::kMinDt || dt > Options::kMaxDt) {
-          error = "bad value for --dt: \"" + v + "\" (seconds, from 0.0001 to 1, or several such separated by commas)";
+          bad(v, "seconds, from 0.0001 to 1, or several such separated by commas");
           return std::nullopt;
         }
         o.dtCycle.push_back(static_cast<float>(dt));
@@ -167,24 +180,22 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
       if (!value(v)) return std::nullopt;
       std::uint64_t seed = 0;
       if (!ParseNumber(v, seed)) {
-        error = "bad value for --seed: \"" + v + "\" (a whole number from 0)";
+        bad(v, "a whole number from 0");
         return std::nullopt;
       }
       o.seed = seed;
     } else if (arg == "--taps") {
       if (!value(v)) return std::nullopt;
-      std::stringstream list(v);
-      std::string item;
-      while (std::getline(list, item, ',')) {
+      for (const std::string& item : CommaItems(v)) {
         double t = 0;
         if (!ParseSeconds(item, t)) {
-          error = "bad value for --taps: \"" + item + "\" (seconds from 0, separated by commas)";
+          bad(item, "seconds from 0, separated by commas");
           return std::nullopt;
         }
         o.taps.push_back(t);
       }
       if (o.taps.empty()) {
-        error = "bad value for --taps: \"" + v + "\" (seconds from 0, separated by commas)";
+        bad(v, "seconds from 0, separated by commas");
         return std::nullopt;
       }
     } else if (arg == "--data-dir") {
@@ -195,25 +206,16 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
       if (!path(o.screenshot)) return std::nullopt;
     } else if (arg == "--course") {
       if (!value(v)) return std::nullopt;
-      std::stringstream list(v);
-      std::string item;
-      o.course.clear();
-      while (std::getline(list, item, ',')) {
-        if (item.empty()) {
-          error = "bad value for --course: \"" + v + "\" (stage names separated by commas)";
-          return std::nullopt;
-        }
-        o.course.push_back(item);
-      }
-      if (o.course.empty()) {
-        error = "bad value for --course: \"" + v + "\" (stage names separated by commas)";
+      o.course = CommaItems(v);
+      if (o.course.empty() || std::find(o.course.begin(), o.course.end(), "") != o.course.end()) {
+        bad(v, "stage names separated by commas");
         return std::nullopt;
       }
     } else if (arg == "--bot-reaction" || arg == "--bot-noise") {
       if (!value(v)) return std::nullopt;
       double seconds = 0;
       if (!ParseSeconds(v, seconds) || seconds > 2) {
-        error = "bad value for " + arg + ": \"" + v + "\" (seconds, from 0 to 2)";
+        bad(v, "seconds, from 0 to 2");
         return std::nullopt;
       }
       (arg == "--bot-reaction" ? o.botReaction : o.botNoise) = seconds;
@@ -224,7 +226,7 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
     } else if (arg == "--lang") {
       if (!value(o.lang)) return std::nullopt;
       if (o.lang != "ja" && o.lang != "en") {
-        error = "bad value for --lang: \"" + o.lang + "\" (ja or en)";
+        bad(o.lang, "ja or en");
         return std::nullopt;
       }
     } else if (arg == "--backend") {
@@ -240,7 +242,7 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
         o.backendKind = Options::BackendKind::Url;
         o.backendUrl = v;
       } else {
-        error = "bad value for --backend: \"" + v + "\" (local, local:PATH or an http(s) URL)";
+        bad(v, "local, local:PATH or an http(s) URL");
         return std::nullopt;
       }
     } else if (arg == "--parse-app-id") {
@@ -250,7 +252,7 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
     } else if (arg == "--scene") {
       if (!value(o.scene)) return std::nullopt;
       if (o.scene.empty()) {
-        error = "bad value for --scene: \"\" (a scene name: Game or Ranking)";
+        bad("", "a scene name: Game or Ranking");
         return std::nullopt;
       }
     } else {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/ComponentSnapshot.h"
 #include "platform/engine/Engine.h"
 #include "platform/render/Sprite.h"
 
@@ -45,21 +46,7 @@ bool SamePose(const b2Body* body, Vec3 p, float degrees) {
 }
 
 void Deliver(GameObject& self, GameObject& other) {
-  // A snapshot, as a handler may add components; on the stack for any usual object, since
-  // contacts come in frames of play.
-  constexpr std::size_t kOnStack = 16;
-  Component* local[kOnStack];
-  std::vector<Component*> more;
-  const auto& all = self.components();
-  Component** targets = local;
-  if (all.size() > kOnStack) {
-    more.resize(all.size());
-    targets = more.data();
-  }
-  const std::size_t count = all.size();
-  for (std::size_t i = 0; i < count; ++i) targets[i] = all[i].get();
-  for (std::size_t i = 0; i < count; ++i) {
-    Component* c = targets[i];
+  for (Component* c : ComponentSnapshot(self)) {
     if (!c->isActiveAndEnabled()) continue;
     Scene::Guard(*c, "OnContactBegin", [&] { c->OnContactBegin(other); });
   }

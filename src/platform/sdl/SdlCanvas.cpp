@@ -431,12 +431,16 @@ bool SdlCanvas::TurnedEllipse(float px, float py, float w, float h, float degree
   int tw = 0, th = 0;
   SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
   SetTint(tex, color, true);
-  const SDL_Rect at{static_cast<int>(std::lround(px - static_cast<float>(tw) * 0.5f)),
-                    static_cast<int>(std::lround(py - static_cast<float>(th) * 0.5f)), tw, th};
-  SDL_RenderCopy(renderer_, tex, nullptr, &at);
-  ++stats_.calls;
-  stats_.pixels += static_cast<double>(tw) * th;
+  CopyCentred(tex, px, py, tw, th);
   return true;
+}
+
+void SdlCanvas::CopyCentred(SDL_Texture* texture, float cx, float cy, int w, int h) {
+  const SDL_Rect at{static_cast<int>(std::lround(cx - static_cast<float>(w) * 0.5f)),
+                    static_cast<int>(std::lround(cy - static_cast<float>(h) * 0.5f)), w, h};
+  SDL_RenderCopy(renderer_, texture, nullptr, &at);
+  ++stats_.calls;
+  stats_.pixels += static_cast<double>(w) * h;
 }
 
 SDL_Texture* SdlCanvas::BlendedTexture(SDL_Surface* surface) {
@@ -505,13 +509,8 @@ bool SdlCanvas::BoxFromTexture(const platform::DrawItem& item, const Shape& shap
   it->second.used = frame_;
   SDL_Texture* tex = it->second.texture;
   if (!tex) return false;
-  SDL_SetTextureColorMod(tex, color.r, color.g, color.b);
-  SDL_SetTextureAlphaMod(tex, color.a);
-  const SDL_Rect at{static_cast<int>(std::lround(px - static_cast<float>(iw) * 0.5f)),
-                    static_cast<int>(std::lround(py - static_cast<float>(ih) * 0.5f)), iw, ih};
-  SDL_RenderCopy(renderer_, tex, nullptr, &at);
-  ++stats_.calls;
-  stats_.pixels += static_cast<double>(iw) * ih;
+  SetTint(tex, color, true);
+  CopyCentred(tex, px, py, iw, ih);
   return true;
 }
 
@@ -594,11 +593,7 @@ void SdlCanvas::DrawItem(const platform::DrawItem& item, float cx, float cy, flo
           bool tinted = true;
           if (SDL_Texture* exact = SteadyEllipse(iw, ih, c, tinted)) {
             SetTint(exact, c, tinted);
-            const SDL_Rect at{static_cast<int>(std::lround(dst.x + (dst.w - static_cast<float>(iw)) * 0.5f)),
-                              static_cast<int>(std::lround(dst.y + (dst.h - static_cast<float>(ih)) * 0.5f)), iw, ih};
-            SDL_RenderCopy(renderer_, exact, nullptr, &at);
-            ++stats_.calls;
-            stats_.pixels += static_cast<double>(iw) * ih;
+            CopyCentred(exact, dst.x + dst.w * 0.5f, dst.y + dst.h * 0.5f, iw, ih);
             return;
           }
         }

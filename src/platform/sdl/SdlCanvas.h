@@ -97,6 +97,8 @@ class SdlCanvas {
   SDL_Texture* EncodedPicture(const Shape& shape);
   SDL_Texture* CircleTexture(float drawnPixels);
   SDL_Texture* ExactCircle(int w, int h, SDL_Color tint);
+  // All of `texture` (w x h) one texel to a pixel, centred on (cx, cy) to the nearest pixel.
+  void CopyCentred(SDL_Texture* texture, float cx, float cy, int w, int h);
   // A texture of `surface`, which it frees, blended when drawn.
   SDL_Texture* BlendedTexture(SDL_Surface* surface);
   bool BoxFromTexture(const platform::DrawItem& item, const Shape& shape, float px, float py, float w, float h,

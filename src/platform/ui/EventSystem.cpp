@@ -1,5 +1,6 @@
 #include "platform/ui/EventSystem.h"
 
+#include "platform/core/ComponentSnapshot.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/Button.h"
 
@@ -7,21 +8,7 @@ namespace platform {
 
 template <class Handler, class Fn>
 void EventSystem::SendTo(GameObject& target, const char* hook, Fn&& fn) {
-  // A handler may add components to its object: walk a copy, on the stack for any usual object,
-  // since a press reaches this in a frame of play.
-  constexpr std::size_t kOnStack = 16;
-  Component* local[kOnStack];
-  std::vector<Component*> more;
-  const auto& all = target.components();
-  Component** comps = local;
-  if (all.size() > kOnStack) {
-    more.resize(all.size());
-    comps = more.data();
-  }
-  const std::size_t count = all.size();
-  for (std::size_t i = 0; i < count; ++i) comps[i] = all[i].get();
-  for (std::size_t i = 0; i < count; ++i) {
-    Component* c = comps[i];
+  for (Component* c : ComponentSnapshot(target)) {
     auto* handler = dynamic_cast<Handler*>(c);
     if (!handler || !c->isActiveAndEnabled()) continue;
     Scene::Guard(*c, hook, [&] { fn(*handler); });

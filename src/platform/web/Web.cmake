@@ -19,24 +19,18 @@ if(NOT TARGET PNG::PNG)
   add_library(PNG::PNG INTERFACE IMPORTED)
 endif()
 
-find_package(SDL2 REQUIRED CONFIG)
-find_package(SDL2_image REQUIRED CONFIG)
-find_package(SDL2_ttf REQUIRED CONFIG)
-find_package(SDL2_mixer REQUIRED CONFIG)
-find_package(box2d REQUIRED CONFIG)
-find_package(nlohmann_json REQUIRED CONFIG)
-find_package(SQLite3 REQUIRED)
-find_package(Threads REQUIRED)
-
-# Static-only installs name their targets "-static"; the project links the plain names.
-foreach(lib SDL2_image SDL2_ttf SDL2_mixer)
-  if(NOT TARGET ${lib}::${lib})
-    add_library(${lib}::${lib} INTERFACE IMPORTED)
-    set_target_properties(${lib}::${lib} PROPERTIES INTERFACE_LINK_LIBRARIES ${lib}::${lib}-static)
-  endif()
-endforeach()
-# The page packs its one font, so there is no font configuration to ask.
-add_library(Fontconfig::Fontconfig INTERFACE IMPORTED)
+# Called once the project has found the libraries every build links.
+macro(plimbo_web_libraries)
+  # Static-only installs name their targets "-static"; the project links the plain names.
+  foreach(lib SDL2_image SDL2_ttf SDL2_mixer)
+    if(NOT TARGET ${lib}::${lib})
+      add_library(${lib}::${lib} INTERFACE IMPORTED)
+      set_target_properties(${lib}::${lib} PROPERTIES INTERFACE_LINK_LIBRARIES ${lib}::${lib}-static)
+    endif()
+  endforeach()
+  # The page packs its one font, so there is no font configuration to ask.
+  add_library(Fontconfig::Fontconfig INTERFACE IMPORTED)
+endmacro()
 
 set(PLIMBO_WEB_OUT "${CMAKE_BINARY_DIR}/page" CACHE PATH "Where the page and its files go")
 set(PLIMBO_WEB_DIR "${CMAKE_CURRENT_LIST_DIR}")
