@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "Harness.h"
+#include "ScratchDisk.h"
 #include "flow/SaveDataManager.h"
 #include "flow/SaveDataInitializer.h"
 #include "platform/services/SqliteStore.h"
@@ -239,4 +240,188 @@ TEST(SaveData, StoredScoresThatNoRunCanMakeReadAsAbsentWithAWarning) {
   EngineHarness h;
   h.engine.services().store->SetFloat("HighScore", 12);
   EXPECT_EQ(SaveDataManager::HighScore(), 12);
+}
+
+namespace {
+
+// A store file with one raw row, of a kind the store may or may not write (9 is none of its kinds).
+std::unique_ptr<SqliteStore> StoreWithRow(const TempFolder& dir, const char* key, const char* kindAndValue) {
+  const std::string file = dir.File("store.sqlite");
+  auto store = SqliteStore::Open(file);
+  EXPECT_TRUE(store);
+  if (!store) return store;
+  store->SetString("Id", "kept-id");
+  store->SetFloat("PreviousScore", 7);
+  if (kindAndValue) {
+    store.reset();
+    sqlite3* db = nullptr;
+    sqlite3_open(file.c_str(), &db);
+    const std::string sql = std::string("INSERT INTO entries VALUES('") + key + "', " + kindAndValue + ")";
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sql;
+    sqlite3_close(db);
+    store = SqliteStore::Open(file);
+  }
+  return store;
+}
+
+}  // namespace
+
+// Only a plainly absent flag or the integer 1 is a first play: anything else stored there, or
+// anything that cannot be read, keeps every entry, and says so when it is no integer.
+TEST(SaveData, OnlyAnAbsentFlagOrOneWipesTheStore) {
+  struct Case {
+    const char* stored;  // kind and value, as the store's row holds them; null: absent
+    bool firstPlay;
+    bool warned;
+  };
+  const Case cases[] = {
+      {nullptr, true, false},        {"1, 1", true, false},   {"1, 0", false, false},
+      {"1, 2", false, false},        {"1, 4294967297", false, false},  // 2^32 + 1, which an int cast makes 1
+      {"2, 1.0", false, true},       {"3, '1'", false, true}, {"9, 1", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored ? c.stored : "absent");
+    TempFolder dir;
+    EngineHarness h;
+    h.engine.services().store = StoreWithRow(dir, "IsFirstPlay", c.stored);
+    KeyValueStore& store = *h.engine.services().store;
+    EXPECT_EQ(SaveDataManager::IsFirstPlay(), c.firstPlay);
+    h.scene().CreateObject("Init").AddComponent<SaveDataInitializer>();
+    EXPECT_EQ(store.Has("Id"), !c.firstPlay) << "wiped only on a first play";
+    EXPECT_EQ(store.Has("PreviousScore"), !c.firstPlay);
+    EXPECT_EQ(h.log.Contains("warning: saved data: \"IsFirstPlay\" holds"), c.warned);
+  }
+}
+
+// A best stored as a whole number of another kind is still the best, and one that cannot be read
+// as a score is said, never quietly taken for 0.
+TEST(SaveData, ABestOfAnotherKindIsReadOrSaid) {
+  struct Case {
+    const char* stored;
+    float read;
+    const char* line;
+  };
+  const Case cases[] = {{"2, 12.0", 12, nullptr},
+                        {"1, 50", 50, nullptr},
+                        {"3, '50'", 0, "warning: saved data: \"HighScore\" holds a text, which is no score"},
+                        {"9, 50", 0, "warning: saved data: \"HighScore\" holds an entry that cannot be read"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    TempFolder dir;
+    EngineHarness h;
+    h.engine.services().store = StoreWithRow(dir, "HighScore", c.stored);
+    EXPECT_EQ(SaveDataManager::HighScore(), c.read);
+    if (c.line) EXPECT_TRUE(h.log.Contains(c.line)) << (h.log.lines.empty() ? "" : h.log.lines.back());
+    else EXPECT_TRUE(h.log.lines.empty()) << h.log.lines.front();
+  }
+}
+
+// A file whose entries table is not the store's would fail every read and write while a first
+// play deleted its rows: it is a damaged store, kept aside whole.
+TEST(SqliteStore, AnEntriesTableOfAnotherShapeIsMovedAsideWhole) {
+  const char* const shapes[] = {
+      "CREATE TABLE entries (k TEXT, v)",
+      "CREATE TABLE entries (key TEXT, kind INTEGER, value)",
+      "CREATE TABLE entries (key TEXT PRIMARY KEY NOT NULL, kind INTEGER NOT NULL, value NOT NULL, extra NOT NULL)",
+  };
+  for (const char* shape : shapes) {
+    SCOPED_TRACE(shape);
+    TempFolder dir;
+    const std::string file = dir.File("store.sqlite");
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, shape, nullptr, nullptr, nullptr), SQLITE_OK);
+    const int columns = std::string(shape).find("extra") != std::string::npos ? 4 : std::string(shape).find("kind") != std::string::npos ? 3 : 2;
+    for (int i = 0; i < 7; ++i) {
+      std::string row = "INSERT INTO entries VALUES('k" + std::to_string(i) + "'";
+      for (int c = 1; c < columns; ++c) row += ", " + std::to_string(c);
+      ASSERT_EQ(sqlite3_exec(db, (row + ")").c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << row;
+    }
+    sqlite3_close(db);
+    LogCapture log;
+    auto store = SqliteStore::Open(file);
+    ASSERT_TRUE(store);
+    EXPECT_TRUE(log.Contains("its entries table is not a store's"));
+    EXPECT_EQ(CountAside(dir), 1);
+    store->SetInt("IsFirstPlay", 0);
+    EXPECT_EQ(store->GetInt("IsFirstPlay"), 0) << "the fresh store takes writes";
+    for (const auto& entry : fs::directory_iterator(dir.path())) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("store.sqlite.corrupt-", 0) != 0 || name.ends_with("-wal") || name.ends_with("-shm")) continue;
+      sqlite3* aside = nullptr;
+      ASSERT_EQ(sqlite3_open(entry.path().c_str(), &aside), SQLITE_OK);
+      sqlite3_stmt* count = nullptr;
+      sqlite3_prepare_v2(aside, "SELECT count(*) FROM entries", -1, &count, nullptr);
+      ASSERT_EQ(sqlite3_step(count), SQLITE_ROW);
+      EXPECT_EQ(sqlite3_column_int(count, 0), 7) << "every row is kept";
+      sqlite3_finalize(count);
+      sqlite3_close(aside);
+    }
+  }
+}
+
+// Another program's write lock: a write returns at once and waits in memory, reads see it, and it
+// reaches the file once the lock goes; what never can is named when the store closes.
+TEST(SqliteStore, WritesWaitInMemoryWhileAnotherProgramHoldsTheLock) {
+  TempFolder dir;
+  const std::string file = dir.File("store.sqlite");
+  auto store = SqliteStore::Open(file);
+  ASSERT_TRUE(store);
+  store->SetFloat("HighScore", 10);
+  sqlite3* holder = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &holder), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  LogCapture log;
+  const auto before = std::chrono::steady_clock::now();
+  store->SetFloat("HighScore", 25);
+  store->SetInt("IsFirstPlay", 0);
+  store->DeleteKey("Missing");
+  // The busy wait this store uses at opening is 2 s; a write in a frame must not come near it.
+  EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::milliseconds(1000));
+  EXPECT_EQ(store->GetFloat("HighScore"), 25) << "reads see the waiting write";
+  EXPECT_EQ(store->waitingWrites(), 3u);
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_EQ(log.lines[0].rfind("warning: saved data: ", 0), 0u) << log.lines[0];
+  sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+  EXPECT_TRUE(store->Flush());
+  EXPECT_EQ(store->waitingWrites(), 0u);
+  EXPECT_TRUE(log.Contains("saved data: 3 waiting changes reached"));
+  {
+    auto other = SqliteStore::Open(file);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(other->GetFloat("HighScore"), 25);
+    EXPECT_EQ(other->GetInt("IsFirstPlay"), 0);
+  }
+
+  // Still locked when the store closes: after its last wait, one line names what is lost.
+  ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  store->SetFloat("HighScore", 40);
+  log.lines.clear();
+  store.reset();
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_TRUE(log.Contains("error: saved data: 1 change could not be written")) << log.lines[0];
+  sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(holder);
+  EXPECT_EQ(SqliteStore::Open(file)->GetFloat("HighScore"), 25) << "the last written best stays";
+}
+
+// A store on a disk that takes no writes: its scores are shown, this session's wait in memory,
+// and the file stays as it was.
+TEST(SqliteStore, AReadOnlyStoreIsReadAndLeftAsItWas) {
+  ScratchDisk disk(256 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << "no right to mount a scratch file system here";
+  const std::string file = disk.File("store.sqlite");
+  SqliteStore::Open(file)->SetFloat("HighScore", 33);
+  ASSERT_TRUE(disk.MakeReadOnly());
+  const auto before = FolderContents(disk.path());
+  LogCapture log;
+  auto store = SqliteStore::Open(file);
+  ASSERT_TRUE(store);
+  EXPECT_EQ(store->GetFloat("HighScore"), 33);
+  store->SetFloat("HighScore", 50);
+  EXPECT_EQ(store->GetFloat("HighScore"), 50) << "this session sees its own best";
+  store.reset();
+  ASSERT_EQ(log.lines.size(), 1u);
+  EXPECT_TRUE(log.Contains("this session's are not kept")) << log.lines[0];
+  EXPECT_EQ(FolderContents(disk.path()), before);
 }

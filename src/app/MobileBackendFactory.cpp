@@ -9,10 +9,19 @@
 namespace {
 
 std::unique_ptr<platform::MobileBackend> LocalBackend(const Options& options, const std::string& dataFolder) {
+  using platform::LocalMobileBackend;
   // No data folder: the board lives in memory for the session.
-  const std::string file =
-      !options.backendPath.empty() ? options.backendPath : dataFolder.empty() ? "" : dataFolder + "/ranking.sqlite";
-  auto backend = std::make_unique<platform::LocalMobileBackend>(file);
+  const std::string own = dataFolder.empty() ? "" : dataFolder + "/ranking.sqlite";
+  std::unique_ptr<LocalMobileBackend> backend;
+  if (!options.backendPath.empty()) {
+    backend = std::make_unique<LocalMobileBackend>(options.backendPath, LocalMobileBackend::BoardFile::Named);
+    if (!backend->refusal().empty()) {
+      platform::Log::Error("ranking: " + options.backendPath + " is no board (" + backend->refusal() +
+                           "); it is left as it is, and the board in the data folder is used instead");
+      backend.reset();
+    }
+  }
+  if (!backend) backend = std::make_unique<LocalMobileBackend>(own);
   // A seeded run (a replay, a golden run) draws the same record identifiers every time, from a
   // generator of its own: the game's shared one must not see these draws.
   if (options.seed) backend->SeedIds(*options.seed);

@@ -17,19 +17,35 @@ platform::KeyValueStore& Store() { return *platform::Engine::Current().services(
 
 namespace {
 
+void WarnOnce(const std::string& text) {
+  static std::set<std::string> warned;
+  if (warned.insert(text).second) platform::Log::Warning(text);
+}
+
 // A stored score that no run can have made (damaged, or written by hand) would show as "infm" or
-// "-1.00m" and could never be beaten: it reads as absent, with one warning per value.
+// "-1.00m" and could never be beaten: it reads as absent, with one warning per value. A whole
+// number stored as an integer is still the player's score.
 float ReadScore(const std::string& key) {
-  const std::optional<double> stored = Store().GetFloat(key);
-  if (!stored) return 0;
+  using platform::EntryKind;
+  const EntryKind kind = Store().KindOf(key);
+  std::optional<double> stored;
+  if (kind == EntryKind::Absent) return 0;
+  if (kind == EntryKind::Float) stored = Store().GetFloat(key);
+  if (kind == EntryKind::Int) {
+    if (const auto whole = Store().GetInt(key)) stored = static_cast<double>(*whole);
+  }
+  if (!stored) {
+    WarnOnce("saved data: \"" + key + "\" holds " + platform::ToString(kind) +
+             ", which is no score; read as 0 until a run replaces it");
+    return 0;
+  }
   if (std::isfinite(*stored) && *stored >= 0 && *stored <= std::numeric_limits<float>::max()) {
     return static_cast<float>(*stored);
   }
-  static std::set<std::string> warned;
   std::ostringstream text;
   text.imbue(std::locale::classic());
   text << "saved data: \"" << key << "\" holds " << *stored << ", which is no score; read as absent";
-  if (warned.insert(text.str()).second) platform::Log::Warning(text.str());
+  WarnOnce(text.str());
   return 0;
 }
 
@@ -42,7 +58,16 @@ void SaveDataManager::HighScore(float value) {
 }
 float SaveDataManager::PreviousScore() { return ReadScore("PreviousScore"); }
 void SaveDataManager::PreviousScore(float value) { SaveFloatData("PreviousScore", value); }
-bool SaveDataManager::IsFirstPlay() { return GetIntData("IsFirstPlay", 1) == 1; }
+bool SaveDataManager::IsFirstPlay() {
+  // Only a key that is plainly absent, or the integer 1, is a first play: the wipe that follows
+  // must never run over data that merely could not be read.
+  const platform::EntryKind kind = Store().KindOf("IsFirstPlay");
+  if (kind == platform::EntryKind::Absent) return true;
+  if (kind == platform::EntryKind::Int) return Store().GetInt("IsFirstPlay") == 1;
+  WarnOnce(std::string("saved data: \"IsFirstPlay\" holds ") + platform::ToString(kind) +
+           ", not 0 or 1; read as played, so nothing is wiped");
+  return false;
+}
 void SaveDataManager::IsFirstPlay(bool value) { SaveIntData("IsFirstPlay", value ? 1 : 0); }
 // The player's settings are not saved data of a run: a mute must outlive a fresh installation's wipe.
 void SaveDataManager::DeleteAllData() { Store().DeleteAllExcept(platform::Settings::kKeyPrefix); }

@@ -7,18 +7,25 @@
 
 namespace platform {
 
-// The device key-value store: integer, float and text entries under text keys. Each write is
-// durable when the call returns.
+// What a key holds. `Unreadable`: there is an entry, or may be, but it cannot be read just now (the
+// file is locked or failing); a caller must never take that for absent and write over it.
+enum class EntryKind { Absent, Int, Float, Text, Unreadable };
+
+const char* ToString(EntryKind kind);
+
+// The device key-value store: integer, float and text entries under text keys. A read of a key
+// that holds another kind gives nothing; KindOf tells that apart from an absent key.
 class KeyValueStore {
  public:
   virtual ~KeyValueStore() = default;
+  virtual EntryKind KindOf(const std::string& key) = 0;
+  bool Has(const std::string& key) { return KindOf(key) != EntryKind::Absent; }
   virtual std::optional<long long> GetInt(const std::string& key) = 0;
   virtual std::optional<double> GetFloat(const std::string& key) = 0;
   virtual std::optional<std::string> GetString(const std::string& key) = 0;
   virtual void SetInt(const std::string& key, long long value) = 0;
   virtual void SetFloat(const std::string& key, double value) = 0;
   virtual void SetString(const std::string& key, const std::string& value) = 0;
-  virtual bool Has(const std::string& key) = 0;
   virtual void DeleteKey(const std::string& key) = 0;
   virtual void DeleteAll() = 0;
   // Deletes every entry whose key does not start with `keyPrefix`, in one step: the entries kept
@@ -29,13 +36,17 @@ class KeyValueStore {
 // Entries in memory only: for tests and for a machine where no store file can be opened.
 class MemoryKeyValueStore : public KeyValueStore {
  public:
+  EntryKind KindOf(const std::string& key) override {
+    auto it = entries_.find(key);
+    if (it == entries_.end()) return EntryKind::Absent;
+    return std::visit([](const auto& v) { return KindOfValue(v); }, it->second);
+  }
   std::optional<long long> GetInt(const std::string& key) override { return Get<long long>(key); }
   std::optional<double> GetFloat(const std::string& key) override { return Get<double>(key); }
   std::optional<std::string> GetString(const std::string& key) override { return Get<std::string>(key); }
   void SetInt(const std::string& key, long long value) override { entries_[key] = value; }
   void SetFloat(const std::string& key, double value) override { entries_[key] = value; }
   void SetString(const std::string& key, const std::string& value) override { entries_[key] = value; }
-  bool Has(const std::string& key) override { return entries_.contains(key); }
   void DeleteKey(const std::string& key) override { entries_.erase(key); }
   void DeleteAll() override { entries_.clear(); }
   void DeleteAllExcept(const std::string& keyPrefix) override {
@@ -44,6 +55,9 @@ class MemoryKeyValueStore : public KeyValueStore {
 
  private:
   using Value = std::variant<long long, double, std::string>;
+  static EntryKind KindOfValue(long long) { return EntryKind::Int; }
+  static EntryKind KindOfValue(double) { return EntryKind::Float; }
+  static EntryKind KindOfValue(const std::string&) { return EntryKind::Text; }
   template <class T>
   std::optional<T> Get(const std::string& key) const {
     auto it = entries_.find(key);

@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
+#include <fstream>
 #include <filesystem>
 
 #include "platform/core/Log.h"
 #include "platform/core/WallClock.h"
 #include "platform/engine/Host.h"
+#include "platform/services/SqliteFile.h"
 
 namespace platform {
 namespace {
@@ -50,36 +53,116 @@ std::string ColumnText(sqlite3_stmt* s, int column) {
 
 std::string Now() { return FormatNow("%Y-%m-%dT%H:%M:%SZ"); }
 
-sqlite3* TryOpen(const std::string& path, std::string& error) {
-  sqlite3* db = nullptr;
-  const std::string file = path.empty() ? ":memory:" : path;
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-    error = db ? sqlite3_errmsg(db) : "out of memory";
-    sqlite3_close(db);
-    return nullptr;
-  }
-  // Other games may share the file; a short wait covers their writes without stalling a frame long.
-  sqlite3_busy_timeout(db, 250);
+// The board's mark in the file's header ("PLMB"): a file with it was made by this game. Boards made
+// before the mark are known by their two tables.
+constexpr int kApplicationId = 0x504C4D42;
+
+// Opening waits this long for another program's lock; a request, which runs in a frame, waits less.
+constexpr int kOpenBusyMs = 2000;
+constexpr int kRequestBusyMs = 250;
+
+bool Exec(sqlite3* db, const char* sql, std::string& error) {
   char* message = nullptr;
-  const char* setup = path.empty() ? "" : "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
-  if (sqlite3_exec(db, setup, nullptr, nullptr, &message) != SQLITE_OK ||
-      sqlite3_exec(db, kSchema, nullptr, nullptr, &message) != SQLITE_OK) {
-    error = message ? message : sqlite3_errmsg(db);
-    sqlite3_free(message);
-    sqlite3_close(db);
-    return nullptr;
+  if (sqlite3_exec(db, sql, nullptr, nullptr, &message) == SQLITE_OK) return true;
+  error = message ? message : sqlite3_errmsg(db);
+  sqlite3_free(message);
+  return false;
+}
+
+// Whether the file's SQLite header carries the board's mark, read from its bytes: a damaged file's
+// header may still say who made it when SQLite can read nothing else.
+bool HeaderMarked(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  unsigned char header[72] = {};
+  if (!in.read(reinterpret_cast<char*>(header), sizeof header)) return false;
+  if (std::memcmp(header, "SQLite format 3", 16) != 0) return false;
+  const std::uint32_t id = (std::uint32_t{header[68]} << 24) | (std::uint32_t{header[69]} << 16) |
+                           (std::uint32_t{header[70]} << 8) | std::uint32_t{header[71]};
+  return id == static_cast<std::uint32_t>(kApplicationId);
+}
+
+// What an existing file holds, read without writing anything to it.
+enum class Contents { Board, Empty, Foreign };
+
+struct Opened {
+  sqlite3* db = nullptr;
+  bool readOnly = false;
+  sqlite_file::Failure failure = sqlite_file::Failure::Other;
+  std::string error;
+};
+
+Opened Fail(sqlite3* db, std::string error) {
+  Opened o;
+  o.failure = db ? sqlite_file::Classify(sqlite3_extended_errcode(db)) : sqlite_file::Failure::Other;
+  o.error = db ? (error.empty() ? std::string(sqlite3_errmsg(db)) : std::move(error)) : std::string("out of memory");
+  sqlite3_close(db);
+  return o;
+}
+
+// Whether the file is a board, an empty database, or something else, from its header mark and its
+// tables. Nothing is written.
+std::optional<Contents> Inspect(sqlite3* db) {
+  bool objects = false, fields = false, marked = false;
+  int tables = 0;
+  {
+    Statement id(db, "PRAGMA application_id");
+    if (!id || sqlite3_step(id.stmt) != SQLITE_ROW) return std::nullopt;
+    marked = sqlite3_column_int(id.stmt, 0) == kApplicationId;
   }
-  bool ok = false;
+  Statement s(db, "SELECT name FROM sqlite_master WHERE type = 'table'");
+  if (!s) return std::nullopt;
+  int rc;
+  while ((rc = sqlite3_step(s.stmt)) == SQLITE_ROW) {
+    ++tables;
+    const std::string name = ColumnText(s.stmt, 0);
+    objects |= name == "objects";
+    fields |= name == "fields";
+  }
+  if (rc != SQLITE_DONE) return std::nullopt;
+  if (marked || (objects && fields)) return Contents::Board;
+  return tables == 0 ? Contents::Empty : Contents::Foreign;
+}
+
+// Opens an existing or new file as a board: journal, schema, mark and a quick integrity check. With
+// `readOnly` it only reads, and the file must already be a board.
+Opened TryOpen(const std::string& path, bool readOnly) {
+  sqlite3* db = nullptr;
+  // Only reading, the file is taken as it stands: SQLite then needs no lock and no shared-memory
+  // file beside it, which a read-only folder or a full disk cannot give.
+  const std::string name = path.empty() ? ":memory:" : readOnly ? sqlite_file::ImmutableUri(path) : path;
+  const int flags = readOnly ? SQLITE_OPEN_READONLY | SQLITE_OPEN_URI : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+  if (sqlite3_open_v2(name.c_str(), &db, flags, nullptr) != SQLITE_OK) return Fail(db, {});
+  sqlite3_busy_timeout(db, kOpenBusyMs);
+  // SQLite opens a file it may not write for reading only, without a word.
+  readOnly = readOnly || sqlite3_db_readonly(db, "main") == 1;
+  std::string error;
+  const char* setup = path.empty() ? "" : "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
+  if (!readOnly && !Exec(db, setup, error)) return Fail(db, error);
   {
     Statement check(db, "PRAGMA quick_check");
-    ok = check && sqlite3_step(check.stmt) == SQLITE_ROW && ColumnText(check.stmt, 0) == "ok";
+    if (!check || sqlite3_step(check.stmt) != SQLITE_ROW) return Fail(db, {});
+    if (ColumnText(check.stmt, 0) != "ok") {
+      Opened o = Fail(db, "the integrity check failed");
+      o.failure = sqlite_file::Failure::Damaged;
+      return o;
+    }
   }
-  if (!ok) {
-    error = "the integrity check failed";
-    sqlite3_close(db);
-    return nullptr;
+  // Written only once the file has proved sound: a damaged one goes aside as it was found.
+  if (!readOnly && (!Exec(db, kSchema, error) ||
+                    !Exec(db, ("PRAGMA application_id = " + std::to_string(kApplicationId)).c_str(), error))) {
+    return Fail(db, error);
   }
-  return db;
+  if (readOnly && Inspect(db) != Contents::Board) {
+    Opened o = Fail(db, "it holds no board");
+    o.failure = sqlite_file::Failure::Other;
+    return o;
+  }
+  sqlite3_busy_timeout(db, kRequestBusyMs);
+  Opened o;
+  o.db = db;
+  o.readOnly = readOnly;
+  o.failure = sqlite_file::Failure::None;
+  return o;
 }
 
 int EffectiveLimit(int limit) {
@@ -124,33 +207,126 @@ struct LocalMobileBackend::Db {
   ~Db() { sqlite3_close(handle); }
 };
 
-LocalMobileBackend::LocalMobileBackend(const std::string& path)
+LocalMobileBackend::LocalMobileBackend(const std::string& path, BoardFile file)
     : path_(path), db_(std::make_unique<Db>()), ids_(std::random_device{}()) {
-  std::string error;
-  db_->handle = TryOpen(path, error);
-  if (db_->handle || path.empty()) {
-    if (!db_->handle) Log::Error("ranking: cannot open an in-memory board: " + error);
+  if (path.empty()) {
+    Opened memory = TryOpen("", false);
+    db_->handle = memory.db;
+    if (!db_->handle) Log::Error("ranking: cannot open an in-memory board: " + memory.error);
     return;
   }
-  if (!std::filesystem::exists(path)) {
-    Log::Error("ranking: cannot create " + path + ": " + error + "; the ranking is unavailable");
-    return;
-  }
-  const std::string aside = path + ".corrupt-" + FileStamp();
   std::error_code ec;
-  std::filesystem::rename(path, aside, ec);
-  for (const char* suffix : {"-wal", "-shm"}) {
-    std::error_code ignored;
-    if (std::filesystem::exists(path + suffix)) std::filesystem::rename(path + suffix, aside + suffix, ignored);
+  const auto status = std::filesystem::status(path, ec);
+  const bool exists = std::filesystem::exists(status);
+  if (exists && !std::filesystem::is_regular_file(status)) {
+    Refuse(file, std::filesystem::is_directory(status) ? "it is a folder" : "it is not a regular file");
+    return;
   }
-  if (ec) {
-    Log::Error("ranking: " + path + " is unreadable (" + error + ") and cannot be moved aside: " + ec.message() +
+  if (exists && file == BoardFile::Named && !AcceptNamed()) return;
+  Opened opened = TryOpen(path, false);
+  if (opened.db) {
+    db_->handle = opened.db;
+    readOnly_ = opened.readOnly;
+    if (readOnly_) Log::Warning("ranking: " + path + " is read-only; the board is shown, but new scores are not kept");
+    return;
+  }
+  if (!std::filesystem::exists(path, ec)) {
+    if (file == BoardFile::Named) {
+      Refuse(file, "it cannot be created: " + opened.error);
+      return;
+    }
+    Log::Error("ranking: cannot create " + path + ": " + opened.error + "; the ranking is unavailable");
+    return;
+  }
+  using sqlite_file::Failure;
+  switch (opened.failure) {
+    case Failure::Damaged:
+      // A named file is moved only when its header says the game made it.
+      if (file == BoardFile::Named && !HeaderMarked(path)) {
+        Refuse(file, "SQLite finds it damaged (" + opened.error + "), and nothing marks it as a board");
+        return;
+      }
+      MoveAsideAndStartAfresh(opened.error);
+      return;
+    case Failure::Busy:
+      Busy(opened.error);
+      return;
+    default:
+      break;
+  }
+  // A healthy board that cannot be written (a read-only folder, a full disk): shown as it is.
+  Opened reading = TryOpen(path, true);
+  if (reading.db) {
+    db_->handle = reading.db;
+    readOnly_ = true;
+    Log::Warning("ranking: " + path + " cannot be written (" + opened.error +
+                 "); the board is shown as it is, and new scores are not kept");
+    return;
+  }
+  Log::Error("ranking: cannot open " + path + " (" + opened.error +
+             "); this session's board is kept in memory, and the file is left as it is");
+  InMemory();
+}
+
+bool LocalMobileBackend::AcceptNamed() {
+  sqlite3* db = nullptr;
+  std::optional<Contents> contents;
+  if (sqlite3_open_v2(path_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_busy_timeout(db, kOpenBusyMs);
+    contents = Inspect(db);
+  }
+  const int code = db ? sqlite3_extended_errcode(db) & 0xff : SQLITE_NOMEM;
+  const std::string error = db ? sqlite3_errmsg(db) : "out of memory";
+  sqlite3_close(db);
+  if (contents == Contents::Foreign) {
+    Refuse(BoardFile::Named, "it is an SQLite database of something else");
+    return false;
+  }
+  if (contents) return true;
+  // A file that is no database at all is somebody else's, never the game's to move.
+  if (code == SQLITE_NOTADB) {
+    Refuse(BoardFile::Named, "it is not an SQLite database");
+    return false;
+  }
+  if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+    Busy(error);
+    return false;
+  }
+  // Anything else (a damaged board, a file that cannot be read) is for the full open to tell.
+  return true;
+}
+
+void LocalMobileBackend::Busy(const std::string& error) {
+  Log::Warning("ranking: " + path_ + " is in use by another program (" + error +
+               "); this session's board is kept in memory, and the file is left as it is");
+  InMemory();
+}
+
+void LocalMobileBackend::Refuse(BoardFile file, const std::string& why) {
+  refusal_ = why;
+  if (file == BoardFile::Own) {
+    Log::Error("ranking: " + path_ + " is no board (" + why +
+               "); it is left as it is, and this session's board is kept in memory");
+    InMemory();
+  }
+}
+
+void LocalMobileBackend::InMemory() {
+  Opened memory = TryOpen("", false);
+  db_->handle = memory.db;
+}
+
+void LocalMobileBackend::MoveAsideAndStartAfresh(const std::string& why) {
+  std::string aside, error;
+  if (!sqlite_file::MoveAside(path_, aside, error)) {
+    Log::Error("ranking: " + path_ + " is unreadable (" + why + ") and cannot be moved aside: " + error +
                "; the ranking is unavailable");
     return;
   }
-  Log::Error("ranking: " + path + " was unreadable (" + error + "); moved it to " + aside + " and started afresh");
-  db_->handle = TryOpen(path, error);
-  if (!db_->handle) Log::Error("ranking: cannot create " + path + ": " + error + "; the ranking is unavailable");
+  Log::Error("ranking: " + path_ + " was unreadable (" + why + "); moved it to " + aside + " and started afresh");
+  Opened fresh = TryOpen(path_, false);
+  db_->handle = fresh.db;
+  if (!db_->handle) Log::Error("ranking: cannot create " + path_ + ": " + fresh.error + "; the ranking is unavailable");
 }
 
 LocalMobileBackend::~LocalMobileBackend() {

@@ -21,17 +21,27 @@ namespace platform {
 // reaches SQL as a bound parameter.
 class LocalMobileBackend : public MobileBackend {
  public:
-  // Opens or creates the file; an empty path keeps the records in memory for this session. A file
-  // that cannot be read is moved aside as "<file>.corrupt-<timestamp>" (never deleted) with one
-  // error line and a fresh one is made; when none can be opened every request completes with
-  // kStorage.
-  explicit LocalMobileBackend(const std::string& path = "");
+  // Whose file it is. The data folder's own board is moved aside when SQLite finds it damaged. A
+  // file the player names is used only when it is a board (or empty, or new), and moved aside only
+  // when it is damaged and its header marks it as a board; anything else is refused, untouched.
+  enum class BoardFile { Own, Named };
+
+  // Opens or creates the file; an empty path keeps the records in memory for this session. Every
+  // failure is one line, and only a damaged board is ever moved (as "<file>.corrupt-<time>-<pid>",
+  // never deleted): a board another program holds past the busy wait gives a board in memory for
+  // the session; one that cannot be written (read-only, a full disk) is shown as it is and keeps no
+  // new score; a refused named file leaves `refusal()` set, says nothing and opens nothing (the
+  // caller picks another board). When nothing opens, every request completes with kStorage.
+  explicit LocalMobileBackend(const std::string& path = "", BoardFile file = BoardFile::Own);
   ~LocalMobileBackend() override;
   LocalMobileBackend(const LocalMobileBackend&) = delete;
   LocalMobileBackend& operator=(const LocalMobileBackend&) = delete;
 
   const char* name() const override { return "local"; }
   bool isOpen() const;
+  bool readOnly() const { return readOnly_; }
+  // Why a named file was not taken as a board; empty when it was.
+  const std::string& refusal() const { return refusal_; }
   const std::string& path() const { return path_; }
   // Makes the identifiers a fixed sequence, for replays; they come from the system's entropy else.
   void SeedIds(std::uint64_t seed) { ids_.seed(seed); }
@@ -52,9 +62,16 @@ class LocalMobileBackend : public MobileBackend {
   std::optional<BackendError> Update(const CloudObject& object, const std::map<std::string, CloudValue>& fields);
   std::string NewId();
   BackendError Failure(const std::string& what);
+  bool AcceptNamed();
+  void Refuse(BoardFile file, const std::string& why);
+  void InMemory();
+  void Busy(const std::string& error);
+  void MoveAsideAndStartAfresh(const std::string& why);
 
   std::string path_;
   std::unique_ptr<Db> db_;
+  bool readOnly_ = false;
+  std::string refusal_;
   struct Op {
     std::function<void()> run;    // carries the request out and runs its completion
     std::function<void()> flush;  // for writes that must not be lost at shutdown: the write alone

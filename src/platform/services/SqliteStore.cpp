@@ -5,14 +5,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <algorithm>
 #include <filesystem>
 
 #include "platform/core/Log.h"
-#include "platform/core/WallClock.h"
+#include "platform/services/SqliteFile.h"
 
 namespace platform {
 namespace {
+
+using sqlite_file::Failure;
 
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS entries ("
@@ -20,34 +22,78 @@ constexpr const char* kSchema =
     " kind INTEGER NOT NULL,"
     " value NOT NULL)";
 
+enum class Kind { Int = 1, Float = 2, Text = 3 };
+
 // Prepared statements are finalised however the call ends.
 struct Statement {
   sqlite3_stmt* stmt = nullptr;
   Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr); }
   ~Statement() { sqlite3_finalize(stmt); }
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
   explicit operator bool() const { return stmt != nullptr; }
+  void Text(int index, const std::string& value) {
+    sqlite3_bind_text(stmt, index, value.c_str(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+  }
 };
 
-// Why a file could not be opened as a store. Only a damaged file may be moved aside: a busy or
-// locked one is healthy and belongs to another copy of the game.
-enum class OpenFailure { None, Damaged, Busy, Other };
+std::string ColumnText(sqlite3_stmt* s, int column) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
+  return std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(s, column)));
+}
 
-OpenFailure Classify(int code) {
-  switch (code & 0xff) {
-    case SQLITE_NOTADB:
-    case SQLITE_CORRUPT:
-      return OpenFailure::Damaged;
-    case SQLITE_BUSY:
-    case SQLITE_LOCKED:
-      return OpenFailure::Busy;
-    default:
-      return OpenFailure::Other;
+// Whether the entries table is the one this store makes. A table of another shape (made by hand,
+// or by some other program) would fail every read and write while a first play wiped its rows.
+bool HasStoreShape(sqlite3* db) {
+  Statement s(db, "SELECT name, upper(type), \"notnull\", pk FROM pragma_table_info('entries') ORDER BY cid");
+  if (!s) return false;
+  struct Column {
+    const char* name;
+    const char* type;
+    int notNull, pk;
+  };
+  static constexpr Column kColumns[] = {{"key", "TEXT", 1, 1}, {"kind", "INTEGER", 1, 0}, {"value", "", 1, 0}};
+  std::size_t n = 0;
+  while (sqlite3_step(s.stmt) == SQLITE_ROW) {
+    if (n == std::size(kColumns)) return false;
+    const Column& want = kColumns[n++];
+    if (ColumnText(s.stmt, 0) != want.name || ColumnText(s.stmt, 1) != want.type ||
+        sqlite3_column_int(s.stmt, 2) != want.notNull || sqlite3_column_int(s.stmt, 3) != want.pk) {
+      return false;
+    }
   }
+  return n == std::size(kColumns);
+}
+
+struct Opened {
+  sqlite3* db = nullptr;
+  bool readOnly = false;
+  Failure failure = Failure::Other;
+  std::string error;
+};
+
+Opened Fail(sqlite3* db, Failure failure, std::string error) {
+  sqlite3_close(db);
+  return {nullptr, false, failure, std::move(error)};
 }
 
 // Opens the file and proves it is a usable store: journal, schema and a quick integrity check.
-sqlite3* TryOpen(const std::string& path, std::string& error, OpenFailure& failure) {
-  failure = OpenFailure::Other;
+// `readOnly`: only reads the file as it stands, which must then be a store already.
+Opened TryOpen(const std::string& path, bool readOnly = false) {
+  if (readOnly) {
+    sqlite3* db = nullptr;
+    const std::string uri = sqlite_file::ImmutableUri(path);
+    if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+      return Fail(db, sqlite_file::Failure::Other, db ? sqlite3_errmsg(db) : "out of memory");
+    }
+    bool sound = false;
+    {
+      Statement check(db, "PRAGMA quick_check");
+      sound = check && sqlite3_step(check.stmt) == SQLITE_ROW && ColumnText(check.stmt, 0) == "ok";
+    }
+    if (!sound || !HasStoreShape(db)) return Fail(db, sqlite_file::Failure::Other, "it cannot be read as a store");
+    return {db, true, Failure::None, {}};
+  }
   // The store holds the ranking's session, so it is the owner's alone; SQLite gives its journal
   // files the same mode.
   for (const std::string& file : {path, path + "-wal", path + "-shm"}) {
@@ -59,119 +105,96 @@ sqlite3* TryOpen(const std::string& path, std::string& error, OpenFailure& failu
   }
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
-    error = db ? sqlite3_errmsg(db) : "out of memory";
-    if (db) failure = Classify(sqlite3_extended_errcode(db));
-    sqlite3_close(db);
-    return nullptr;
+    if (!db) return Fail(nullptr, Failure::Other, "out of memory");
+    return Fail(db, sqlite_file::Classify(sqlite3_extended_errcode(db)), sqlite3_errmsg(db));
   }
   sqlite3_busy_timeout(db, SqliteStore::kBusyTimeoutMs);
+  // SQLite opens a file it may not write for reading only, without a word.
+  const bool openedReadOnly = sqlite3_db_readonly(db, "main") == 1;
   char* message = nullptr;
-  const char* setup = "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;";
+  const char* setup = openedReadOnly ? "SELECT 1" : "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;";
   if (sqlite3_exec(db, setup, nullptr, nullptr, &message) != SQLITE_OK ||
-      sqlite3_exec(db, kSchema, nullptr, nullptr, &message) != SQLITE_OK) {
-    error = message ? message : sqlite3_errmsg(db);
-    failure = Classify(sqlite3_extended_errcode(db));
+      (!openedReadOnly && sqlite3_exec(db, kSchema, nullptr, nullptr, &message) != SQLITE_OK)) {
+    std::string error = message ? message : sqlite3_errmsg(db);
     sqlite3_free(message);
-    sqlite3_close(db);
-    return nullptr;
+    return Fail(db, sqlite_file::Classify(sqlite3_extended_errcode(db)), std::move(error));
   }
-  bool ok = false;
   {
     Statement check(db, "PRAGMA quick_check");
-    if (check && sqlite3_step(check.stmt) == SQLITE_ROW) {
-      const auto* verdict = reinterpret_cast<const char*>(sqlite3_column_text(check.stmt, 0));
-      ok = verdict && std::string(verdict) == "ok";
-      failure = OpenFailure::Damaged;
-    } else {
-      failure = Classify(sqlite3_extended_errcode(db));
+    if (!check || sqlite3_step(check.stmt) != SQLITE_ROW) {
+      return Fail(db, sqlite_file::Classify(sqlite3_extended_errcode(db)), sqlite3_errmsg(db));
     }
+    if (ColumnText(check.stmt, 0) != "ok") return Fail(db, Failure::Damaged, "the integrity check failed");
   }
-  if (!ok) {
-    error = failure == OpenFailure::Damaged ? "the integrity check failed" : sqlite3_errmsg(db);
-    sqlite3_close(db);
-    return nullptr;
-  }
-  failure = OpenFailure::None;
-  return db;
-}
-
-// A name beside `path` that no other file has: copies of the game started in the same second each
-// get their own, as the process id is part of it.
-std::string AsideName(const std::string& path, const std::string& stamp, int attempt) {
-  std::string name = path + ".corrupt-" + stamp + "-" + std::to_string(::getpid());
-  if (attempt > 0) name += "-" + std::to_string(attempt);
-  return name;
-}
-
-// Renames without replacing: fails when `to` exists, where a plain rename would overwrite it.
-bool RenameNoReplace(const std::string& from, const std::string& to, std::error_code& ec) {
-  if (::link(from.c_str(), to.c_str()) != 0 || ::unlink(from.c_str()) != 0) {
-    ec = std::error_code(errno, std::generic_category());
-    return false;
-  }
-  return true;
+  if (!HasStoreShape(db)) return Fail(db, Failure::Damaged, "its entries table is not a store's");
+  // Opening may wait for a lock; a frame never does: a busy write waits in memory instead.
+  sqlite3_busy_timeout(db, 0);
+  return {db, openedReadOnly, Failure::None, {}};
 }
 
 }  // namespace
 
 std::unique_ptr<SqliteStore> SqliteStore::Open(const std::string& path) {
-  std::string error;
-  OpenFailure failure = OpenFailure::None;
-  if (sqlite3* db = TryOpen(path, error, failure)) return std::unique_ptr<SqliteStore>(new SqliteStore(db));
-  if (!std::filesystem::exists(path)) {
-    Log::Error("saved data: cannot create " + path + ": " + error + "; scores will not be kept this session");
-    return nullptr;
-  }
-  if (failure == OpenFailure::Busy) {
-    Log::Warning("saved data: " + path + " is in use by another program (" + error +
-                 "); this session keeps its scores in memory and leaves the file as it is");
-    return nullptr;
-  }
-  if (failure != OpenFailure::Damaged) {
-    Log::Error("saved data: cannot open " + path + ": " + error + "; scores will not be kept this session");
-    return nullptr;
-  }
-  // Keep the unreadable file for inspection; the journal files go with it.
-  std::error_code ec;
-  std::string aside;
-  const std::string stamp = FileStamp();
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    aside = AsideName(path, stamp, attempt);
-    ec.clear();
-    if (RenameNoReplace(path, aside, ec) || ec != std::errc::file_exists) break;
-  }
-  if (ec) {
-    Log::Error("saved data: " + path + " is unreadable (" + error + ") and cannot be moved aside: " + ec.message() +
-               "; scores will not be kept this session");
-    return nullptr;
-  }
-  for (const char* suffix : {"-wal", "-shm"}) {
+  Opened opened = TryOpen(path);
+  if (!opened.db) {
     std::error_code ignored;
-    if (std::filesystem::exists(path + suffix)) RenameNoReplace(path + suffix, aside + suffix, ignored);
+    if (!std::filesystem::exists(path, ignored)) {
+      Log::Error("saved data: cannot create " + path + ": " + opened.error + "; scores will not be kept this session");
+      return nullptr;
+    }
+    if (opened.failure == Failure::Busy) {
+      Log::Warning("saved data: " + path + " is in use by another program (" + opened.error +
+                   "); this session keeps its scores in memory and leaves the file as it is");
+      return nullptr;
+    }
+    if (opened.failure != Failure::Damaged) {
+      // A sound store that cannot be written (a read-only folder, a full disk) is still the
+      // player's: shown as it is.
+      Opened reading = TryOpen(path, true);
+      if (!reading.db) {
+        Log::Error("saved data: cannot open " + path + ": " + opened.error + "; scores will not be kept this session");
+        return nullptr;
+      }
+      Log::Warning("saved data: " + path + " cannot be written (" + opened.error +
+                   "); its scores are shown, but this session's are not kept");
+      return std::unique_ptr<SqliteStore>(new SqliteStore(reading.db, path, true));
+    }
+    // Keep the unreadable file for inspection; the journal files go with it.
+    std::string aside, error;
+    if (!sqlite_file::MoveAside(path, aside, error)) {
+      Log::Error("saved data: " + path + " is unreadable (" + opened.error + ") and cannot be moved aside: " + error +
+                 "; scores will not be kept this session");
+      return nullptr;
+    }
+    Log::Error("saved data: " + path + " was unreadable (" + opened.error + "); moved it to " + aside +
+               " and started afresh");
+    opened = TryOpen(path);
+    if (!opened.db) {
+      Log::Error("saved data: cannot create " + path + ": " + opened.error + "; scores will not be kept this session");
+      return nullptr;
+    }
   }
-  Log::Error("saved data: " + path + " was unreadable (" + error + "); moved it to " + aside + " and started afresh");
-  std::string again;
-  if (sqlite3* db = TryOpen(path, again, failure)) return std::unique_ptr<SqliteStore>(new SqliteStore(db));
-  Log::Error("saved data: cannot create " + path + ": " + again + "; scores will not be kept this session");
-  return nullptr;
+  if (opened.readOnly) {
+    Log::Warning("saved data: " + path + " is read-only; its scores are shown, but this session's are not kept");
+  }
+  return std::unique_ptr<SqliteStore>(new SqliteStore(opened.db, path, opened.readOnly));
 }
 
-SqliteStore::~SqliteStore() { sqlite3_close(db_); }
+SqliteStore::SqliteStore(sqlite3* db, std::string path, bool readOnly)
+    : db_(db), path_(std::move(path)), readOnly_(readOnly) {}
 
-void SqliteStore::Report(const char* what) {
-  // One line per session: a full disk would otherwise repeat it on every write.
-  if (reported_) return;
-  reported_ = true;
-  Log::Error(std::string("saved data: ") + what + " failed: " + sqlite3_errmsg(db_));
-}
-
-template <class Bind>
-void SqliteStore::Write(const char* sql, const std::string& key, Bind&& bind) {
-  Statement s(db_, sql);
-  if (!s) return Report("a write");
-  sqlite3_bind_text(s.stmt, 1, key.c_str(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-  bind(s.stmt);
-  if (sqlite3_step(s.stmt) != SQLITE_DONE) Report("a write");
+SqliteStore::~SqliteStore() {
+  if (!waiting_.empty() && !readOnly_) {
+    sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    if (WriteWaiting()) {
+      Log::Info("saved data: the waiting changes reached " + path_);
+    } else {
+      const std::size_t n = waiting_.size();
+      Log::Error("saved data: " + std::to_string(n) + (n == 1 ? " change" : " changes") + " could not be written to " +
+                 path_ + " (" + sqlite3_errmsg(db_) + ") and " + (n == 1 ? "is" : "are") + " lost");
+    }
+  }
+  sqlite3_close(db_);
 }
 
 namespace {
@@ -179,76 +202,163 @@ constexpr const char* kUpsert = "INSERT INTO entries(key, kind, value) VALUES(?1
                                 "ON CONFLICT(key) DO UPDATE SET kind = excluded.kind, value = excluded.value";
 }
 
-void SqliteStore::SetInt(const std::string& key, long long value) {
-  Write(kUpsert, key, [&](sqlite3_stmt* s) {
-    sqlite3_bind_int(s, 2, static_cast<int>(Kind::Int));
-    sqlite3_bind_int64(s, 3, value);
-  });
+bool SqliteStore::Run(const Change& change) {
+  switch (change.type) {
+    case Change::Type::Put: {
+      Statement s(db_, kUpsert);
+      if (!s) return false;
+      s.Text(1, change.key);
+      if (const auto* i = std::get_if<long long>(&change.value)) {
+        sqlite3_bind_int(s.stmt, 2, static_cast<int>(Kind::Int));
+        sqlite3_bind_int64(s.stmt, 3, *i);
+      } else if (const auto* f = std::get_if<double>(&change.value)) {
+        sqlite3_bind_int(s.stmt, 2, static_cast<int>(Kind::Float));
+        sqlite3_bind_double(s.stmt, 3, *f);
+      } else {
+        sqlite3_bind_int(s.stmt, 2, static_cast<int>(Kind::Text));
+        s.Text(3, std::get<std::string>(change.value));
+      }
+      return sqlite3_step(s.stmt) == SQLITE_DONE;
+    }
+    case Change::Type::Delete: {
+      Statement s(db_, "DELETE FROM entries WHERE key = ?1");
+      if (!s) return false;
+      s.Text(1, change.key);
+      return sqlite3_step(s.stmt) == SQLITE_DONE;
+    }
+    case Change::Type::Bulk: {
+      // substr, not LIKE: a prefix may hold '%' or '_', and LIKE ignores case.
+      Statement s(db_, change.everything ? "DELETE FROM entries"
+                                         : "DELETE FROM entries WHERE substr(key, 1, length(?1)) <> ?1");
+      if (!s) return false;
+      if (!change.everything) s.Text(1, change.key);
+      return sqlite3_step(s.stmt) == SQLITE_DONE;
+    }
+  }
+  return false;
 }
 
-void SqliteStore::SetFloat(const std::string& key, double value) {
-  Write(kUpsert, key, [&](sqlite3_stmt* s) {
-    sqlite3_bind_int(s, 2, static_cast<int>(Kind::Float));
-    sqlite3_bind_double(s, 3, value);
-  });
+bool SqliteStore::WriteWaiting() {
+  lastTry_ = std::chrono::steady_clock::now();
+  if (waiting_.empty()) return true;
+  if (readOnly_) return false;
+  // One transaction: the changes reach the file together and in order, or not at all.
+  if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
+  for (const Change& change : waiting_) {
+    if (!Run(change)) {
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+      return false;
+    }
+  }
+  if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
+    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+  }
+  waiting_.clear();
+  return true;
 }
 
+bool SqliteStore::Flush() {
+  if (waiting_.empty()) return true;
+  const std::size_t count = waiting_.size();
+  if (!WriteWaiting()) return false;
+  Log::Info("saved data: " + std::to_string(count) + (count == 1 ? " waiting change" : " waiting changes") +
+            " reached " + path_);
+  return true;
+}
+
+void SqliteStore::Submit(Change change) {
+  const bool wasWaiting = !waiting_.empty();
+  // A later change of the same key makes an earlier waiting one moot, and a bulk delete every
+  // waiting change of a key it deletes: the list stays as short as the keys it touches.
+  std::erase_if(waiting_, [&](const Change& earlier) {
+    if (earlier.type == Change::Type::Bulk) return false;
+    if (change.type != Change::Type::Bulk) return earlier.key == change.key;
+    return change.everything || !earlier.key.starts_with(change.key);
+  });
+  waiting_.push_back(std::move(change));
+  if (wasWaiting) {
+    Flush();
+    return;
+  }
+  if (WriteWaiting()) return;
+  if (readOnly_) return;  // said once, when it opened
+  Log::Warning("saved data: " + path_ + " cannot take a write just now (" + sqlite3_errmsg(db_) +
+               "); this session's changes wait in memory until it can");
+}
+
+void SqliteStore::SetInt(const std::string& key, long long value) { Submit({Change::Type::Put, key, false, value}); }
+void SqliteStore::SetFloat(const std::string& key, double value) { Submit({Change::Type::Put, key, false, value}); }
 void SqliteStore::SetString(const std::string& key, const std::string& value) {
-  Write(kUpsert, key, [&](sqlite3_stmt* s) {
-    sqlite3_bind_int(s, 2, static_cast<int>(Kind::Text));
-    sqlite3_bind_text(s, 3, value.c_str(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-  });
+  Submit({Change::Type::Put, key, false, value});
+}
+void SqliteStore::DeleteKey(const std::string& key) { Submit({Change::Type::Delete, key, false, {}}); }
+void SqliteStore::DeleteAll() { Submit({Change::Type::Bulk, {}, true, {}}); }
+void SqliteStore::DeleteAllExcept(const std::string& keyPrefix) { Submit({Change::Type::Bulk, keyPrefix, false, {}}); }
+
+const SqliteStore::Change* SqliteStore::Latest(const std::string& key) const {
+  for (auto it = waiting_.rbegin(); it != waiting_.rend(); ++it) {
+    if (it->type != Change::Type::Bulk ? it->key == key : it->everything || !key.starts_with(it->key)) return &*it;
+  }
+  return nullptr;
 }
 
-void SqliteStore::DeleteKey(const std::string& key) {
-  Write("DELETE FROM entries WHERE key = ?1", key, [](sqlite3_stmt*) {});
+EntryKind SqliteStore::ReadKind(const std::string& key, Value* value) {
+  if (!waiting_.empty() && std::chrono::steady_clock::now() - lastTry_ >= std::chrono::milliseconds(kRetryMs)) Flush();
+  if (const Change* change = Latest(key)) {
+    if (change->type != Change::Type::Put) return EntryKind::Absent;
+    if (value) *value = change->value;
+    return std::visit(
+        [](const auto& v) {
+          using T = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<T, long long>) return EntryKind::Int;
+          else if constexpr (std::is_same_v<T, double>) return EntryKind::Float;
+          else return EntryKind::Text;
+        },
+        change->value);
+  }
+  Statement s(db_, "SELECT kind, value FROM entries WHERE key = ?1");
+  int rc = SQLITE_ERROR;
+  if (s) {
+    s.Text(1, key);
+    rc = sqlite3_step(s.stmt);
+  }
+  if (rc == SQLITE_DONE) return EntryKind::Absent;
+  if (rc != SQLITE_ROW) {
+    if (!readFailureReported_) {
+      readFailureReported_ = true;
+      Log::Error("saved data: a read of " + path_ + " failed: " + sqlite3_errmsg(db_));
+    }
+    return EntryKind::Unreadable;
+  }
+  switch (static_cast<Kind>(sqlite3_column_int(s.stmt, 0))) {
+    case Kind::Int:
+      if (value) *value = static_cast<long long>(sqlite3_column_int64(s.stmt, 1));
+      return EntryKind::Int;
+    case Kind::Float:
+      if (value) *value = sqlite3_column_double(s.stmt, 1);
+      return EntryKind::Float;
+    case Kind::Text:
+      if (value) *value = ColumnText(s.stmt, 1);
+      return EntryKind::Text;
+  }
+  // A kind this store never writes: there is an entry, and nobody can say what it holds.
+  return EntryKind::Unreadable;
 }
 
-void SqliteStore::DeleteAll() {
-  char* message = nullptr;
-  if (sqlite3_exec(db_, "DELETE FROM entries", nullptr, nullptr, &message) != SQLITE_OK) Report("deleting all");
-  sqlite3_free(message);
+EntryKind SqliteStore::KindOf(const std::string& key) { return ReadKind(key, nullptr); }
+
+template <class T>
+std::optional<T> SqliteStore::Get(const std::string& key) {
+  Value value;
+  const EntryKind kind = ReadKind(key, &value);
+  if (kind == EntryKind::Absent || kind == EntryKind::Unreadable) return std::nullopt;
+  if (const T* v = std::get_if<T>(&value)) return *v;
+  return std::nullopt;
 }
 
-void SqliteStore::DeleteAllExcept(const std::string& keyPrefix) {
-  // substr, not LIKE: a prefix may hold '%' or '_', and LIKE ignores case.
-  Write("DELETE FROM entries WHERE substr(key, 1, length(?1)) <> ?1", keyPrefix, [](sqlite3_stmt*) {});
-}
-
-namespace {
-// Reads one entry of the given kind: another kind under the same key reads as absent.
-template <class T, class Read>
-std::optional<T> ReadEntry(sqlite3* db, const std::string& key, int kind, Read&& read) {
-  Statement s(db, "SELECT value FROM entries WHERE key = ?1 AND kind = ?2");
-  if (!s) return std::nullopt;
-  sqlite3_bind_text(s.stmt, 1, key.c_str(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-  sqlite3_bind_int(s.stmt, 2, kind);
-  if (sqlite3_step(s.stmt) != SQLITE_ROW) return std::nullopt;
-  return read(s.stmt);
-}
-}  // namespace
-
-std::optional<long long> SqliteStore::GetInt(const std::string& key) {
-  return ReadEntry<long long>(db_, key, static_cast<int>(Kind::Int),
-                              [](sqlite3_stmt* s) { return static_cast<long long>(sqlite3_column_int64(s, 0)); });
-}
-
-std::optional<double> SqliteStore::GetFloat(const std::string& key) {
-  return ReadEntry<double>(db_, key, static_cast<int>(Kind::Float), [](sqlite3_stmt* s) { return sqlite3_column_double(s, 0); });
-}
-
-std::optional<std::string> SqliteStore::GetString(const std::string& key) {
-  return ReadEntry<std::string>(db_, key, static_cast<int>(Kind::Text), [](sqlite3_stmt* s) {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
-    return std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(s, 0)));
-  });
-}
-
-bool SqliteStore::Has(const std::string& key) {
-  Statement s(db_, "SELECT 1 FROM entries WHERE key = ?1");
-  if (!s) return false;
-  sqlite3_bind_text(s.stmt, 1, key.c_str(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-  return sqlite3_step(s.stmt) == SQLITE_ROW;
-}
+std::optional<long long> SqliteStore::GetInt(const std::string& key) { return Get<long long>(key); }
+std::optional<double> SqliteStore::GetFloat(const std::string& key) { return Get<double>(key); }
+std::optional<std::string> SqliteStore::GetString(const std::string& key) { return Get<std::string>(key); }
 
 }  // namespace platform

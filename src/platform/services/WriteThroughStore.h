@@ -18,7 +18,7 @@ class WriteThroughStore : public KeyValueStore {
   std::optional<long long> GetInt(const std::string& key) override { return inner_->GetInt(key); }
   std::optional<double> GetFloat(const std::string& key) override { return inner_->GetFloat(key); }
   std::optional<std::string> GetString(const std::string& key) override { return inner_->GetString(key); }
-  bool Has(const std::string& key) override { return inner_->Has(key); }
+  EntryKind KindOf(const std::string& key) override { return inner_->KindOf(key); }
   void SetInt(const std::string& key, long long value) override {
     inner_->SetInt(key, value);
     afterWrite_();
@@ -45,7 +45,6 @@ class WriteThroughStore : public KeyValueStore {
   }
 
  private:
-
   std::unique_ptr<KeyValueStore> inner_;
   std::function<void()> afterWrite_;
 };
