@@ -209,6 +209,22 @@ TEST(LocalBackend, AnUnreadableFileIsMovedAsideAndTheBoardStartsAfresh) {
   EXPECT_EQ(b.CountAbove(0), 1);
 }
 
+// The data folder's own board path taken by a folder: nothing of it is moved, and the session's
+// board lives in memory.
+TEST(LocalBackend, AFolderWhereTheBoardBelongsIsLeftAndTheBoardKeptInMemory) {
+  TempFolder dir;
+  dir.Write("ranking.sqlite/inside.txt", "keep");
+  Board b(dir.File("ranking.sqlite"));
+  ASSERT_EQ(b.log.lines.size(), 1u);
+  EXPECT_TRUE(b.log.Contains("is no board (it is a folder)")) << b.log.lines[0];
+  EXPECT_TRUE(b.backend.isOpen());
+  b.Create("session", 3);
+  EXPECT_EQ(b.CountAbove(0), 1);
+  std::ifstream in(dir.File("ranking.sqlite/inside.txt"));
+  std::string kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(kept, "keep");
+}
+
 TEST(LocalBackend, AFileThatCannotBeMadeFailsEveryRequestWithOneLineEach) {
   TempFolder dir;
   Board b(dir.File("missing/folder/ranking.sqlite"));
