@@ -23,3 +23,20 @@ as_db_owner() {
 cluster_dir() {
   if [ -f "$data/pg.dir" ]; then cat "$data/pg.dir"; else echo ""; fi
 }
+
+# The mark of a data folder the server made: only such a folder is ever changed or purged.
+marker="$data/.plimbo-server"
+
+# Whether $data may be used: never the root or the home folder, and otherwise one that is new or
+# empty, marked, or made by an earlier version of start.sh (which left its keys and cluster there).
+data_folder_ours() {
+  local real home
+  real="$(realpath -m -- "$data")"
+  home="$(realpath -m -- "${HOME:-/root}")"
+  [ "$real" != "/" ] && [ "$real" != "$home" ] || return 1
+  [ -f "$marker" ] && return 0
+  [ ! -e "$data" ] && return 0
+  [ -d "$data" ] || return 1
+  [ -z "$(ls -A -- "$data")" ] && return 0
+  [ -f "$data/pg.dir" ] && [ -f "$data/pg.password" ]
+}

@@ -7,7 +7,9 @@ const fs = require('fs');
 const path = require('path');
 const express = require('express');
 const { ParseServer } = require('parse-server');
-const { HighScoreSchema } = require('./schema');
+const { Client } = require('pg');
+const { HighScoreSchema, SystemSchemas } = require('./schema');
+const { guard } = require('./guard');
 
 function required(name) {
   const value = process.env[name];
@@ -44,15 +46,29 @@ async function main() {
     enableAnonymousUsers: true,
     // The schema is applied at every start with master rights; locked, so that no client (and no
     // stray master-key request) can add fields or classes behind its back.
-    schema: { definitions: [HighScoreSchema], lockSchemas: true, strict: false },
+    schema: { definitions: [HighScoreSchema, ...SystemSchemas], lockSchemas: true, strict: false },
+    // The board is the first 30; no client needs a larger page, nor the plan of a query.
+    maxLimit: 30,
+    databaseOptions: { allowPublicExplain: false },
     logsFolder: path.join(dataDir, 'logs'),
     logLevel: 'warn',
     // Scores are public; a client never needs the user list, and each session stays private.
     enforcePrivateUsers: true,
   });
   await api.start();
+  // The rules the database keeps itself, on the tables Parse Server has just made or checked;
+  // before the first request is taken.
+  const db = new Client({ connectionString: databaseURI });
+  await db.connect();
+  try {
+    await db.query(fs.readFileSync(path.join(__dirname, 'migrate.sql'), 'utf8'));
+  } finally {
+    await db.end();
+  }
 
   const app = express();
+  app.disable('x-powered-by');
+  app.use(mount, guard(masterKey));
   app.use(mount, api.app);
   const server = app.listen(port, '127.0.0.1');
   await new Promise((resolve, reject) => {

@@ -25,4 +25,14 @@ const HighScoreSchema = {
   },
 };
 
-module.exports = { HighScoreSchema };
+// The classes Parse Server brings that the game does not use, closed to clients: by default anyone
+// may create installations with fields of any size, add fields to sessions or create roles. Users
+// stay open to creation only, for the anonymous sign-in (the cloud code refuses any other kind).
+const closed = { find: {}, count: {}, get: {}, create: {}, update: {}, delete: {}, addField: {} };
+const SystemSchemas = [
+  { className: '_Installation', classLevelPermissions: closed },
+  { className: '_Role', classLevelPermissions: closed },
+  { className: '_User', classLevelPermissions: { ...closed, create: { '*': true } } },
+];
+
+module.exports = { HighScoreSchema, SystemSchemas };

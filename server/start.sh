@@ -27,8 +27,10 @@ if [ "$(id -u)" -eq 0 ] && ! id postgres >/dev/null 2>&1; then
   fail "running as root needs the unprivileged postgres user (Debian's postgresql package makes it)"
 fi
 
+data_folder_ours || fail "$data is not a ranking server's data folder (no $marker): give PLIMBO_SERVER_DATA a new or empty folder"
 umask 077
 mkdir -p "$data"
+touch "$marker"
 # Secrets are files of mode 0600 in here; the cluster's owner only needs to pass through.
 chmod 711 "$data"
 

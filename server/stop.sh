@@ -24,6 +24,11 @@ if [ -n "$cluster" ] && [ -f "$cluster/postmaster.pid" ] && [ -n "${PGBIN:-}" ];
 fi
 
 if [ "$purge" -eq 1 ]; then
-  [ -n "$cluster" ] && rm -rf -- "$cluster"
+  # Only a folder this server made (its mark), and never the root or the home folder.
+  if [ ! -f "$marker" ] || ! data_folder_ours; then
+    echo "error: $data is not a ranking server's data folder (no $marker); nothing was deleted" >&2
+    exit 1
+  fi
+  [ -n "$cluster" ] && [ -f "$cluster/PG_VERSION" ] && rm -rf -- "$cluster"
   rm -rf -- "$data"
 fi

@@ -4,8 +4,10 @@
 
 const MAX_SCORE = 2147483647;
 const MAX_NAME_CHARS = 64;
-// Any C0/C1 control character, DEL included.
-const CONTROL = /[\u0000-\u001f\u007f-\u009f]/u;
+// Controls (C0, C1, DEL) and format characters (category Cf: bidirectional overrides and isolates,
+// zero-width spaces and joiners, the byte-order mark, soft hyphens, tags), and the line and
+// paragraph separators: each would hide or reorder what a name shows on the board.
+const INVISIBLE = /[\p{Cc}\p{Cf}\u2028\u2029]/u;
 
 function refuse(message) {
   throw new Parse.Error(Parse.Error.VALIDATION_ERROR, message);
@@ -17,27 +19,40 @@ function checkScore(score) {
   }
 }
 
+// The name as it is stored: in NFC, so that one name looks and compares as one.
 function checkName(name) {
   if (typeof name !== 'string') refuse('Name must be text');
+  const normal = name.normalize('NFC');
   // Counted in code points, so that a Japanese name gets as many characters as a Latin one.
-  if (Array.from(name).length > MAX_NAME_CHARS) refuse('Name may have at most 64 characters');
-  if (CONTROL.test(name)) refuse('Name may not contain control characters');
+  if (Array.from(normal).length > MAX_NAME_CHARS) refuse('Name may have at most 64 characters');
+  if (INVISIBLE.test(normal)) refuse('Name may not contain control or invisible formatting characters');
+  if (!/\S/u.test(normal)) refuse('Name may not be empty or blank');
+  return normal;
+}
+
+// A field may only be set to a value: an Increment, Add or Unset would act on the stored value
+// behind the checks above (two Increments at once can pass MAX_SCORE between them).
+function checkPlainSet(object, field) {
+  const op = object.op(field);
+  if (op && !(op instanceof Parse.Op.Set)) refuse(`${field} may only be set to a value`);
 }
 
 Parse.Cloud.beforeSave('HighScore', (request) => {
   const { object, original, user, master } = request;
   const creating = !original;
+  for (const field of ['Score', 'Name']) checkPlainSet(object, field);
 
   if (creating) {
     if (!user && !master) refuse('sign in first');
     checkScore(object.get('Score'));
-    checkName(object.get('Name'));
-    if (user) {
-      // Whatever ACL the client sent: public read, owner-only write.
+    object.set('Name', checkName(object.get('Name')));
+    // Whatever ACL the client sent: public read, owner-only write. A record made with the master
+    // key and no user gets the same public read and no write at all, never an open record.
+    if (user || !object.getACL()) {
       const acl = new Parse.ACL();
       acl.setPublicReadAccess(true);
       acl.setPublicWriteAccess(false);
-      acl.setWriteAccess(user.id, true);
+      if (user) acl.setWriteAccess(user.id, true);
       object.setACL(acl);
     }
     return;
@@ -49,9 +64,18 @@ Parse.Cloud.beforeSave('HighScore', (request) => {
     const before = original.get('Score');
     if (typeof before === 'number' && score < before) refuse('Score may not go down');
   }
-  if (object.dirty('Name')) checkName(object.get('Name'));
+  if (object.dirty('Name')) object.set('Name', checkName(object.get('Name')));
   // The ACL stays as it was made: an owner cannot open the record to others.
   if (object.dirty('ACL') && !master) refuse('the ACL of a record cannot be changed');
+});
+
+// Installations sign in anonymously; a username and password sign-up is nothing the game offers.
+Parse.Cloud.beforeSave(Parse.User, (request) => {
+  if (request.master || request.original) return;
+  const authData = request.object.get('authData');
+  if (!authData || !authData.anonymous || Object.keys(authData).length !== 1) {
+    throw new Parse.Error(Parse.Error.OPERATION_FORBIDDEN, 'only anonymous sign-in is open');
+  }
 });
 
 // The board needs names and scores only; each record's ACL would name its owner's user id.

@@ -269,7 +269,7 @@ INSTANTIATE_TEST_SUITE_P(
                   for (int i = 0; i < 64; ++i) name += "あ";
                   return "{\"Name\":\"" + name + "\"}";
                 }(), true},
-        RawCase{"NameOfBlanks", "PUT", "/classes/HighScore/{id}", R"({"Name":"   "})", true},
+        RawCase{"NameOfBlanks", "PUT", "/classes/HighScore/{id}", R"({"Name":"   "})", false},
         RawCase{"CreateWithNegativeScore", "POST", "/classes/HighScore", R"({"Name":"n","Score":-1})", false},
         RawCase{"CreateWithoutName", "POST", "/classes/HighScore", R"({"Score":1})", false},
         RawCase{"OtherClass", "POST", "/classes/Cheat", R"({"Score":1})", false},
@@ -279,8 +279,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ParseServer, AWriteWithoutSessionIsRefusedAndTheUserListIsPrivate) {
   auto create = Raw("POST", "/classes/HighScore", "", R"({"Name":"anon","Score":1})");
   EXPECT_GE(create.status, 400) << create.body;
+  // The user list is closed to clients outright.
   auto users = Raw("GET", "/users");
+  EXPECT_GE(users.status, 400) << users.body;
   const json list = json::parse(users.body, nullptr, false);
-  ASSERT_TRUE(list.contains("results")) << users.body;
-  EXPECT_TRUE(list["results"].empty()) << users.body;
+  EXPECT_FALSE(list.contains("results")) << users.body;
 }

@@ -1,0 +1,108 @@
+'use strict';
+// What a client may not ask of the board, refused before Parse Server sees it: a query naming the
+// fields that hold access rights (a count on `_wperm` would tell who owns a record), an explain or
+// an index hint, and queries nested deeper than any the game makes. The master key is exempt.
+
+const express = require('express');
+
+// `_rperm`, `_wperm`, `_hashed_password` and the like, and the ACL; `__type` and `__op` are the
+// REST encoding's own and pass.
+const INTERNAL = /^(_[^_]|ACL$)/;
+const MAX_DEPTH = 8;
+const QUERY_FIELDS = ['where', 'order', 'keys', 'excludeKeys', 'include'];
+const REFUSED_OPTIONS = ['explain', 'hint'];
+
+function invalid(res, message) {
+  res.status(400).json({ code: 102, error: message });
+}
+
+// The first field name in a comma list (`order`, `keys`, ...) that a client may not name, or null.
+function refusedInList(list) {
+  for (const part of String(list).split(',')) {
+    const name = part.trim().replace(/^-/, '').split('.')[0];
+    if (INTERNAL.test(name)) return `the field ${name} cannot be queried`;
+  }
+  return null;
+}
+
+// The first key in a `where` a client may not name, or null. Only keys are names: the values
+// compared against them are never checked.
+function refusedInWhere(value, depth) {
+  if (depth > MAX_DEPTH) return 'the query is nested too deeply';
+  if (!value || typeof value !== 'object') return null;
+  for (const [key, item] of Array.isArray(value) ? value.entries() : Object.entries(value)) {
+    if (!Array.isArray(value) && INTERNAL.test(key)) return `the field ${key} cannot be queried`;
+    const found = refusedInWhere(item, depth + 1);
+    if (found) return found;
+  }
+  return null;
+}
+
+function parsed(value) {
+  if (typeof value !== 'string') return value;
+  try {
+    return JSON.parse(value);
+  } catch {
+    return value;
+  }
+}
+
+// The reason a read's options are refused, or null. `options` holds the query string's or the
+// body's fields, as Parse Server would read them.
+function refusedRead(options) {
+  for (const name of REFUSED_OPTIONS) {
+    if (options[name] !== undefined) return `${name} is not available`;
+  }
+  for (const name of QUERY_FIELDS) {
+    if (options[name] === undefined) continue;
+    const found = name === 'where' ? refusedInWhere(parsed(options[name]), 0) : refusedInList(options[name]);
+    if (found) return found;
+  }
+  return null;
+}
+
+// The reason a write of a board record is refused, or null: its fields are set to plain values
+// only. An operation (`__op`) would act on the stored value behind the cloud code's checks, and
+// one that does not fit the field (an Add on a number) fails deep inside Parse Server as a 500.
+function refusedWrite(route, method, body) {
+  if (!/^(\/parse)?\/classes\/HighScore(\/|$)/.test(route) || !['POST', 'PUT'].includes(method)) return null;
+  if (!body || typeof body !== 'object') return null;
+  for (const field of ['Score', 'Name']) {
+    const value = body[field];
+    if (value !== null && typeof value === 'object') return `${field} may only be set to a value`;
+  }
+  return null;
+}
+
+function guard(masterKey) {
+  const router = express.Router();
+  router.use(express.json({ type: () => true, limit: '256kb', strict: false }));
+  router.use((req, res, next) => {
+    if (req.get('X-Parse-Master-Key') === masterKey) return next();
+    const body = req.body && typeof req.body === 'object' ? req.body : {};
+    if (req.path.startsWith('/classes/') || req.path.startsWith('/users') || req.path.startsWith('/aggregate/')) {
+      const reason = refusedRead({ ...req.query, ...(body._method === 'GET' || req.method === 'GET' ? body : {}) });
+      if (reason) return invalid(res, reason);
+    }
+    const written = body._method || req.method;
+    const reason = refusedWrite(req.path, written, body);
+    if (reason) return invalid(res, reason);
+    if (req.path === '/batch' && Array.isArray(body.requests)) {
+      for (const request of body.requests) {
+        if (!request || typeof request !== 'object') continue;
+        const found = refusedRead(request.body || {}) || refusedWrite(String(request.path), request.method, request.body);
+        if (found) return invalid(res, found);
+      }
+    }
+    return next();
+  });
+  // A body that is no JSON, or too large: one short answer, never a stack trace.
+  router.use((err, req, res, next) => {
+    if (!err) return next();
+    const status = err.status && err.status >= 400 && err.status < 500 ? err.status : 400;
+    return res.status(status).json({ code: 107, error: status === 413 ? 'the request is too large' : 'the request is not valid JSON' });
+  });
+  return router;
+}
+
+module.exports = { guard, refusedRead, refusedWrite };

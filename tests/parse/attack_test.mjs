@@ -1,0 +1,158 @@
+// The ranking server tried as an attacker with the public keys would try it, over the REST API
+// alone, against the throw-away server of the CTest fixture. Each group is one class of fault.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import fs from 'node:fs';
+import path from 'node:path';
+
+const endpointFile = process.env.PLIMBO_TEST_PARSE_ENDPOINT;
+if (!endpointFile) throw new Error('PLIMBO_TEST_PARSE_ENDPOINT is not set: run this test through ctest');
+const endpoint = JSON.parse(fs.readFileSync(endpointFile, 'utf8'));
+const dataDir = fs.readFileSync(path.join(path.dirname(endpointFile), 'data.path'), 'utf8').trim();
+const masterKey = fs.readFileSync(path.join(dataDir, 'master.key'), 'utf8').trim();
+
+async function call(method, route, { body, session, master, raw } = {}) {
+  const headers = { 'X-Parse-Application-Id': endpoint.appId, 'X-Parse-Client-Key': endpoint.clientKey };
+  if (session) headers['X-Parse-Session-Token'] = session;
+  if (master) headers['X-Parse-Master-Key'] = masterKey;
+  if (body !== undefined || raw !== undefined) headers['Content-Type'] = 'application/json';
+  const res = await fetch(endpoint.url + route, {
+    method,
+    headers,
+    body: raw !== undefined ? raw : body !== undefined ? JSON.stringify(body) : undefined,
+  });
+  const text = await res.text();
+  let json = null;
+  try {
+    json = JSON.parse(text);
+  } catch {}
+  return { status: res.status, json, text };
+}
+
+async function signUp() {
+  const r = await call('POST', '/users', { body: { authData: { anonymous: { id: crypto.randomUUID() } } } });
+  assert.equal(r.status, 201, r.text);
+  return { id: r.json.objectId, session: r.json.sessionToken };
+}
+
+async function createRecord(user, name, score) {
+  const r = await call('POST', '/classes/HighScore', { body: { Name: name, Score: score }, session: user.session });
+  assert.equal(r.status, 201, r.text);
+  return r.json.objectId;
+}
+
+async function storedScore(id) {
+  const r = await call('GET', `/classes/HighScore/${id}`, { master: true });
+  assert.equal(r.status, 200, r.text);
+  return r.json;
+}
+
+test('a score never goes down nor past 2147483647, however the saves interleave', async () => {
+  const user = await signUp();
+  const id = await createRecord(user, 'racer', 10);
+  for (let trial = 0; trial < 20; ++trial) {
+    const high = 1000 + trial * 10;
+    // A lower and a higher save of one record at once: whichever lands last, the higher stays.
+    await Promise.all([
+      call('PUT', `/classes/HighScore/${id}`, { body: { Score: high - 5 }, session: user.session }),
+      call('PUT', `/classes/HighScore/${id}`, { body: { Score: high }, session: user.session }),
+    ]);
+    assert.equal((await storedScore(id)).Score, high, `trial ${trial}`);
+  }
+  for (const op of [{ __op: 'Increment', amount: 1 }, { __op: 'Delete' }, { __op: 'Add', objects: [1] }]) {
+    const r = await call('PUT', `/classes/HighScore/${id}`, { body: { Score: op }, session: user.session });
+    assert.ok(r.status >= 400 && r.status < 500, `${op.__op}: ${r.status} ${r.text}`);
+  }
+  // The database holds the rule even for the master key, which passes the cloud code's checks.
+  const past = await call('PUT', `/classes/HighScore/${id}`, { body: { Score: 2147483648 }, master: true });
+  assert.notEqual(past.status, 200, past.text);
+  const lower = await call('PUT', `/classes/HighScore/${id}`, { body: { Score: 1 }, master: true });
+  assert.equal((await storedScore(id)).Score, 1190, lower.text);
+});
+
+test('a record made with the master key gets an ACL nobody but the master key can write through', async () => {
+  const made = await call('POST', '/classes/HighScore', { body: { Name: 'made', Score: 3 }, master: true });
+  assert.equal(made.status, 201, made.text);
+  const record = await storedScore(made.json.objectId);
+  assert.deepEqual(record.ACL, { '*': { read: true } });
+  const stranger = await signUp();
+  const r = await call('PUT', `/classes/HighScore/${made.json.objectId}`, { body: { Score: 99 }, session: stranger.session });
+  assert.equal(r.json && r.json.code, 101, r.text);
+});
+
+test('names: hidden, reordering and blank characters are refused; what is kept is in NFC', async () => {
+  const user = await signUp();
+  const id = await createRecord(user, 'namer', 1);
+  const refused = {
+    'right-to-left override': 'abc\u202Edcba',
+    'first strong isolate': 'a\u2068b',
+    'zero-width space': 'mob\u200Bbit',
+    'zero-width joiner': 'a\u200Db',
+    'byte-order mark': '\uFEFFname',
+    'soft hyphen': 'na\u00ADme',
+    'line separator': 'a\u2028b',
+    'a control character': 'a\u0007b',
+    empty: '',
+    blank: '   ',
+    'ideographic blank': '\u3000\u3000',
+    'too long': 'x'.repeat(65),
+  };
+  for (const [what, name] of Object.entries(refused)) {
+    const r = await call('PUT', `/classes/HighScore/${id}`, { body: { Name: name }, session: user.session });
+    assert.equal(r.json && r.json.code, 142, `${what}: ${r.text}`);
+  }
+  const kept = { 'e\u0301cole': '\u00E9cole', 'ｶﾞ': 'ｶﾞ', 'プレイヤー１': 'プレイヤー１', ' spaced ': ' spaced ' };
+  for (const [name, stored] of Object.entries(kept)) {
+    const r = await call('PUT', `/classes/HighScore/${id}`, { body: { Name: name }, session: user.session });
+    assert.equal(r.status, 200, r.text);
+    assert.equal((await storedScore(id)).Name, stored);
+  }
+});
+
+test('a client gets pages of the board at most, and nothing about who owns what', async () => {
+  const user = await signUp();
+  for (let i = 0; i < 32; ++i) await createRecord(user, `page${i}`, i);
+  const page = await call('GET', '/classes/HighScore?limit=1000');
+  assert.equal(page.status, 200, page.text);
+  assert.ok(page.json.results.length <= 30, `${page.json.results.length} records in one page`);
+  const where = (w) => '/classes/HighScore?count=1&limit=0&where=' + encodeURIComponent(JSON.stringify(w));
+  const refused = {
+    'a count on _wperm': where({ _wperm: { $in: [user.id] } }),
+    'a count on _rperm inside $or': where({ $or: [{ _rperm: { $in: ['*'] } }] }),
+    'a query on ACL': where({ ACL: { $exists: true } }),
+    'an order on _wperm': '/classes/HighScore?order=-_wperm',
+    'keys naming ACL': '/classes/HighScore?keys=ACL',
+    explain: '/classes/HighScore?explain=true',
+    'an index hint': '/classes/HighScore?hint=_id_',
+    'a query nested deeply': where(JSON.parse('{"$or":[' .repeat(6) + '{"Score":1}' + ']}'.repeat(6))),
+  };
+  for (const [what, route] of Object.entries(refused)) {
+    const r = await call('GET', route);
+    assert.equal(r.status, 400, `${what}: ${r.status} ${r.text}`);
+    assert.doesNotMatch(r.text, /\n\s+at /, `${what}: a stack trace`);
+  }
+  const batch = await call('POST', '/batch', {
+    body: { requests: [{ method: 'GET', path: '/parse/classes/HighScore', body: { where: { _wperm: { $in: [user.id] } } } }] },
+  });
+  assert.equal(batch.status, 400, batch.text);
+  const broken = await call('POST', '/classes/HighScore', { raw: '{"Name": ', session: user.session });
+  assert.equal(broken.status, 400, broken.text);
+  assert.doesNotMatch(broken.text, /\n\s+at /);
+});
+
+test('every class the game does not use is closed to clients', async () => {
+  const user = await signUp();
+  const attempts = {
+    'an installation': ['POST', '/installations', { deviceType: 'android', installationId: crypto.randomUUID(), big: 'x'.repeat(1000) }],
+    'a role': ['POST', '/roles', { name: 'admins', ACL: { '*': { read: true } } }],
+    'a password sign-up': ['POST', '/users', { username: `u${Date.now()}`, password: 'secret-pass' }],
+    'a new class': ['POST', '/classes/Mine', { anything: 1 }],
+    'a new field on the board': ['PUT', `/classes/HighScore/${await createRecord(user, 'fielder', 1)}`, { Extra: 'x' }],
+  };
+  for (const [what, [method, route, body]] of Object.entries(attempts)) {
+    const r = await call(method, route, { body, session: user.session });
+    assert.ok(r.status >= 400 && r.status < 500, `${what}: ${r.status} ${r.text}`);
+  }
+  const list = await call('GET', '/installations', { session: user.session });
+  assert.ok(list.status >= 400, list.text);
+});
