@@ -7,9 +7,10 @@ const fs = require('fs');
 const path = require('path');
 const express = require('express');
 const { ParseServer } = require('parse-server');
-const { Client } = require('pg');
+const { Client, Pool } = require('pg');
 const { HighScoreSchema, SystemSchemas } = require('./schema');
 const { guard } = require('./guard');
+const { rank } = require('./rank');
 
 function required(name) {
   const value = process.env[name];
@@ -69,6 +70,9 @@ async function main() {
   const app = express();
   app.disable('x-powered-by');
   app.use(mount, guard(masterKey));
+  const pool = new Pool({ connectionString: databaseURI, max: 4 });
+  pool.on('error', (err) => console.error(`warning: the rank counts' connection failed: ${err.message}`));
+  app.use(mount, rank({ pool, appId, clientKey }));
   app.use(mount, api.app);
   const server = app.listen(port, '127.0.0.1');
   await new Promise((resolve, reject) => {

@@ -21,3 +21,36 @@ $$;
 DROP TRIGGER IF EXISTS highscore_score_never_lower ON "HighScore";
 CREATE TRIGGER highscore_score_never_lower BEFORE UPDATE OF "Score" ON "HighScore"
   FOR EACH ROW EXECUTE FUNCTION highscore_score_never_lower();
+
+-- The own rank in a few index reads at any size: how many publicly readable records hold each
+-- score, kept in the same transaction as every write of "HighScore". "How many are above x" is a
+-- sum over the distinct scores above x, never a walk over the records.
+CREATE TABLE IF NOT EXISTS highscore_counts (score double precision PRIMARY KEY, n bigint NOT NULL);
+
+CREATE OR REPLACE FUNCTION highscore_counts_follow() RETURNS trigger LANGUAGE plpgsql AS $$
+BEGIN
+  IF TG_OP IN ('UPDATE', 'DELETE') AND OLD."Score" IS NOT NULL AND (OLD._rperm IS NULL OR '*' = ANY (OLD._rperm)) THEN
+    UPDATE highscore_counts SET n = n - 1 WHERE score = OLD."Score";
+  END IF;
+  IF TG_OP IN ('INSERT', 'UPDATE') AND NEW."Score" IS NOT NULL AND (NEW._rperm IS NULL OR '*' = ANY (NEW._rperm)) THEN
+    INSERT INTO highscore_counts AS c (score, n) VALUES (NEW."Score", 1)
+      ON CONFLICT (score) DO UPDATE SET n = c.n + 1;
+  END IF;
+  RETURN NULL;
+END
+$$;
+
+-- Rebuilt whole at every start, under a lock that lets reads on but holds writes for that moment:
+-- whatever happened to the table while no trigger kept it (an older version, a restore), the
+-- counts start out exact.
+BEGIN;
+LOCK TABLE "HighScore" IN SHARE ROW EXCLUSIVE MODE;
+DROP TRIGGER IF EXISTS highscore_counts_follow ON "HighScore";
+TRUNCATE highscore_counts;
+INSERT INTO highscore_counts (score, n)
+  SELECT "Score", count(*) FROM "HighScore"
+  WHERE "Score" IS NOT NULL AND (_rperm IS NULL OR '*' = ANY (_rperm))
+  GROUP BY "Score";
+CREATE TRIGGER highscore_counts_follow AFTER INSERT OR UPDATE OR DELETE ON "HighScore"
+  FOR EACH ROW EXECUTE FUNCTION highscore_counts_follow();
+COMMIT;

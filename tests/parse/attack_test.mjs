@@ -2,50 +2,7 @@
 // alone, against the throw-away server of the CTest fixture. Each group is one class of fault.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import fs from 'node:fs';
-import path from 'node:path';
-
-const endpointFile = process.env.PLIMBO_TEST_PARSE_ENDPOINT;
-if (!endpointFile) throw new Error('PLIMBO_TEST_PARSE_ENDPOINT is not set: run this test through ctest');
-const endpoint = JSON.parse(fs.readFileSync(endpointFile, 'utf8'));
-const dataDir = fs.readFileSync(path.join(path.dirname(endpointFile), 'data.path'), 'utf8').trim();
-const masterKey = fs.readFileSync(path.join(dataDir, 'master.key'), 'utf8').trim();
-
-async function call(method, route, { body, session, master, raw } = {}) {
-  const headers = { 'X-Parse-Application-Id': endpoint.appId, 'X-Parse-Client-Key': endpoint.clientKey };
-  if (session) headers['X-Parse-Session-Token'] = session;
-  if (master) headers['X-Parse-Master-Key'] = masterKey;
-  if (body !== undefined || raw !== undefined) headers['Content-Type'] = 'application/json';
-  const res = await fetch(endpoint.url + route, {
-    method,
-    headers,
-    body: raw !== undefined ? raw : body !== undefined ? JSON.stringify(body) : undefined,
-  });
-  const text = await res.text();
-  let json = null;
-  try {
-    json = JSON.parse(text);
-  } catch {}
-  return { status: res.status, json, text };
-}
-
-async function signUp() {
-  const r = await call('POST', '/users', { body: { authData: { anonymous: { id: crypto.randomUUID() } } } });
-  assert.equal(r.status, 201, r.text);
-  return { id: r.json.objectId, session: r.json.sessionToken };
-}
-
-async function createRecord(user, name, score) {
-  const r = await call('POST', '/classes/HighScore', { body: { Name: name, Score: score }, session: user.session });
-  assert.equal(r.status, 201, r.text);
-  return r.json.objectId;
-}
-
-async function storedScore(id) {
-  const r = await call('GET', `/classes/HighScore/${id}`, { master: true });
-  assert.equal(r.status, 200, r.text);
-  return r.json;
-}
+import { call, createRecord, signUp, stored as storedScore } from './rest.mjs';
 
 test('a score never goes down nor past 2147483647, however the saves interleave', async () => {
   const user = await signUp();
