@@ -17,9 +17,16 @@ async function above(score, master) {
   return r.json.count;
 }
 
+// Tests that share the server may add a record above the band between the two counts: a count
+// that is wrong differs every time, one that raced does not on the next try.
 async function sameCounts(what, thresholds) {
   for (const x of thresholds) {
-    assert.equal(await above(x, false), await above(x, true), `${what}: above ${x - base}`);
+    let fast, plain;
+    for (let attempt = 0; attempt < 3 && (attempt === 0 || fast !== plain); ++attempt) {
+      fast = await above(x, false);
+      plain = await above(x, true);
+    }
+    assert.equal(fast, plain, `${what}: above ${x - base}`);
   }
 }
 
