@@ -19,7 +19,7 @@ packages=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libbox2d-dev nlohmann-json3-dev libsqlite3-dev libfontconfig-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcurl4-openssl-dev
-  postgresql
+  postgresql haproxy
   fonts-ipafont-gothic fonts-dejavu-core
   xvfb xauth locales
 )

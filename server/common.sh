@@ -40,3 +40,18 @@ data_folder_ours() {
   [ -z "$(ls -A -- "$data")" ] && return 0
   [ -f "$data/pg.dir" ] && [ -f "$data/pg.password" ]
 }
+
+# Whether any Parse Server process started for $data still runs (only our own: a PID left over
+# from a crash may since belong to something else).
+parse_running() {
+  local f pid
+  for f in "$data"/parse-*.pid "$data/parse.pid"; do
+    pid="$(cat "$f" 2>/dev/null)" || continue
+    [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q "$here/index.js" && return 0
+  done
+  return 1
+}
+
+free_port() {
+  node -e 'const s = require("net").createServer(); s.listen(0, "127.0.0.1", () => { console.log(s.address().port); s.close(); });'
+}

@@ -29,7 +29,8 @@ const databaseURI = required('PLIMBO_DATABASE_URI');
 const masterKey =
   process.env.PLIMBO_PARSE_MASTER_KEY ||
   fs.readFileSync(path.join(dataDir, 'master.key'), 'utf8').trim();
-const readyFile = path.join(dataDir, 'parse.ready');
+const instance = process.env.PLIMBO_PARSE_INSTANCE || '1';
+const readyFile = path.join(dataDir, `parse-${instance}.ready`);
 
 async function main() {
   fs.rmSync(readyFile, { force: true });

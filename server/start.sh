@@ -9,9 +9,26 @@
 #   PLIMBO_PARSE_APP_ID      application id (default plimbo)
 #   PLIMBO_PARSE_CLIENT_KEY  client key (default plimbo-local)
 #   PLIMBO_PARSE_MASTER_KEY  master key (default: generated once into DATA/master.key, mode 0600)
+#   --instances N            N Parse Server processes (1 to 16, default 1) on the one PostgreSQL,
+#                            behind HAProxy on PLIMBO_PARSE_PORT; each on a free loopback port
 # Stop it with server/stop.sh (same PLIMBO_SERVER_DATA).
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
+
+instances=1
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --instances)
+      instances="${2:-}"
+      shift 2 || { echo "error: --instances needs a number" >&2; exit 2; }
+      ;;
+    *) echo "error: unknown option $1 (known: --instances N)" >&2; exit 2 ;;
+  esac
+done
+case "$instances" in
+  [1-9] | 1[0-6]) ;;
+  *) echo "error: --instances takes a number from 1 to 16, not '$instances'" >&2; exit 2 ;;
+esac
 
 parse_port="${PLIMBO_PARSE_PORT:-1337}"
 pg_port="${PLIMBO_PG_PORT:-54329}"
@@ -39,15 +56,11 @@ random_hex() { od -An -tx1 -N"$1" /dev/urandom | tr -d ' \n'; }
 [ -s "$data/pg.password" ] || random_hex 24 >"$data/pg.password"
 pg_password="$(cat "$data/pg.password")"
 
-parse_running() {
-  local pid
-  pid="$(cat "$data/parse.pid" 2>/dev/null)" || return 1
-  [ -n "$pid" ] && kill -0 "$pid" 2>/dev/null && tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q "$here/index.js"
-}
 if parse_running; then
-  echo "the ranking server is already running (PID $(cat "$data/parse.pid"))"
+  echo "the ranking server is already running (PIDs $(cat "$data"/parse-*.pid | tr '\n' ' '))"
   exit 0
 fi
+[ "$instances" -eq 1 ] || command -v haproxy >/dev/null || fail "haproxy is not installed (run scripts/setup.sh)"
 
 # The cluster goes into the data folder when its owner can reach it there, else (a data folder
 # under a private home, say) into a folder of its own under /var/tmp named after the data folder.
@@ -96,28 +109,83 @@ if [ -z "$("${psql[@]}" -c "select 1 from pg_database where datname = 'plimbo'")
   "${psql[@]}" -c "create database plimbo" >/dev/null || { cleanup_on_failure; fail "could not create the database"; }
 fi
 
-rm -f "$data/parse.ready"
+rm -f "$data"/parse*.ready "$data"/parse*.pid
 # Parse Server opens a logs folder in its working folder as it loads: keep that in the data folder.
 cd "$data"
-PLIMBO_SERVER_DATA="$data" PLIMBO_PARSE_PORT="$parse_port" \
-  PLIMBO_DATABASE_URI="postgres://postgres:$pg_password@127.0.0.1:$pg_port/plimbo" \
-  setsid node "$here/index.js" </dev/null >>"$data/parse.log" 2>&1 &
-echo $! >"$data/parse.pid"
 
-for _ in $(seq 1 600); do
-  [ -f "$data/parse.ready" ] && break
-  if ! kill -0 "$(cat "$data/parse.pid")" 2>/dev/null; then
-    tail -n 5 "$data/parse.log" >&2 || true
-    rm -f "$data/parse.pid"
-    cleanup_on_failure
-    fail "Parse Server did not start on 127.0.0.1:$parse_port; see $data/parse.log"
-  fi
-  sleep 0.1
-done
-if [ ! -f "$data/parse.ready" ]; then
-  kill "$(cat "$data/parse.pid")" 2>/dev/null || true
-  rm -f "$data/parse.pid"
+stop_started() {
+  for f in "$data"/parse-*.pid; do
+    [ -f "$f" ] && kill "$(cat "$f")" 2>/dev/null || true
+    rm -f "$f"
+  done
   cleanup_on_failure
-  fail "Parse Server did not answer within 60 s; see $data/parse.log"
+}
+
+# One Parse Server process on `port`, waited for until it answers. Started one after the other, so
+# that the first applies the schema and the database's rules and the others find them in place.
+start_instance() {
+  local i="$1" port="$2"
+  PLIMBO_SERVER_DATA="$data" PLIMBO_PARSE_PORT="$port" PLIMBO_PARSE_INSTANCE="$i" \
+    PLIMBO_DATABASE_URI="postgres://postgres:$pg_password@127.0.0.1:$pg_port/plimbo" \
+    setsid node "$here/index.js" </dev/null >>"$data/parse-$i.log" 2>&1 &
+  echo $! >"$data/parse-$i.pid"
+  for _ in $(seq 1 600); do
+    [ -f "$data/parse-$i.ready" ] && return 0
+    if ! kill -0 "$(cat "$data/parse-$i.pid")" 2>/dev/null; then
+      tail -n 5 "$data/parse-$i.log" >&2 || true
+      stop_started
+      fail "Parse Server did not start on 127.0.0.1:$port; see $data/parse-$i.log"
+    fi
+    sleep 0.1
+  done
+  stop_started
+  fail "Parse Server did not answer within 60 s; see $data/parse-$i.log"
+}
+
+if [ "$instances" -eq 1 ]; then
+  start_instance 1 "$parse_port"
+  echo "ranking server: http://127.0.0.1:$parse_port/parse (app id $PLIMBO_PARSE_APP_ID, PostgreSQL on 127.0.0.1:$pg_port)"
+  exit 0
 fi
-echo "ranking server: http://127.0.0.1:$parse_port/parse (app id $PLIMBO_PARSE_APP_ID, PostgreSQL on 127.0.0.1:$pg_port)"
+
+# Several processes: each on a port of its own, HAProxy in front on the server's port. A process
+# that stops answering its health check is taken out within a second; a request whose connection
+# it refused is sent to another. A request under way when its process dies is not sent again (a
+# create could then be made twice): its client sees the failure and tries again later.
+servers=""
+for i in $(seq 1 "$instances"); do
+  port="$(free_port)"
+  start_instance "$i" "$port"
+  servers+="  server parse$i 127.0.0.1:$port check"$'\n'
+done
+drop=""
+[ "$(id -u)" -eq 0 ] && drop=$'  user nobody\n  group nogroup'
+cat >"$data/haproxy.cfg" <<CFG
+global
+  maxconn 4096
+$drop
+
+defaults
+  mode http
+  timeout connect 2s
+  timeout client 30s
+  timeout server 30s
+  option redispatch
+  retries 3
+  retry-on conn-failure
+
+frontend ranking
+  bind 127.0.0.1:$parse_port
+  default_backend parse
+
+backend parse
+  balance roundrobin
+  option forwardfor
+  option httpchk GET /parse/health
+  http-check expect status 200
+  default-server inter 500ms fall 2 rise 1
+$servers
+CFG
+haproxy -c -q -f "$data/haproxy.cfg" || { stop_started; fail "the balancer's settings do not check: $data/haproxy.cfg"; }
+haproxy -D -f "$data/haproxy.cfg" -p "$data/haproxy.pid" || { stop_started; fail "HAProxy did not start on 127.0.0.1:$parse_port"; }
+echo "ranking server: http://127.0.0.1:$parse_port/parse ($instances Parse Server processes behind HAProxy; app id $PLIMBO_PARSE_APP_ID, PostgreSQL on 127.0.0.1:$pg_port)"

@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Starts (start DIR) or stops (stop DIR) a throw-away ranking server for the tests: its own data
-# folder under the temporary folder, free loopback ports, stopped by the PIDs it recorded. DIR gets
-# endpoint.json, which the tests read.
+# Starts (start DIR [start.sh's options]) or stops (stop DIR) a throw-away ranking server for the
+# tests: its own data folder under the temporary folder, free loopback ports, stopped by the PIDs
+# it recorded. DIR gets endpoint.json, which the tests read.
 set -euo pipefail
 action="$1"
 dir="$2"
+shift 2
 server="$(cd "$(dirname "$0")/../../server" && pwd)"
 mkdir -p "$dir"
 
@@ -30,7 +31,7 @@ case "$action" in
     # A port picked free can be taken before the server binds it: try again with others.
     for attempt in 1 2 3; do
       export PLIMBO_PARSE_PORT="$(free_port)" PLIMBO_PG_PORT="$(free_port)"
-      if "$server/start.sh"; then
+      if "$server/start.sh" "$@"; then
         printf '{"url":"http://127.0.0.1:%s/parse","appId":"%s","clientKey":"%s"}\n' \
           "$PLIMBO_PARSE_PORT" "$PLIMBO_PARSE_APP_ID" "$PLIMBO_PARSE_CLIENT_KEY" >"$dir/endpoint.json"
         exit 0
