@@ -1,7 +1,7 @@
 'use strict';
 // The ranking server: Parse Server on the PostgreSQL cluster that start.sh runs, on loopback only.
-// Every setting comes from the environment (start.sh fills it in); the master key is read from the
-// environment or from its file in the data folder and is never written to the log.
+// Every setting comes from the environment (start.sh fills it in), the master key too, which is
+// never written to the log.
 
 const fs = require('fs');
 const path = require('path');
@@ -21,16 +21,15 @@ function required(name) {
   return value;
 }
 
-const dataDir = required('PLIMBO_SERVER_DATA');
+// The one folder the server writes: its logs and the file that says it is ready.
+const runDir = required('PLIMBO_SERVER_RUN');
 const port = Number(required('PLIMBO_PARSE_PORT'));
 const appId = required('PLIMBO_PARSE_APP_ID');
 const clientKey = required('PLIMBO_PARSE_CLIENT_KEY');
 const databaseURI = required('PLIMBO_DATABASE_URI');
-const masterKey =
-  process.env.PLIMBO_PARSE_MASTER_KEY ||
-  fs.readFileSync(path.join(dataDir, 'master.key'), 'utf8').trim();
+const masterKey = required('PLIMBO_PARSE_MASTER_KEY');
 const instance = process.env.PLIMBO_PARSE_INSTANCE || '1';
-const readyFile = path.join(dataDir, `parse-${instance}.ready`);
+const readyFile = path.join(runDir, `parse-${instance}.ready`);
 
 async function main() {
   fs.rmSync(readyFile, { force: true });
@@ -52,7 +51,7 @@ async function main() {
     // The board is the first 30; no client needs a larger page, nor the plan of a query.
     maxLimit: 30,
     databaseOptions: { allowPublicExplain: false },
-    logsFolder: path.join(dataDir, 'logs'),
+    logsFolder: path.join(runDir, 'logs'),
     logLevel: 'warn',
     // Scores are public; a client never needs the user list, and each session stays private.
     enforcePrivateUsers: true,

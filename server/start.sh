@@ -104,14 +104,63 @@ cleanup_on_failure() {
 
 printf '127.0.0.1:%s:*:postgres:%s\n' "$pg_port" "$pg_password" >"$data/pgpass"
 export PGPASSFILE="$data/pgpass"
-psql=("$PGBIN/psql" -X -q -h 127.0.0.1 -p "$pg_port" -U postgres -d postgres -tA)
-if [ -z "$("${psql[@]}" -c "select 1 from pg_database where datname = 'plimbo'")" ]; then
-  "${psql[@]}" -c "create database plimbo" >/dev/null || { cleanup_on_failure; fail "could not create the database"; }
+psql=("$PGBIN/psql" -X -q -h 127.0.0.1 -p "$pg_port" -U postgres -tA -v ON_ERROR_STOP=1)
+if [ -z "$("${psql[@]}" -d postgres -c "select 1 from pg_database where datname = 'plimbo'")" ]; then
+  "${psql[@]}" -d postgres -c "create database plimbo" >/dev/null || { cleanup_on_failure; fail "could not create the database"; }
 fi
+# Parse Server logs in as a role of its own that owns the game's database and nothing else: no
+# superuser, no other database, no roles. What an earlier start made as the superuser passes to it.
+[ -s "$data/pg.app.password" ] || random_hex 24 >"$data/pg.app.password"
+app_password="$(cat "$data/pg.app.password")"
+printf '127.0.0.1:%s:*:postgres:%s\n' "$pg_port" "$pg_password" >"$data/pgpass"
+"${psql[@]}" -d postgres -v pw="$app_password" >/dev/null <<'SQL' || { cleanup_on_failure; fail "could not set up the database's role"; }
+SELECT format('CREATE ROLE plimbo LOGIN PASSWORD %L NOSUPERUSER NOCREATEDB NOCREATEROLE', :'pw')
+  WHERE NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'plimbo') \gexec
+SELECT format('ALTER ROLE plimbo LOGIN PASSWORD %L NOSUPERUSER NOCREATEDB NOCREATEROLE', :'pw') \gexec
+ALTER DATABASE plimbo OWNER TO plimbo;
+REVOKE ALL ON DATABASE plimbo FROM PUBLIC;
+GRANT CONNECT, TEMPORARY ON DATABASE plimbo TO plimbo;
+SQL
+"${psql[@]}" -d plimbo >/dev/null <<'SQL' || { cleanup_on_failure; fail "could not hand the database to its role"; }
+ALTER SCHEMA public OWNER TO plimbo;
+DO $$
+DECLARE r record;
+BEGIN
+  FOR r IN SELECT c.relname, c.relkind FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace
+           WHERE n.nspname = 'public' AND c.relkind IN ('r', 'p', 'S', 'v', 'm') AND pg_get_userbyid(c.relowner) <> 'plimbo' LOOP
+    EXECUTE format(CASE r.relkind WHEN 'S' THEN 'ALTER SEQUENCE %I OWNER TO plimbo' WHEN 'v' THEN 'ALTER VIEW %I OWNER TO plimbo'
+                   WHEN 'm' THEN 'ALTER MATERIALIZED VIEW %I OWNER TO plimbo' ELSE 'ALTER TABLE %I OWNER TO plimbo' END, r.relname);
+  END LOOP;
+  FOR r IN SELECT p.oid::regprocedure AS f FROM pg_proc p JOIN pg_namespace n ON n.oid = p.pronamespace
+           WHERE n.nspname = 'public' AND pg_get_userbyid(p.proowner) <> 'plimbo' LOOP
+    EXECUTE format('ALTER FUNCTION %s OWNER TO plimbo', r.f);
+  END LOOP;
+END
+$$;
+SQL
 
-rm -f "$data"/parse*.ready "$data"/parse*.pid
-# Parse Server opens a logs folder in its working folder as it loads: keep that in the data folder.
-cd "$data"
+# Parse Server itself runs as an unprivileged user of its own when started by root: what it may
+# write is one folder, and it reads its keys from its environment, never from the data folder.
+service_user=""
+if [ "$(id -u)" -eq 0 ]; then
+  if ! id plimbo-ranking >/dev/null 2>&1; then
+    useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin plimbo-ranking 2>/dev/null || true
+  fi
+  if id plimbo-ranking >/dev/null 2>&1 && runuser -u plimbo-ranking -- test -r "$here/index.js" -a -x "$here/node_modules"; then
+    service_user=plimbo-ranking
+  else
+    echo "warning: Parse Server runs as root: $here is not readable by the user plimbo-ranking" >&2
+  fi
+fi
+run="$data/run"
+mkdir -p "$run"
+[ -n "$service_user" ] && chown "$service_user": "$run"
+chmod 700 "$run"
+master_key="${PLIMBO_PARSE_MASTER_KEY:-$(cat "$data/master.key")}"
+
+rm -f "$run"/parse*.ready "$data"/parse*.pid
+# Parse Server opens a logs folder in its working folder as it loads: keep that in its own folder.
+cd "$run"
 
 stop_started() {
   for f in "$data"/parse-*.pid; do
@@ -125,12 +174,15 @@ stop_started() {
 # that the first applies the schema and the database's rules and the others find them in place.
 start_instance() {
   local i="$1" port="$2"
-  PLIMBO_SERVER_DATA="$data" PLIMBO_PARSE_PORT="$port" PLIMBO_PARSE_INSTANCE="$i" \
-    PLIMBO_DATABASE_URI="postgres://postgres:$pg_password@127.0.0.1:$pg_port/plimbo" \
-    setsid node "$here/index.js" </dev/null >>"$data/parse-$i.log" 2>&1 &
+  local as=()
+  # setpriv replaces itself with node, so that the PID recorded is the server's own.
+  [ -n "$service_user" ] && as=(setpriv --reuid "$service_user" --regid "$service_user" --init-groups)
+  PLIMBO_SERVER_RUN="$run" PLIMBO_PARSE_PORT="$port" PLIMBO_PARSE_INSTANCE="$i" PLIMBO_PARSE_MASTER_KEY="$master_key" \
+    PLIMBO_DATABASE_URI="postgres://plimbo:$app_password@127.0.0.1:$pg_port/plimbo" \
+    setsid "${as[@]}" node "$here/index.js" </dev/null >>"$data/parse-$i.log" 2>&1 &
   echo $! >"$data/parse-$i.pid"
   for _ in $(seq 1 600); do
-    [ -f "$data/parse-$i.ready" ] && return 0
+    [ -f "$run/parse-$i.ready" ] && return 0
     if ! kill -0 "$(cat "$data/parse-$i.pid")" 2>/dev/null; then
       tail -n 5 "$data/parse-$i.log" >&2 || true
       stop_started

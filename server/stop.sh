@@ -26,7 +26,7 @@ for f in "$data"/parse-*.pid "$data/parse.pid"; do
   fi
   rm -f "$f"
 done
-rm -f "$data"/parse*.ready
+rm -f "$data"/run/parse*.ready
 
 cluster="$(cluster_dir)"
 if [ -n "$cluster" ] && [ -f "$cluster/postmaster.pid" ] && [ -n "${PGBIN:-}" ]; then
