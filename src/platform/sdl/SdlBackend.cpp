@@ -131,7 +131,8 @@ int DisplayUnder(const WindowPlacement& p) {
   return -1;
 }
 
-// The part of a display that windows may take (less its panels); none known, none at all.
+// The part of a display that windows may take (less its panels): its whole bounds when the system
+// does not say, and empty for a display it does not know.
 SDL_Rect UsableBounds(int display) {
   SDL_Rect r{0, 0, 0, 0};
   if (SDL_GetDisplayUsableBounds(display, &r) != 0 || r.w <= 0 || r.h <= 0) {
