@@ -1,9 +1,19 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -102,4 +112,166 @@ TEST(ScreenCapture, ABackendThatCannotDrawFailsEveryCaptureWithoutAFile) {
   EXPECT_FALSE(ok);
   EXPECT_FALSE(std::filesystem::exists(folder.File("x.png")));
   EXPECT_FALSE(std::filesystem::exists(CaptureWriter::TemporaryPath(folder.File("x.png"))));
+}
+
+namespace {
+
+// A tmpfs of 64 KiB over a folder, in a mount namespace of this process's own: nothing outside
+// sees it, and nothing stays mounted should the test die. None where mounting is not allowed.
+class TinyDisk {
+ public:
+  static std::unique_ptr<TinyDisk> Over(const std::string& folder) {
+    static const bool ownMounts =
+        unshare(CLONE_NEWNS) == 0 && mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    if (!ownMounts || mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=64k") != 0) return nullptr;
+    return std::unique_ptr<TinyDisk>(new TinyDisk(folder));
+  }
+  ~TinyDisk() { umount2(folder_.c_str(), MNT_DETACH); }
+  bool MakeReadOnly() { return mount(nullptr, folder_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, "size=64k") == 0; }
+  // Takes every byte but `room` with a file of its own.
+  void Fill(std::size_t room) {
+    const std::string spare = folder_ + "/spare", filler = folder_ + "/filler";
+    WriteUntilFull(spare, room);
+    WriteUntilFull(filler, SIZE_MAX);
+    std::filesystem::remove(spare);
+  }
+
+ private:
+  explicit TinyDisk(std::string folder) : folder_(std::move(folder)) {}
+  static void WriteUntilFull(const std::string& path, std::size_t most) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const std::vector<char> block(4096, 'x');
+    for (std::size_t written = 0; written < most;) {
+      const ssize_t n = ::write(fd, block.data(), std::min(block.size(), most - written));
+      if (n <= 0) break;
+      written += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+  }
+  std::string folder_;
+};
+
+std::string Contents(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {(std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> Names(const std::string& folder) {
+  std::vector<std::string> out;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) out.push_back(entry.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+enum class Disk { Full, NotRoomEnough, FolderInPlace, ReadOnly };
+struct WriteFailure {
+  const char* name;
+  Disk disk;
+  const char* reason;  // what the warning line ends with
+};
+void PrintTo(const WriteFailure& c, std::ostream* os) { *os << c.name; }
+class CaptureWriteFailure : public ::testing::TestWithParam<WriteFailure> {};
+
+}  // namespace
+
+// A capture over an earlier picture that cannot be written: one warning line naming why, the
+// earlier picture as it was, and no temporary file.
+TEST_P(CaptureWriteFailure, IsOneLineAndLeavesTheEarlierPictureAsItWas) {
+  const WriteFailure& c = GetParam();
+  TempFolder folder;
+  const std::string data = folder.File("data");
+  std::filesystem::create_directory(data);
+  std::unique_ptr<TinyDisk> disk;
+  if (c.disk != Disk::FolderInPlace) {
+    disk = TinyDisk::Over(data);
+    if (!disk) GTEST_SKIP() << "cannot mount a tmpfs here (needs root and mount namespaces)";
+  }
+  const std::string path = data + "/screenshot.png";
+  const std::string earlier = "the picture of the run before";
+  std::vector<std::string> names = {"screenshot.png"};
+  if (c.disk == Disk::FolderInPlace) std::filesystem::create_directory(path);
+  switch (c.disk) {
+    case Disk::Full:
+    case Disk::NotRoomEnough:
+      std::ofstream(path, std::ios::binary) << earlier;
+      disk->Fill(c.disk == Disk::Full ? 0 : 8192);
+      names.push_back("filler");
+      break;
+    case Disk::FolderInPlace:
+      std::ofstream(path + "/kept.txt") << earlier;
+      break;
+    case Disk::ReadOnly:
+      std::ofstream(path, std::ios::binary) << earlier;
+      ASSERT_TRUE(disk->MakeReadOnly());
+      break;
+  }
+  std::sort(names.begin(), names.end());
+
+  GameHarness h;
+  std::optional<bool> ok;
+  h.engine.RequestCapture(path, [&](bool result) { ok = result; });
+  h.Frames(1);
+  h.engine.FinishCaptures();
+
+  EXPECT_EQ(ok, false);
+  EXPECT_EQ(h.log.Count("warning: cannot write the screen capture " + path + ": " + c.reason), 1)
+      << (h.log.lines.empty() ? "" : h.log.lines.back());
+  int warnings = 0;
+  for (const auto& line : h.log.lines) warnings += line.rfind("warning: ", 0) == 0;
+  EXPECT_EQ(warnings, 1);
+  const std::string now = Contents(c.disk == Disk::FolderInPlace ? path + "/kept.txt" : path);
+  EXPECT_TRUE(now == earlier) << "the earlier picture now holds " << now.size() << " bytes";
+  EXPECT_EQ(Names(data), names) << "no temporary file is left";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Disks, CaptureWriteFailure,
+    ::testing::Values(WriteFailure{"FullDisk", Disk::Full, "No space left on device"},
+                      WriteFailure{"NotRoomEnough", Disk::NotRoomEnough, "No space left on device"},
+                      WriteFailure{"AFolderInPlaceOfTheFile", Disk::FolderInPlace, "Is a directory"},
+                      WriteFailure{"ReadOnlyFolder", Disk::ReadOnly, "Read-only file system"}),
+    [](const ::testing::TestParamInfo<WriteFailure>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// The id of a process that has ended.
+long EndedPid() {
+  const pid_t child = fork();
+  if (child == 0) _exit(0);
+  waitpid(child, nullptr, 0);
+  return child;
+}
+
+}  // namespace
+
+// What a start clears from the data folder: our own temporary files whose process is gone, and
+// nothing else.
+TEST(ScreenCaptureLeftovers, OnlyTemporaryFilesOfEndedRunsAreCleared) {
+  TempFolder folder;
+  const std::string ended = std::to_string(EndedPid());
+  const std::string alive = std::to_string(static_cast<long>(getpid()));
+  const std::vector<std::string> cleared = {"screenshot.png." + ended + ".part", "title.png." + ended + ".part"};
+  const std::vector<std::string> kept = {
+      "screenshot.png",
+      "screenshot.png." + alive + ".part",  // a run still writing
+      "screenshot.png.1.part",              // likewise: process 1 always runs
+      "notes.part",                         // not of our naming
+      "screenshot.png.12ab.part",
+      "screenshot.png..part",
+      "." + ended + ".part",
+  };
+  for (const auto& name : cleared) folder.Write(name, "half a picture");
+  for (const auto& name : kept) folder.Write(name, "kept");
+  std::filesystem::create_directory(folder.File("shots." + ended + ".part"));
+
+  LogCapture log;
+  EXPECT_EQ(CaptureWriter::ClearLeftovers(folder.path()), 2);
+  std::vector<std::string> expected = kept;
+  expected.push_back("shots." + ended + ".part");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Names(folder.path()), expected);
+  EXPECT_EQ(log.lines.size(), 1u);
+  EXPECT_EQ(CaptureWriter::ClearLeftovers(folder.path()), 0);
+  EXPECT_EQ(CaptureWriter::ClearLeftovers(folder.File("missing")), 0);
+  EXPECT_EQ(log.lines.size(), 1u) << "nothing cleared, nothing said";
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <nlohmann/json.hpp>
 #include <regex>
 #include <thread>
@@ -341,7 +342,25 @@ INSTANTIATE_TEST_SUITE_P(Backends, ShutdownAnswers,
                          ::testing::Values(ShutdownCase{"Parse", true}, ShutdownCase{"Embedded", false}),
                          [](const ::testing::TestParamInfo<ShutdownCase>& info) { return std::string(info.param.name); });
 
-TEST(ParseShutdown, AServerThatNeverAnswersIsGivenUpAfterTheBoundWithOneWarning) {
+namespace {
+
+struct StallCase {
+  const char* name;
+  int waitedMs;  // how long the request has waited at the server when the game closes
+  int budgetMs;
+  const char* warning;
+};
+void PrintTo(const StallCase& c, std::ostream* os) { *os << c.name; }
+class ParseShutdownStalled : public ::testing::TestWithParam<StallCase> {};
+
+}  // namespace
+
+// The server took the request and keeps silent, with the worker waiting in the transfer: closing
+// takes the budget, wherever in that wait it comes, and not the transfer's own pace (curl's easy
+// interface looks up about once a second). The margin is loose on purpose; that second is what it
+// catches.
+TEST_P(ParseShutdownStalled, IsGivenUpWithinTheBudgetWithOneWarning) {
+  const StallCase& c = GetParam();
   StubServer stub({Reply{200, "", true}});
   ParseSettings settings = StubSettings(stub.url());
   // Far beyond the bound, so that only the bound can end the wait.
@@ -349,24 +368,47 @@ TEST(ParseShutdown, AServerThatNeverAnswersIsGivenUpAfterTheBoundWithOneWarning)
   MemoryKeyValueStore store;
   LogCapture log;
   int completions = 0;
+  std::chrono::steady_clock::duration closing{};
   {
-    ParseMobileBackend backend(settings, Filled(store, {{kParseAuthIdKey, "0b9a3c47-1111-4222-8333-444455556666"},
-                                                        {kParseSessionKey, "r:old"},
-                                                        {kParseUserIdKey, "user1"}}));
+    std::optional<ParseMobileBackend> backend(
+        std::in_place, settings,
+        Filled(store, {{kParseAuthIdKey, "0b9a3c47-1111-4222-8333-444455556666"},
+                       {kParseSessionKey, "r:old"},
+                       {kParseUserIdKey, "user1"}}));
     auto upload = std::make_shared<CloudObject>("HighScore");
     upload->SetObjectId("rec42");
     upload->Set("Score", 57);
-    backend.Save(upload, [&](std::optional<BackendError>) { ++completions; });
-    backend.Count(CloudQuery("HighScore"), [&](int, std::optional<BackendError>) { ++completions; });
-    backend.Finish(std::chrono::milliseconds(300));
-    EXPECT_EQ(backend.pending(), 2);
+    backend->Save(upload, [&](std::optional<BackendError>) { ++completions; });
+    backend->Count(CloudQuery("HighScore"), [&](int, std::optional<BackendError>) { ++completions; });
+    for (int n = 0; stub.requests().empty() && n < 5000; ++n) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(stub.requests().size(), 1u);
+    std::this_thread::sleep_for(std::chrono::milliseconds(c.waitedMs));
+
+    const auto start = std::chrono::steady_clock::now();
+    backend->Finish(std::chrono::milliseconds(c.budgetMs));
+    EXPECT_EQ(backend->pending(), 2);
+    backend.reset();
+    closing = std::chrono::steady_clock::now() - start;
   }
+  EXPECT_LT(closing, std::chrono::milliseconds(c.budgetMs + 700))
+      << std::chrono::duration_cast<std::chrono::milliseconds>(closing).count() << " ms";
   EXPECT_EQ(completions, 0);
-  EXPECT_EQ(log.Count("warning: ranking server: 2 requests dropped at shutdown: no answer within 0.3 s"), 1)
-      << (log.lines.empty() ? "" : log.lines.back());
+  EXPECT_EQ(log.Count(c.warning), 1) << (log.lines.empty() ? "" : log.lines.back());
   EXPECT_EQ(log.lines.size(), 1u);
   EXPECT_EQ(stub.requests().size(), 1u) << "what waited behind the silent request is never sent";
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Budgets, ParseShutdownStalled,
+    ::testing::Values(
+        StallCase{"ZeroAtOnce", 0, 0, "warning: ranking server: 2 requests dropped at shutdown: no answer within 0 s"},
+        StallCase{"ZeroAfterAWhile", 600, 0,
+                  "warning: ranking server: 2 requests dropped at shutdown: no answer within 0 s"},
+        StallCase{"ShortAtOnce", 0, 300,
+                  "warning: ranking server: 2 requests dropped at shutdown: no answer within 0.3 s"},
+        StallCase{"ShortAfterLonger", 1300, 300,
+                  "warning: ranking server: 2 requests dropped at shutdown: no answer within 0.3 s"}),
+    [](const ::testing::TestParamInfo<StallCase>& info) { return std::string(info.param.name); });
 
 TEST(ParseSettingsTest, TheCommandLineWinsOverTheEnvironment) {
   ScopedEnv env({"PLIMBO_PARSE_APP_ID", "PLIMBO_PARSE_CLIENT_KEY"});

@@ -205,6 +205,7 @@ int RunGame(const Options& given) noexcept {
     Log::Error(std::string(e.what()) + "; scores will not be kept this session");
   }
   if (!dataFolder.empty()) Log::SetFile(dataFolder + "/log.txt");
+  if (!dataFolder.empty()) CaptureWriter::ClearLeftovers(dataFolder);
   Random::Seed(*options.seed);
   CosmeticRandom::Seed(*options.seed);
   const std::string assets = options.assetsDir.empty() ? DefaultAssets() : options.assetsDir;

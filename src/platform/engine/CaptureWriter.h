@@ -1,6 +1,8 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -38,8 +40,16 @@ class CaptureWriter {
 
   // The temporary name a capture to `path` is written under before its rename.
   static std::string TemporaryPath(const std::string& path);
-  // Puts a complete file in place of `path` with `write`, which writes to the path it is given.
-  static bool WriteAndRename(const std::string& path, const std::function<bool(const std::string&)>& write);
+  // Puts a complete file in place of `path` with `write`, which writes to the path it is given;
+  // on failure `path` is left as it was and `why` (when given) says what went wrong.
+  static bool WriteAndRename(const std::string& path, const std::function<bool(const std::string&)>& write,
+                             std::string* why = nullptr);
+  // Writes `bytes` as the whole of the file `path` and flushes them to the disk: false, with errno
+  // set, at the first write, flush or close that fails (a full disk often shows only at the last).
+  static bool WriteFileDurably(const std::string& path, const std::uint8_t* bytes, std::size_t size);
+  // Removes the temporary files that runs killed mid-write left in `folder`: those of TemporaryPath's
+  // naming whose process is gone. Returns how many went.
+  static int ClearLeftovers(const std::string& folder);
 
  private:
   struct Job {
@@ -48,6 +58,7 @@ class CaptureWriter {
     Encoder encode;
     Done done;
     bool ok = false;
+    std::string why{};
   };
   void Run();
   static void Process(Job& job);

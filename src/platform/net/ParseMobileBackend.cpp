@@ -97,6 +97,8 @@ struct ParseMobileBackend::Worker {
     while (!settings.serverUrl.empty() && settings.serverUrl.back() == '/') settings.serverUrl.pop_back();
     static std::once_flag global;
     std::call_once(global, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    // Made before the thread starts, so that stopping can always wake a transfer's wait.
+    multi = curl_multi_init();
     thread = std::thread([this] { Run(); });
   }
 
@@ -106,7 +108,9 @@ struct ParseMobileBackend::Worker {
       stopping = true;
     }
     wake.notify_all();
+    if (multi) curl_multi_wakeup(multi);
     thread.join();
+    if (multi) curl_multi_cleanup(multi);
   }
 
   // For a request that needs no exchange: it completes at the next poll like any other.
@@ -142,7 +146,7 @@ struct ParseMobileBackend::Worker {
   }
 
   void Run() {
-    curl = curl_easy_init();
+    if (multi) curl = curl_easy_init();
     for (;;) {
       Job job;
       {
@@ -181,8 +185,31 @@ struct ParseMobileBackend::Worker {
     body->append(data, n);
     return n;
   }
-  static int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<Worker*>(user)->stopping.load() ? 1 : 0;
+
+  // The one transfer, driven through the multi handle: its wait is a poll that stopping wakes at
+  // once, where the easy interface would only notice at its next progress call, up to a second on.
+  CURLcode Transfer() {
+    if (curl_multi_add_handle(multi, curl) != CURLM_OK) return CURLE_FAILED_INIT;
+    CURLcode result = CURLE_ABORTED_BY_CALLBACK;
+    for (bool done = false; !done && !stopping;) {
+      int running = 0;
+      if (curl_multi_perform(multi, &running) != CURLM_OK) {
+        result = CURLE_FAILED_INIT;
+        break;
+      }
+      int queued = 0;
+      while (CURLMsg* message = curl_multi_info_read(multi, &queued)) {
+        if (message->msg != CURLMSG_DONE || message->easy_handle != curl) continue;
+        result = message->data.result;
+        done = true;
+      }
+      if (!done && !stopping && curl_multi_poll(multi, nullptr, 0, 1000, nullptr) != CURLM_OK) {
+        result = CURLE_FAILED_INIT;
+        break;
+      }
+    }
+    curl_multi_remove_handle(multi, curl);
+    return result;
   }
 
   std::string Escape(const std::string& text) {
@@ -233,12 +260,13 @@ struct ParseMobileBackend::Worker {
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, &Worker::OnData);
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &received);
-    curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &Worker::OnProgress);
-    curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errorText);
+#if LIBCURL_VERSION_NUM >= 0x075700
+    // A name still being looked up when the game closes is left to its resolver thread, not waited for.
+    curl_easy_setopt(curl, CURLOPT_QUICK_EXIT, 1L);
+#endif
 
-    const CURLcode result = curl_easy_perform(curl);
+    const CURLcode result = Transfer();
     curl_slist_free_all(headers);
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
@@ -453,7 +481,8 @@ struct ParseMobileBackend::Worker {
 
   ParseSettings settings;
   std::optional<Session> session;  // the worker's own copy
-  CURL* curl = nullptr;
+  CURLM* multi = nullptr;
+  CURL* curl = nullptr;  // the worker's alone
 
   std::mutex mutex;
   std::condition_variable wake;

@@ -118,16 +118,53 @@ struct SdlBackend::Impl {
 
 namespace {
 
-// A saved place is used only while its middle lies on some display: a monitor unplugged since
-// must not leave the window where nobody can see it.
-bool OnSomeDisplay(const WindowPlacement& p) {
+constexpr int kMinWidth = 180, kMinHeight = 320;
+
+// The display under the middle of a saved place, or -1: a monitor unplugged since must not leave
+// the window where nobody can see it.
+int DisplayUnder(const WindowPlacement& p) {
   const SDL_Point middle{p.x + p.width / 2, p.y + p.height / 2};
   for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
     SDL_Rect bounds;
-    if (SDL_GetDisplayBounds(i, &bounds) == 0 && SDL_PointInRect(&middle, &bounds)) return true;
+    if (SDL_GetDisplayBounds(i, &bounds) == 0 && SDL_PointInRect(&middle, &bounds)) return i;
   }
-  return false;
+  return -1;
 }
+
+// The part of a display that windows may take (less its panels): its whole bounds when the system
+// does not say, and empty for a display it does not know.
+SDL_Rect UsableBounds(int display) {
+  SDL_Rect r{0, 0, 0, 0};
+  if (SDL_GetDisplayUsableBounds(display, &r) != 0 || r.w <= 0 || r.h <= 0) {
+    if (SDL_GetDisplayBounds(display, &r) != 0) r = {0, 0, 0, 0};
+  }
+  return r;
+}
+
+struct Opening {
+  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = 0, h = 0;
+};
+
+// The default size, shrunk to the display (keeping its shape) where the display is smaller.
+Opening DefaultOpening(int width, int height, const SDL_Rect& usable) {
+  Opening o;
+  o.w = width;
+  o.h = height;
+  if (usable.w > 0 && usable.h > 0 && (width > usable.w || height > usable.h)) {
+    const double scale = std::min(static_cast<double>(usable.w) / width, static_cast<double>(usable.h) / height);
+    o.w = std::max(kMinWidth, static_cast<int>(width * scale));
+    o.h = std::max(kMinHeight, static_cast<int>(height * scale));
+  }
+  return o;
+}
+
+// A stored size is taken only where it fits the display the window opens on: a window larger than
+// the screen opens mostly out of sight, and one past the system's limit does not open at all.
+bool Fits(const WindowPlacement& p, const SDL_Rect& usable) {
+  return p.width >= kMinWidth && p.height >= kMinHeight && (usable.w <= 0 || (p.width <= usable.w && p.height <= usable.h));
+}
+
+std::string SizeText(int w, int h) { return std::to_string(w) + "x" + std::to_string(h); }
 
 }  // namespace
 
@@ -237,26 +274,47 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const Options& options, std::stri
   IMG_Init(IMG_INIT_PNG);
   auto impl = std::make_unique<Impl>();
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-  int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED, w = options.width, h = options.height;
-  if (options.placement && options.placement->width >= 180 && options.placement->height >= 320) {
-    w = options.placement->width;
-    h = options.placement->height;
-    if (OnSomeDisplay(*options.placement)) {
-      x = options.placement->x;
-      y = options.placement->y;
+  // A saved place goes where it was (centred when that is off every display); a saved size that
+  // does not fit the display it would be on gives way to the default one.
+  const int home = options.placement ? DisplayUnder(*options.placement) : -1;
+  const SDL_Rect usable = UsableBounds(std::max(home, 0));
+  const Opening fallback = DefaultOpening(options.width, options.height, usable);
+  Opening opening = fallback;
+  bool stored = false;
+  if (const auto& p = options.placement) {
+    stored = Fits(*p, usable);
+    if (stored) {
+      opening.w = p->width;
+      opening.h = p->height;
+      if (home >= 0) {
+        opening.x = p->x;
+        opening.y = p->y;
+      }
+    } else {
+      Log::Warning("the stored window size " + SizeText(p->width, p->height) + " does not fit the display (" +
+                   SizeText(usable.w, usable.h) + " usable); opening at " + SizeText(fallback.w, fallback.h));
     }
   }
-  impl->window = SDL_CreateWindow(options.title.c_str(), x, y, w, h, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (!impl->window) {
-    error = std::string("cannot open a window: ") + SDL_GetError();
-    return nullptr;
+  // Whatever the system refuses at the stored size, the default size still gets a game.
+  for (;;) {
+    impl->window = SDL_CreateWindow(options.title.c_str(), opening.x, opening.y, opening.w, opening.h,
+                                    SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (impl->window) impl->renderer = CreateRenderer(impl->window, options);
+    if (impl->renderer) break;
+    const std::string why = SDL_GetError();
+    const bool opened = impl->window != nullptr;
+    if (opened) SDL_DestroyWindow(impl->window);
+    impl->window = nullptr;
+    if (!stored) {
+      error = std::string(opened ? "cannot create a renderer: " : "cannot open a window: ") + why;
+      return nullptr;
+    }
+    Log::Warning("cannot open the window at the stored size " + SizeText(opening.w, opening.h) + " (" + why +
+                 "); opening at " + SizeText(fallback.w, fallback.h));
+    opening = fallback;
+    stored = false;
   }
-  SDL_SetWindowMinimumSize(impl->window, 180, 320);
-  impl->renderer = CreateRenderer(impl->window, options);
-  if (!impl->renderer) {
-    error = std::string("cannot create a renderer: ") + SDL_GetError();
-    return nullptr;
-  }
+  SDL_SetWindowMinimumSize(impl->window, kMinWidth, kMinHeight);
   // The software renderer takes the vsync flag but presents at once, as does any renderer that
   // does not report vsync: then the loop keeps the display's pace itself instead of spinning.
   SDL_RendererInfo info{};

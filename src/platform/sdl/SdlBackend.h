@@ -23,7 +23,8 @@ class SdlBackend : public Backend {
     bool vsync = true;
     std::string title = "Plimbo";
     std::string assetsFolder;
-    // Where the window was last time; ignored when it would lie off every display.
+    // Where the window was last time. Its place is ignored when it would lie off every display;
+    // its size, when it does not fit the display the window opens on (the default size is used).
     std::optional<WindowPlacement> placement;
     bool fullScreen = false;
   };

@@ -7,13 +7,16 @@
 #endif
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "platform/core/Log.h"
+#include "platform/engine/CaptureWriter.h"
 
 namespace platform {
 namespace {
@@ -1038,6 +1041,56 @@ bool SdlCanvas::ReadPixels(FrameImage& out) {
   return SDL_RenderReadPixels(renderer_, &viewport_, SDL_PIXELFORMAT_RGBA32, out.rgba.data(), viewport_.w * 4) == 0;
 }
 
+namespace {
+
+// PNG bytes gathered in memory, so that the file itself is written, and checked, in one place.
+struct PngSink {
+  std::vector<std::uint8_t> bytes;
+  bool failed = false;
+
+  static size_t SDLCALL Write(SDL_RWops* rw, const void* data, size_t size, size_t count) {
+    auto* sink = static_cast<PngSink*>(rw->hidden.unknown.data1);
+    if (size == 0 || count == 0) return 0;
+    const auto* from = static_cast<const std::uint8_t*>(data);
+    try {
+      sink->bytes.insert(sink->bytes.end(), from, from + size * count);
+    } catch (const std::bad_alloc&) {
+      sink->failed = true;  // the encoder may not look at what a write returns
+      return 0;
+    }
+    return count;
+  }
+  static Sint64 SDLCALL Size(SDL_RWops* rw) {
+    return static_cast<Sint64>(static_cast<PngSink*>(rw->hidden.unknown.data1)->bytes.size());
+  }
+  static Sint64 SDLCALL Seek(SDL_RWops* rw, Sint64 offset, int whence) {
+    // Only where it stands, which is always the end.
+    const Sint64 end = Size(rw);
+    return (whence == RW_SEEK_CUR || whence == RW_SEEK_END) && offset == 0 ? end : -1;
+  }
+  static size_t SDLCALL Read(SDL_RWops*, void*, size_t, size_t) { return 0; }
+  static int SDLCALL Close(SDL_RWops*) { return 0; }
+};
+
+bool EncodePng(SDL_Surface* surface, std::vector<std::uint8_t>& out) {
+  PngSink sink;
+  SDL_RWops* rw = SDL_AllocRW();
+  if (!rw) return false;
+  rw->type = SDL_RWOPS_UNKNOWN;
+  rw->hidden.unknown.data1 = &sink;
+  rw->size = &PngSink::Size;
+  rw->seek = &PngSink::Seek;
+  rw->read = &PngSink::Read;
+  rw->write = &PngSink::Write;
+  rw->close = &PngSink::Close;
+  const bool ok = IMG_SavePNG_RW(surface, rw, 0) == 0 && !sink.failed && !sink.bytes.empty();
+  SDL_FreeRW(rw);
+  if (ok) out = std::move(sink.bytes);
+  return ok;
+}
+
+}  // namespace
+
 bool WritePngFile(const FrameImage& image, const std::string& path) {
   if (image.width <= 0 || image.height <= 0 ||
       image.rgba.size() < static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height) * 4) {
@@ -1046,12 +1099,18 @@ bool WritePngFile(const FrameImage& image, const std::string& path) {
   // The surface only borrows the pixels, which the caller keeps alive and unchanged meanwhile.
   SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<std::uint8_t*>(image.rgba.data()), image.width,
                                                       image.height, 32, image.width * 4, SDL_PIXELFORMAT_RGBA32);
-  if (!s) return false;
-  const bool ok = IMG_SavePNG(s, path.c_str()) == 0;
+  std::vector<std::uint8_t> png;
+  const bool encoded = s && EncodePng(s, png);
   SDL_FreeSurface(s);
+  // The file is written by hand, not through SDL's stdio: a full disk often fails only the final
+  // flush, which IMG_SavePNG does not look at.
+  errno = 0;
+  const bool ok = encoded && CaptureWriter::WriteFileDurably(path, png.data(), png.size());
+  const int why = errno;
   // This runs on a capture worker of ours: SDL frees a thread's own data (its error text, for
   // one) only for threads that SDL itself started.
   SDL_TLSCleanup();
+  errno = why;
   return ok;
 }
 

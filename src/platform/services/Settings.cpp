@@ -1,10 +1,13 @@
 #include "platform/services/Settings.h"
 
+#include <algorithm>
+
 #include "platform/engine/Engine.h"
 
 namespace platform {
 namespace {
 
+constexpr long long kWindowLimit = 100000;
 constexpr const char* kLanguageKey = "Settings.Language";
 constexpr const char* kWindowKeys[] = {"Settings.WindowX", "Settings.WindowY", "Settings.WindowWidth",
                                        "Settings.WindowHeight"};
@@ -62,10 +65,12 @@ void Settings::Reload() {
     bool whole = true;
     for (int i = 0; i < 4 && whole; ++i) {
       const std::optional<long long> n = store->GetInt(kWindowKeys[i]);
-      whole = n && *n > -100000 && *n < 100000;
-      if (whole) v[i] = static_cast<int>(*n);
+      whole = n.has_value();
+      // Whether a size fits is the window's to judge, against the displays; a number past any of
+      // them only has to stay one that sums without overflow.
+      if (whole) v[i] = static_cast<int>(std::clamp<long long>(*n, -kWindowLimit, kWindowLimit));
     }
-    if (whole && v[2] > 0 && v[3] > 0) window_ = WindowPlacement{v[0], v[1], v[2], v[3]};
+    if (whole) window_ = WindowPlacement{v[0], v[1], v[2], v[3]};
   }
   ++revision_;
 }

@@ -49,6 +49,8 @@ class Settings {
   // "ja" or "en": the language the game speaks under the choice in effect.
   std::string SpokenLanguage() const;
 
+  // Where the window was, as stored (each number within ±100000): none unless all four are whole
+  // numbers. Its size may be one no display fits; the window checks that when it opens.
   std::optional<WindowPlacement> window() const { return window_; }
   void SetWindow(const WindowPlacement& placement);
 
