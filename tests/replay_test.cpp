@@ -426,7 +426,7 @@ TEST(ReplayInput, QueuedEventsKeepTheirFrameAndOrder) {
     std::vector<std::pair<int, double>> queued;  // id, time
     std::vector<Dispatched> expected;
   };
-  const Case cases[] = {
+  std::vector<Case> cases = {
       {"undated, in the next frame in order", {{1, -1}, {2, -1}}, {{1, 1}, {1, 2}}},
       {"dated, in its own frame", {{1, 0.06}, {2, -1}}, {{1, 2}, {4, 1}}},
       {"equal times in the order queued", {{1, 0.03}, {2, 0.03}, {3, 0.03}}, {{2, 1}, {2, 2}, {2, 3}}},
@@ -435,6 +435,11 @@ TEST(ReplayInput, QueuedEventsKeepTheirFrameAndOrder) {
       {"late and undated in the order queued", {{1, 0.0}, {2, -1}, {3, 0.0}}, {{1, 1}, {1, 2}, {1, 3}}},
       {"undated before dated of the same frame", {{1, 0.01}, {2, -1}}, {{1, 2}, {1, 1}}},
   };
+  // Many in one frame, dated and undated in turn: sorted without losing the queueing order.
+  Case& many = cases.emplace_back(Case{"forty in one frame, dated and undated in turn", {}, {}});
+  for (int id = 1; id <= 40; ++id) many.queued.emplace_back(id, id % 2 ? 0.01 : -1);
+  for (int id = 2; id <= 40; id += 2) many.expected.push_back({1, id});
+  for (int id = 1; id <= 40; id += 2) many.expected.push_back({1, id});
   for (const Case& c : cases) {
     EngineHarness h;
     DispatchLog log(h);
