@@ -86,4 +86,48 @@ TEST_F(LogFile, OneFileKeptStartsItAfresh) {
   EXPECT_FALSE(std::filesystem::exists(folder.File("log.1.txt")));
 }
 
+// A message of any length is one line of at most 8192 bytes (prefix included), so that one huge
+// text cannot take a file past its cap; a cut never splits a character and says what it left out.
+TEST_F(LogFile, ALongMessageIsCutToEightKibibytesSayingHowMuchIsLeftOut) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool cut;
+  };
+  // Three-byte characters behind one ASCII byte: the cut falls inside a character.
+  std::string wide = "x";
+  for (int i = 0; i < 4000; ++i) wide += "あ";
+  const Case cases[] = {
+      {"just fits with its prefix", std::string(8192 - 7, 'a'), false},
+      {"one byte over", std::string(8192 - 6, 'b'), true},
+      {"characters across the cut", wide, true},
+      {"newlines in a long text", std::string(5000, 'c') + "\n" + std::string(5000, 'd'), true},
+      {"ten megabytes", std::string(10 << 20, 'e'), true},
+  };
+  Log::SetFile(folder.File("log.txt"), LogFileLimits{64 << 10, 2});
+  for (const Case& c : cases) {
+    LogCapture log;
+    Log::Error(c.text);
+    ASSERT_EQ(log.lines.size(), 1u) << c.name;
+    const std::string& line = log.lines[0];
+    EXPECT_LE(line.size(), 8192u) << c.name;
+    ASSERT_EQ(line.rfind("error: ", 0), 0u) << c.name;
+    EXPECT_EQ(line.find('\n'), std::string::npos) << c.name;
+    if (!c.cut) {
+      EXPECT_EQ(line, "error: " + c.text) << c.name;
+      continue;
+    }
+    const std::size_t marker = line.rfind("… (");
+    ASSERT_NE(marker, std::string::npos) << c.name;
+    const std::string kept = line.substr(7, marker - 7);
+    EXPECT_EQ(line.substr(marker), "… (" + std::to_string(c.text.size() - kept.size()) + " more bytes)") << c.name;
+    EXPECT_GT(kept.size(), 8000u) << c.name << ": most of the room is the message's";
+    std::string expected = c.text.substr(0, kept.size());
+    for (char& ch : expected) ch = ch == '\n' ? ' ' : ch;
+    EXPECT_EQ(kept, expected) << c.name;
+    EXPECT_NE(static_cast<unsigned char>(c.text[kept.size()]) & 0xC0, 0x80) << c.name << ": a character split";
+  }
+  EXPECT_LE(std::filesystem::file_size(folder.File("log.txt")), 64u << 10);
+}
+
 }  // namespace

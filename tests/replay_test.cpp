@@ -1,12 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "Harness.h"
+#include "platform/core/Time.h"
 #include "app/App.h"
 #include "app/Replay.h"
 
@@ -42,6 +54,11 @@ Options Headless(const TempFolder& folder, const char* data) {
   return o;
 }
 
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
 bool HasLine(const Session& s, const std::string& part) {
   for (const std::string& line : s.lines) {
     if (line.find(part) != std::string::npos) return true;
@@ -70,8 +87,7 @@ TEST(Replay, ARecordedSessionWithARevivePlaysBackToTheSameStatesAndSummary) {
   ASSERT_GE(summary["revives"].get<int>(), 1) << original.summary;
   ASSERT_GE(summary["gameOvers"].get<int>(), 2);
 
-  const RunRecord kept = RunRecord::Load(folder.File("recorded/last-run.json"));
-  EXPECT_EQ(kept.ToJson(), RunRecord::Load(record.recordFile).ToJson()) << "the last session is kept as well";
+  EXPECT_EQ(Slurp(folder.File("recorded/last-run.json")), Slurp(record.recordFile)) << "the last session is kept as well";
 
   Options replay = Headless(folder, "replayed");
   replay.replayFile = record.recordFile;
@@ -83,7 +99,7 @@ TEST(Replay, ARecordedSessionWithARevivePlaysBackToTheSameStatesAndSummary) {
   EXPECT_FALSE(std::filesystem::exists(folder.File("replayed/last-run.json"))) << "a replay records nothing";
 }
 
-TEST(Replay, AnotherProgramOrAssetsIsSaidAndBrokenRecordsAreRefused) {
+TEST(Replay, AnotherProgramOrAssetsIsSaid) {
   TempFolder folder;
   Options record = Headless(folder, "recorded");
   record.seed = 4;
@@ -103,33 +119,210 @@ TEST(Replay, AnotherProgramOrAssetsIsSaidAndBrokenRecordsAreRefused) {
   EXPECT_TRUE(HasLine(other, "warning: replay: recorded with assets 0000000000000000, these are "));
   EXPECT_TRUE(HasLine(other, "warning: replay: recorded with program an-older-build, this is "));
   EXPECT_TRUE(HasLine(other, "replay: the same run as recorded")) << "the taps are all the same";
+}
 
-  struct Broken {
-    const char* name;
-    std::string text;
-    const char* says;
-  };
-  nlohmann::json noInputs = j;
-  noInputs.erase("inputs");
-  nlohmann::json badTime = j;
-  badTime["inputs"][0]["t"] = -1;
-  nlohmann::json badFormat = j;
-  badFormat["format"] = 99;
-  const Broken cases[] = {
-      {"notjson.json", "{\"format\": 1, ", "is not JSON"},
-      {"noinputs.json", noInputs.dump(), "a field is missing"},
-      {"badtime.json", badTime.dump(), "an input of no known kind or time"},
-      {"format.json", badFormat.dump(), "not a replay of format 1"},
-      {"absent.json", "", "cannot read the replay"},
-  };
-  for (const Broken& c : cases) {
-    if (!c.text.empty()) folder.Write(c.name, c.text);
-    replay.replayFile = folder.File(c.name);
+// Files the program wrote before its records were streamed (one JSON tree, keys in name order,
+// floats widened to doubles) still load, and play the same run.
+TEST(Replay, RecordsOfAnOlderBuildPlayTheSameRun) {
+  const std::filesystem::path corpus = std::filesystem::path(PLIMBO_ASSETS_DIR) / "../tests/fuzz/corpus/replay_file";
+  int played = 0;
+  for (const char* name : {"older-build-taps.json", "older-build-bot-revive.json", "older-build-saved-scores.json"}) {
+    TempFolder folder;
+    Options replay = Headless(folder, "replayed");
+    replay.replayFile = (corpus / name).string();
     const Session s = RunSession(replay);
-    EXPECT_EQ(s.status, 2) << c.name;
-    EXPECT_TRUE(s.summary.empty()) << c.name;
-    EXPECT_TRUE(HasLine(s, c.says)) << c.name;
+    EXPECT_EQ(s.status, 0) << name;
+    EXPECT_TRUE(HasLine(s, "replay: the same run as recorded")) << name;
+    ++played;
   }
+  EXPECT_EQ(played, 3);
+}
+
+// A hostile replay, each field wrong in turn: status 2, one error line that names the file and
+// the problem, and nothing played. Runs under the sanitizers too, where a number converted out
+// of its type's range or a stack overflow stops the test.
+struct Hostile {
+  const char* name;
+  std::function<std::string(nlohmann::json)> text;  // from a valid record
+  std::string says;
+};
+
+void PrintTo(const Hostile& c, std::ostream* out) { *out << c.name; }
+
+class HostileReplay : public ::testing::TestWithParam<Hostile> {
+ protected:
+  static void SetUpTestSuite() {
+    TempFolder folder;
+    Options record = Headless(folder, "recorded");
+    record.seed = 6;
+    record.frames = 120;
+    record.taps = {0.3, 0.6};
+    record.recordFile = folder.File("run.json");
+    ASSERT_EQ(RunSession(record).status, 0);
+    base_ = nlohmann::json::parse(std::ifstream(record.recordFile));
+  }
+  static nlohmann::json base_;
+};
+nlohmann::json HostileReplay::base_;
+
+// Sets one field and returns the record's text.
+std::function<std::string(nlohmann::json)> With(std::string pointer, nlohmann::json value) {
+  return [pointer, value](nlohmann::json j) {
+    j[nlohmann::json::json_pointer(pointer)] = value;
+    return j.dump();
+  };
+}
+// The record with one field's value replaced by raw text.
+std::function<std::string(nlohmann::json)> WithText(std::string pointer, std::string raw) {
+  return [pointer, raw](nlohmann::json j) {
+    j[nlohmann::json::json_pointer(pointer)] = "@@here@@";
+    std::string text = j.dump();
+    text.replace(text.find("\"@@here@@\""), 10, raw);
+    return text;
+  };
+}
+std::string Nested(std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
+nlohmann::json Input(nlohmann::json fields) {
+  nlohmann::json input = {{"t", 0.5}, {"kind", "down"}, {"x", 0.5}, {"y", 0.5}};
+  input.update(fields);
+  return input;
+}
+
+TEST_P(HostileReplay, IsOneErrorLineAndStatusTwo) {
+  const Hostile& c = GetParam();
+  TempFolder folder;
+  const std::string file = folder.File("hostile.json");
+  if (c.text) folder.Write("hostile.json", c.text(base_));
+  Options replay = Headless(folder, "replayed");
+  replay.replayFile = file;
+  const Session s = RunSession(replay);
+  EXPECT_EQ(s.status, 2);
+  EXPECT_TRUE(s.summary.empty()) << "nothing is played";
+  ASSERT_EQ(s.lines.size(), 1u) << (s.lines.empty() ? "no line" : s.lines.back());
+  const std::string& line = s.lines[0];
+  EXPECT_EQ(line.rfind("error: ", 0), 0u) << line;
+  EXPECT_NE(line.find(file), std::string::npos) << line;
+  EXPECT_NE(line.find(c.says), std::string::npos) << line;
+  EXPECT_LT(line.size(), 400u) << "a bad value is named, not repeated";
+}
+
+const Hostile kHostile[] = {
+    {"SavedEntryOfTheWrongType", With("/savedAtStart/HighScore", {{"int", "12"}}), "savedAtStart.HighScore: not {\"int\""},
+    {"SavedEntryBeyondLongLong", With("/savedAtStart/HighScore", {{"int", 18446744073709551615ull}}), "savedAtStart.HighScore"},
+    {"SavedEntryBeyondDouble", WithText("/savedAtStart/HighScore", R"({"float": 1e400})"), "number overflow"},
+    {"SavedEntryTheGameDoesNotKeep", With("/savedAtStart/Coins", {{"int", 1}}), "savedAtStart.Coins: not an entry the game saves"},
+    {"SavedScoresNotAnObject", With("/savedAtStart", nlohmann::json::array({1})), "savedAtStart: not an object"},
+    {"FormatOfAnotherVersion", With("/format", 99), "not a replay of format 1"},
+    {"FormatAsText", With("/format", "1"), "not a replay of format 1"},
+    {"ProgramNotAText", With("/program", 7), "program: not a text"},
+    {"SeedBelowZero", With("/seed", -1), "seed: not a whole number from 0 to 18446744073709551615"},
+    {"SeedNotWhole", With("/seed", 1.5), "seed: not a whole number"},
+    {"FramesBeyondLong", With("/frames", 1e300), "frames: not a whole number from 0 to 1000000000"},
+    {"FramesBelowZero", With("/frames", -1), "frames: not a whole number"},
+    {"SecondsOutOfRange", With("/seconds", 1e300), "seconds: not a number of seconds from 0 to 10000000"},
+    {"SecondsAnArray", With("/seconds", nlohmann::json::array()), "seconds: not a number"},
+    {"LanguageUnknown", With("/lang", "fr"), "lang: not \"ja\", \"en\" or empty"},
+    {"CourseNotAnArray", With("/course", "L1_Drift"), "course: not an array"},
+    {"CourseNameNotAText", With("/course", {5}), "course[0]: not a stage name"},
+    {"FrameTimeOfNothing", With("/frameSeconds", {0}), "frameSeconds[0]: not a number of seconds from 0.0001 to 1"},
+    {"FrameTimeTooLong", With("/frameSeconds", {0.01, 2}), "frameSeconds[1]"},
+    {"UntilGameOverNotABool", With("/untilGameOver", "yes"), "untilGameOver: not true or false"},
+    {"VideoNotAnObject", With("/video", 5), "video: not an object"},
+    {"VideoSecondsBeyondFloat", With("/video/seconds", 1e300), "video.seconds: not a number of seconds from 0 to 600"},
+    {"VideoSecondsBelowZero", With("/video/seconds", -1), "video.seconds"},
+    {"VideoFlagNotABool", With("/video/instant", 1), "video.instant: not true or false"},
+    {"InputsNotAnArray", With("/inputs", nlohmann::json::object()), "inputs: not an array"},
+    {"InputNotAnObject", With("/inputs/0", 3), "inputs[0]: not an input"},
+    {"InputTimeBeyondFloat", With("/inputs/1/t", 1e39), "inputs[1].t: not a number of seconds from 0 to 10000000"},
+    {"InputTimeBelowZero", With("/inputs/0/t", -1), "inputs[0].t"},
+    {"InputTimeAsText", With("/inputs/0/t", "0.5"), "inputs[0].t"},
+    {"InputWithoutTime", With("/inputs/0", {{"kind", "down"}}), "inputs[0]: no time"},
+    {"InputOfNoKnownKind", With("/inputs/0/kind", "jump"), "inputs[0].kind: not one of down, up,"},
+    {"PositionBeyondFloat", With("/inputs/0/x", 1e39), "inputs[0].x: not a number from -100 to 100"},
+    {"PositionNotANumber", With("/inputs/0/y", "a"), "inputs[0].y"},
+    {"PointerBeyondInt", With("/inputs/0", Input({{"pointer", 2147483648ll}})), "inputs[0].pointer: not a whole number from 0 to 65535"},
+    {"PointerBelowZero", With("/inputs/0", Input({{"pointer", -1}})), "inputs[0].pointer"},
+    {"KeyBeyondInt", With("/inputs/0", Input({{"kind", "key"}, {"key", 2147483648ll}})), "inputs[0].key: not a whole number from 0 to 17"},
+    {"KeyPastTheLast", With("/inputs/0", Input({{"kind", "key"}, {"key", 18}})), "inputs[0].key"},
+    {"ModifierNotABool", With("/inputs/0", Input({{"kind", "key"}, {"alt", 1}})), "inputs[0].alt: not true or false"},
+    {"WheelBeyondFloat", With("/inputs/0", Input({{"kind", "wheel"}, {"wheel", 1e39}})), "inputs[0].wheel"},
+    {"StepBeyondLong", With("/states/0/step", 9223372036854775808ull), "states[0].step: not a whole number from 0 to 9223372036854775807"},
+    {"StepNotWhole", With("/states/0/step", 1e19), "states[0].step"},
+    {"StateNotAText", With("/states/0/state", 5), "states[0].state: not a text"},
+    {"StateWithoutStep", With("/states/0", {{"state", "Play"}}), "states[0]: no \"step\""},
+    {"SummaryNestedDeep", WithText("/summary", Nested(100000)), "nested deeper than 32 levels"},
+    {"UnknownFieldNestedDeep", WithText("/extra", Nested(100000)), "extra"},
+    {"SummaryOfTooManyValues", With("/summary", std::vector<int>(5000, 1)), "more than 4096 values"},
+    {"HugeProgramText", With("/program", std::string(2 << 20, 'p')), "program: a text of 2097152 bytes, longer than 1024"},
+    {"HugeInputText", With("/inputs/0", Input({{"kind", "text"}, {"text", std::string(5000, 't')}})), "inputs[0].text: a text of 5000 bytes"},
+    {"HugeKey", With("/" + std::string(3000, 'k'), 1), "a key of 3000 bytes"},
+    {"MissingInputs", [](nlohmann::json j) { j.erase("inputs"); return j.dump(); }, "a field is missing: \"inputs\""},
+    {"TopLevelArray", [](nlohmann::json j) { return "[" + j.dump() + "]"; }, "not a JSON object"},
+    {"CutShort", [](nlohmann::json j) { return j.dump().substr(0, 40); }, "is not JSON"},
+    {"TrailingText", [](nlohmann::json j) { return j.dump() + " {}"; }, "is not JSON"},
+    {"BrokenUtf8", [](nlohmann::json j) { std::string t = j.dump(); return t.replace(t.find("\"en\""), 4, "\"\xff\xfe\""); }, "is not JSON"},
+    {"Absent", nullptr, "cannot read the replay"},
+};
+INSTANTIATE_TEST_SUITE_P(Fields, HostileReplay, ::testing::ValuesIn(kHostile),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Over 64 MiB a file is refused before it is read; a stream that cannot say its size first (a
+// pipe, as from `--replay <(…)`) is read no further than that.
+TEST(Replay, OverSixtyFourMebibytesIsRefused) {
+  TempFolder folder;
+  const std::string file = folder.File("big.json");
+  folder.Write("big.json", "{");
+  std::filesystem::resize_file(file, (std::uintmax_t{64} << 20) + 1);
+  Options replay = Headless(folder, "replayed");
+  replay.replayFile = file;
+  const Session s = RunSession(replay);
+  EXPECT_EQ(s.status, 2);
+  ASSERT_EQ(s.lines.size(), 1u);
+  EXPECT_EQ(s.lines[0], "error: the replay " + file + " is larger than 64 MiB (67108865 bytes)");
+
+  const std::string pipe = folder.File("pipe");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  // The reader stops early: the writer then meets a closed pipe, which must not end the test.
+  const auto previous = std::signal(SIGPIPE, SIG_IGN);
+  std::size_t written = 0;
+  std::thread writer([&] {
+    const int fd = open(pipe.c_str(), O_WRONLY);
+    // An object that opens and then never ends: only the cap stops the reading.
+    std::string chunk = "{" + std::string(1 << 16, ' ');
+    for (ssize_t n = 0; fd >= 0 && written < (std::size_t{80} << 20) && (n = write(fd, chunk.data(), chunk.size())) > 0;) {
+      written += static_cast<std::size_t>(n);
+      chunk[0] = ' ';
+    }
+    if (fd >= 0) close(fd);
+  });
+  std::string error;
+  try {
+    RunRecord::Load(pipe);
+  } catch (const std::runtime_error& e) {
+    error = e.what();
+  }
+  writer.join();
+  std::signal(SIGPIPE, previous);
+  EXPECT_EQ(error, "the replay " + pipe + " is larger than 64 MiB");
+}
+
+TEST(Replay, RecordingOntoAFolderSaysSoAndClaimsNothing) {
+  TempFolder folder;
+  std::filesystem::create_directories(folder.File("out"));
+  Options record = Headless(folder, "data");
+  record.frames = 30;
+  record.recordFile = folder.File("out");
+  const Session s = RunSession(record);
+  EXPECT_EQ(s.status, 1);
+  int errors = 0;
+  for (const std::string& line : s.lines) errors += line.rfind("error: ", 0) == 0;
+  EXPECT_EQ(errors, 1);
+  EXPECT_TRUE(HasLine(s, "error: cannot write the replay " + record.recordFile + ": ")) << s.lines.back();
+  EXPECT_TRUE(std::filesystem::is_directory(record.recordFile));
+  for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
+    EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path() << " left behind";
+  }
+  EXPECT_TRUE(std::filesystem::exists(folder.File("data/last-run.json"))) << "the data folder's copy is still kept";
 }
 
 // Watching in a window: the viewer's own input plays nothing, a few keys and the pill skip, and
@@ -181,5 +374,197 @@ TEST(Replay, TheViewersInputIsHeldBackAndOnlyTheSkipControlsAct) {
     h.Frames(1);
     EXPECT_EQ(skip, c.skips) << c.name;
     EXPECT_EQ(through.size(), c.passes ? 1u : 0u) << c.name;
+  }
+}
+
+namespace {
+
+// Which frame dispatched which event: events carry their number as their pointer.
+struct Dispatched {
+  int frame, id;
+  bool operator==(const Dispatched&) const = default;
+};
+
+struct DispatchLog {
+  explicit DispatchLog(EngineHarness& h) : h_(h) {
+    filter_ = h.engine.AddEventFilter([this](const platform::InputEvent& e) {
+      seen.push_back({frame, e.pointer});
+      return true;
+    });
+  }
+  ~DispatchLog() { h_.engine.RemoveEventFilter(filter_); }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) {
+      ++frame;
+      h_.engine.Iterate();
+    }
+  }
+  std::vector<Dispatched> seen;
+  int frame = 0;
+
+ private:
+  EngineHarness& h_;
+  int filter_ = 0;
+};
+
+platform::InputEvent Numbered(int id, double time) {
+  platform::InputEvent e;
+  e.pointer = id;
+  e.time = time;
+  return e;
+}
+
+}  // namespace
+
+// The queue's order, as the frame loop has always kept it: undated events join the next frame,
+// dated ones wait for the frame their time falls in; within a frame, by time, and equal times
+// (a late event counts as the frame's start, as an undated one does) in the order queued. At 60
+// frames a second, frame 1 spans 0 to 0.0167 s and frame 2 to 0.0333 s.
+TEST(ReplayInput, QueuedEventsKeepTheirFrameAndOrder) {
+  struct Case {
+    const char* name;
+    std::vector<std::pair<int, double>> queued;  // id, time
+    std::vector<Dispatched> expected;
+  };
+  std::vector<Case> cases = {
+      {"undated, in the next frame in order", {{1, -1}, {2, -1}}, {{1, 1}, {1, 2}}},
+      {"dated, in its own frame", {{1, 0.06}, {2, -1}}, {{1, 2}, {4, 1}}},
+      {"equal times in the order queued", {{1, 0.03}, {2, 0.03}, {3, 0.03}}, {{2, 1}, {2, 2}, {2, 3}}},
+      {"queued out of time order", {{1, 0.1}, {2, 0.03}}, {{2, 2}, {6, 1}}},
+      {"by time within one frame", {{1, 0.028}, {2, 0.02}}, {{2, 2}, {2, 1}}},
+      {"late and undated in the order queued", {{1, 0.0}, {2, -1}, {3, 0.0}}, {{1, 1}, {1, 2}, {1, 3}}},
+      {"undated before dated of the same frame", {{1, 0.01}, {2, -1}}, {{1, 2}, {1, 1}}},
+  };
+  // Many in one frame, dated and undated in turn: sorted without losing the queueing order.
+  Case& many = cases.emplace_back(Case{"forty in one frame, dated and undated in turn", {}, {}});
+  for (int id = 1; id <= 40; ++id) many.queued.emplace_back(id, id % 2 ? 0.01 : -1);
+  for (int id = 2; id <= 40; id += 2) many.expected.push_back({1, id});
+  for (int id = 1; id <= 40; id += 2) many.expected.push_back({1, id});
+  for (const Case& c : cases) {
+    EngineHarness h;
+    DispatchLog log(h);
+    for (const auto& [id, time] : c.queued) h.engine.QueueInput(Numbered(id, time));
+    log.Frames(8);
+    EXPECT_EQ(log.seen, c.expected) << c.name;
+  }
+}
+
+// A long session's inputs, queued at once or handed over by a replay: each frame dispatches
+// exactly those dated within it, in their order. With the queue walked whole every frame this
+// would take minutes (10^5 inputs, 60,000 frames); it is the per-frame share that keeps it short.
+TEST(ReplayInput, AHundredThousandInputsEachPlayInTheirOwnFrame) {
+  constexpr int kInputs = 100000;
+  TempFolder folder;
+  RunRecord record;
+  record.program = "test";
+  for (int i = 0; i < kInputs; ++i) {
+    // Now and then two of a frame recorded out of time order, as events dated before their
+    // frame's start can be.
+    const double t = 0.01 * (i % 1000 == 1 ? i - 1.6 : i) + 0.003;
+    record.AddInput(Numbered(i % 65536, t));
+  }
+  ASSERT_TRUE(record.Save(folder.File("long.json")));
+  const RunRecord loaded = RunRecord::Load(folder.File("long.json"));
+  ASSERT_EQ(loaded.inputs.size(), static_cast<std::size_t>(kInputs));
+
+  for (const bool replayed : {false, true}) {
+    EngineHarness h;
+    std::vector<double> times;
+    long wrongFrame = 0;
+    h.engine.AddEventFilter([&](const platform::InputEvent& e) {
+      const double end = platform::Time::unscaledTime(), start = end - platform::Time::unscaledDeltaTime();
+      if (!(e.time > start - 1e-9 && e.time <= end + 1e-9)) ++wrongFrame;
+      times.push_back(e.time);
+      return true;
+    });
+    if (replayed) {
+      QueueRecordedInput(h.engine, loaded);
+    } else {
+      for (std::size_t i = 0; i < loaded.inputs.size(); ++i) h.engine.QueueInput(loaded.Input(i));
+    }
+    h.Frames(60 * 1001);
+    ASSERT_EQ(times.size(), static_cast<std::size_t>(kInputs)) << (replayed ? "replayed" : "queued");
+    EXPECT_EQ(wrongFrame, 0) << (replayed ? "replayed" : "queued");
+    EXPECT_TRUE(std::is_sorted(times.begin(), times.end())) << "the frame puts its own in time order";
+    h.engine.SetInputSource({});
+  }
+}
+
+// What a session keeps: every press, release, key, text, wheel turn and focus change, pointer
+// moves only while their pointer is pressed (drags), and the mouse's last move before a wheel
+// turn (it scrolls what lies under the mouse); each as it was, through the file and back.
+TEST(ReplayInput, ARecordingKeepsWhatCanChangeARunAndReadsBackTheSame) {
+  using Kind = platform::InputEvent::Kind;
+  EngineHarness h;
+  RunRecord record;
+  std::vector<platform::InputEvent> sent;
+  auto send = [&](Kind kind, float x, int pointer = 0) {
+    platform::InputEvent e;
+    e.kind = kind;
+    e.position = {x, 0.25f};
+    e.pointer = pointer;
+    e.time = 0.001 * static_cast<double>(sent.size() + 1);
+    sent.push_back(e);
+    return e;
+  };
+  {
+    RunRecorder recorder(h.engine, record);
+    const platform::InputEvent script[] = {
+        send(Kind::PointerMove, 0.1f),       // a hover, dropped
+        send(Kind::PointerDown, 0.2f),       // kept
+        send(Kind::PointerMove, 0.3f),       // a drag, kept
+        send(Kind::PointerUp, 0.3f),         // kept
+        send(Kind::PointerMove, 0.4f),       // a hover, superseded
+        send(Kind::PointerMove, 0.5f),       // the hover under the wheel turn, kept
+        send(Kind::Wheel, 0),                // kept
+        send(Kind::PointerMove, 0.6f, 3),    // a finger not down, dropped
+        send(Kind::PointerDown, 0.7f, 3),    // kept
+        send(Kind::FocusLost, 0),            // kept: and the finger is no longer down
+        send(Kind::PointerMove, 0.8f, 3),    // dropped
+        send(Kind::TextInput, 0),            // kept
+        send(Kind::KeyDown, 0),              // kept
+        send(Kind::Quit, 0),                 // ends the session, never replayed
+    };
+    for (platform::InputEvent e : script) {
+      if (e.kind == Kind::Wheel) e.wheel = -2.5f;
+      if (e.kind == Kind::TextInput) e.text = "モビット \"1\"\\";
+      if (e.kind == Kind::KeyDown) {
+        e.key = platform::Key::Return;
+        e.alt = true;
+      }
+      h.engine.QueueInput(e);
+    }
+    h.Frames(2);
+  }
+  const std::vector<int> keptAt = {1, 2, 3, 5, 6, 8, 9, 11, 12};
+  std::ostringstream text;
+  record.Write(text);
+  const RunRecord back = RunRecord::Parse(text.str());
+  ASSERT_EQ(record.inputs.size(), keptAt.size());
+  ASSERT_EQ(back.inputs.size(), keptAt.size());
+  for (std::size_t i = 0; i < keptAt.size(); ++i) {
+    for (const RunRecord* r : {static_cast<const RunRecord*>(&record), &back}) {
+      const platform::InputEvent e = r->Input(i);
+      platform::InputEvent want = sent[static_cast<std::size_t>(keptAt[i])];
+      if (want.kind == Kind::Wheel) want.wheel = -2.5f;
+      EXPECT_EQ(e.kind, want.kind) << i;
+      EXPECT_EQ(e.time, want.time) << i;
+      if (e.kind == Kind::PointerDown || e.kind == Kind::PointerUp || e.kind == Kind::PointerMove) {
+        EXPECT_EQ(e.position.x, want.position.x) << i;
+        EXPECT_EQ(e.position.y, want.position.y) << i;
+        EXPECT_EQ(e.pointer, want.pointer) << i;
+      }
+      if (e.kind == Kind::Wheel) {
+        EXPECT_EQ(e.wheel, -2.5f);
+      }
+      if (e.kind == Kind::TextInput) {
+        EXPECT_EQ(e.text, "モビット \"1\"\\");
+      }
+      if (e.kind == Kind::KeyDown) {
+        EXPECT_EQ(e.key, platform::Key::Return);
+        EXPECT_TRUE(e.alt);
+        EXPECT_FALSE(e.shift);
+      }
+    }
   }
 }

@@ -401,20 +401,23 @@ int RunGame(const Options& given) noexcept {
     std::printf("%s\n", record.summary.dump().c_str());
     std::fflush(stdout);
   }
+  bool recordFailed = false;
   if (replaying) {
     const std::string difference = CompareWithRecord(replay, record);
     if (difference.empty()) Log::Info("replay: the same run as recorded");
     else Log::Warning("replay: the run differs from the recording: " + difference);
   } else {
-    if (!options.recordFile.empty() && !record.Save(options.recordFile)) {
-      Log::Error("cannot write the replay " + options.recordFile);
+    std::string why;
+    if (!options.recordFile.empty() && !record.Save(options.recordFile, &why)) {
+      Log::Error("cannot write the replay " + options.recordFile + ": " + why);
+      recordFailed = true;
     }
-    if (!dataFolder.empty() && !record.Save(dataFolder + "/last-run.json")) {
-      Log::Warning("cannot write " + dataFolder + "/last-run.json");
+    if (!dataFolder.empty() && !record.Save(dataFolder + "/last-run.json", &why)) {
+      Log::Warning("cannot write " + dataFolder + "/last-run.json: " + why);
     }
   }
   Log::SetFile("");
   if (watchAsked && !engine.quitRequested()) return kStatusWatchReplay;
   if (replaying && !options.headless && !engine.quitRequested()) return kStatusReplayWatched;
-  return 0;
+  return recordFailed ? 1 : 0;
 }

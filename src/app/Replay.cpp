@@ -3,12 +3,22 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <climits>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <limits>
+#include <memory>
+#include <ostream>
 #include <stdexcept>
+#include <streambuf>
+#include <utility>
 
+#include "app/CommandLine.h"
 #include "flow/GameManager.h"
 #include "platform/core/Time.h"
 #include "platform/engine/Engine.h"
@@ -17,6 +27,7 @@
 
 using nlohmann::json;
 using platform::InputEvent;
+using Kind = platform::InputEvent::Kind;
 
 #ifndef PLIMBO_VERSION
 #define PLIMBO_VERSION "unknown"
@@ -24,31 +35,550 @@ using platform::InputEvent;
 
 namespace {
 
-const char* KindName(InputEvent::Kind k) {
+constexpr Kind kKinds[] = {Kind::PointerDown, Kind::PointerUp, Kind::PointerMove, Kind::Wheel, Kind::KeyDown,
+                           Kind::TextInput,   Kind::TextEditing, Kind::FocusLost, Kind::Quit};
+
+const char* KindName(Kind k) {
   switch (k) {
-    case InputEvent::Kind::PointerDown: return "down";
-    case InputEvent::Kind::PointerUp: return "up";
-    case InputEvent::Kind::PointerMove: return "move";
-    case InputEvent::Kind::Wheel: return "wheel";
-    case InputEvent::Kind::KeyDown: return "key";
-    case InputEvent::Kind::TextInput: return "text";
-    case InputEvent::Kind::TextEditing: return "editing";
-    case InputEvent::Kind::FocusLost: return "focusLost";
-    case InputEvent::Kind::Quit: return "quit";
+    case Kind::PointerDown: return "down";
+    case Kind::PointerUp: return "up";
+    case Kind::PointerMove: return "move";
+    case Kind::Wheel: return "wheel";
+    case Kind::KeyDown: return "key";
+    case Kind::TextInput: return "text";
+    case Kind::TextEditing: return "editing";
+    case Kind::FocusLost: return "focusLost";
+    case Kind::Quit: return "quit";
   }
   return "?";
 }
 
-std::optional<InputEvent::Kind> KindNamed(const std::string& name) {
-  for (auto k : {InputEvent::Kind::PointerDown, InputEvent::Kind::PointerUp, InputEvent::Kind::PointerMove,
-                 InputEvent::Kind::Wheel, InputEvent::Kind::KeyDown, InputEvent::Kind::TextInput,
-                 InputEvent::Kind::TextEditing, InputEvent::Kind::FocusLost, InputEvent::Kind::Quit}) {
-    if (name == KindName(k)) return k;
-  }
-  return std::nullopt;
-}
+bool IsPointer(Kind k) { return k == Kind::PointerDown || k == Kind::PointerUp || k == Kind::PointerMove; }
+bool HasText(Kind k) { return k == Kind::TextInput || k == Kind::TextEditing; }
 
 const char* const kSavedKeys[] = {"HighScore", "PreviousScore", "IsFirstPlay"};
+constexpr int kLastKey = static_cast<int>(platform::Key::PadBack);
+
+// The longest start of `text` of at most `bytes` that does not end inside a UTF-8 character.
+std::string_view CutText(std::string_view text, std::size_t bytes) {
+  if (text.size() <= bytes) return text;
+  while (bytes > 0 && (static_cast<unsigned char>(text[bytes]) & 0xC0) == 0x80) --bytes;
+  return text.substr(0, bytes);
+}
+
+// ---- reading -----------------------------------------------------------------------------------
+
+// What is wrong with a replay. `notJson`: the bytes are no JSON at all.
+struct ReplayFault : std::runtime_error {
+  ReplayFault(const std::string& what, bool notJson = false) : std::runtime_error(what), notJson(notJson) {}
+  bool notJson;
+};
+
+[[noreturn]] void Fail(const std::string& what) { throw ReplayFault(what); }
+
+// A value as the parser hands it over; null `Scalar*` stands for an array or object.
+struct Scalar {
+  enum class Type { Null, Bool, Integer, Unsigned, Float, Text } type = Type::Null;
+  bool boolean = false;
+  std::int64_t integer = 0;
+  std::uint64_t whole = 0;
+  double number = 0;
+  std::string* text = nullptr;
+
+  json ToJson() const {
+    switch (type) {
+      case Type::Null: return nullptr;
+      case Type::Bool: return boolean;
+      case Type::Integer: return integer;
+      case Type::Unsigned: return whole;
+      case Type::Float: return number;
+      case Type::Text: return *text;
+    }
+    return nullptr;
+  }
+};
+
+std::string Shown(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.10g", v);
+  return text;
+}
+
+// Streams a replay into a RunRecord as nlohmann's SAX parser reads it, checking every field on
+// its way in: the file is never held whole, nor as a tree, and nesting stops at kMaxDepth.
+class ReplayReader {
+ public:
+  explicit ReplayReader(RunRecord& r) : r_(r) {}
+
+  bool null() { return Value(Scalar{}); }
+  bool boolean(bool b) {
+    Scalar s;
+    s.type = Scalar::Type::Bool;
+    s.boolean = b;
+    return Value(s);
+  }
+  bool number_integer(json::number_integer_t i) {
+    Scalar s;
+    s.type = Scalar::Type::Integer;
+    s.integer = i;
+    return Value(s);
+  }
+  bool number_unsigned(json::number_unsigned_t u) {
+    Scalar s;
+    s.type = Scalar::Type::Unsigned;
+    s.whole = u;
+    return Value(s);
+  }
+  bool number_float(json::number_float_t f, const json::string_t&) {
+    Scalar s;
+    s.type = Scalar::Type::Float;
+    s.number = f;
+    return Value(s);
+  }
+  bool string(json::string_t& text) {
+    CheckText(text, true);
+    Scalar s;
+    s.type = Scalar::Type::Text;
+    s.text = &text;
+    return Value(s);
+  }
+  bool binary(json::binary_t&) { Fail(Where() + ": binary data"); }
+  bool start_object(std::size_t) { return Open(true); }
+  bool start_array(std::size_t) { return Open(false); }
+  bool key(json::string_t& k) {
+    CheckText(k, false);
+    levels_.back().key = std::move(k);
+    return true;
+  }
+  bool end_object() { return Close(); }
+  bool end_array() { return Close(); }
+  bool parse_error(std::size_t at, const std::string&, const nlohmann::detail::exception& e) {
+    // nlohmann's message, without its tag and without the token read last (which can be
+    // anything, of any length).
+    std::string why = e.what();
+    if (const auto tag = why.find("] "); tag != std::string::npos) why.erase(0, tag + 2);
+    if (const auto token = why.find("; last read"); token != std::string::npos) why.erase(token);
+    why = std::string(CutText(why, 160));
+    for (char& c : why) {
+      if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) >= 0x7F) c = '?';
+    }
+    throw ReplayFault("at byte " + std::to_string(at) + ": " + why, true);
+  }
+
+  // After the whole text: what must be there, and what can be checked only once it all is.
+  void Finish() {
+    for (const auto& [bit, name] : {std::pair{kProgram, "program"}, std::pair{kAssets, "assets"}, std::pair{kSeed, "seed"},
+                                    std::pair{kVideo, "video"}, std::pair{kInputs, "inputs"}}) {
+      if (!(seen_ & bit)) Fail(std::string("a field is missing: \"") + name + "\"");
+    }
+    if (!(seen_ & kFormatSeen)) Fail("not a replay of format " + std::to_string(RunRecord::kFormat));
+    CheckSavedScores();
+  }
+
+ private:
+  enum class Ctx { Root, Video, Course, FrameSeconds, Inputs, Input, States, State, Tree, Skip };
+  struct Level {
+    Ctx ctx;
+    bool object;
+    std::string key;        // the member being read, in an object
+    std::size_t index = 0;  // the element being read, in an array
+    json* tree = nullptr;   // Ctx::Tree: the container being filled
+  };
+  enum : unsigned { kFormatSeen = 1, kProgram = 2, kAssets = 4, kSeed = 8, kVideo = 16, kInputs = 32 };
+  enum : unsigned { kTime = 1, kKind = 2, kStep = 4, kState = 8 };
+
+  // Where the parser is, as a path: inputs[3].t, video.seconds, summary.a[2]. With `member`
+  // false, the path of the innermost object itself.
+  std::string Where(bool member = true) const {
+    std::string path;
+    for (std::size_t i = 0; i < levels_.size(); ++i) {
+      const Level& l = levels_[i];
+      if (i + 1 == levels_.size() && !member) break;
+      if (l.object) {
+        if (!path.empty()) path += '.';
+        path += CutText(l.key, 40);
+        if (l.key.size() > 40) path += "…";
+      } else {
+        path += "[" + std::to_string(l.index) + "]";
+      }
+    }
+    return path.empty() ? "the top level" : path;
+  }
+
+  void CheckText(const std::string& text, bool value) const {
+    if (text.size() <= RunRecord::kMaxText) return;
+    Fail(Where(value) + ": a " + (value ? "text" : "key") + " of " + std::to_string(text.size()) + " bytes, longer than " +
+         std::to_string(RunRecord::kMaxText));
+  }
+
+  [[noreturn]] void Wrong(const std::string& expected) const { Fail(Where() + ": not " + expected); }
+
+  double Number(const Scalar* v, double low, double high, const char* unit) const {
+    double n = 0;
+    if (v && v->type == Scalar::Type::Integer) n = static_cast<double>(v->integer);
+    else if (v && v->type == Scalar::Type::Unsigned) n = static_cast<double>(v->whole);
+    else if (v && v->type == Scalar::Type::Float) n = v->number;
+    else Wrong(std::string("a number") + unit + " from " + Shown(low) + " to " + Shown(high));
+    if (!(n >= low && n <= high)) Wrong(std::string("a number") + unit + " from " + Shown(low) + " to " + Shown(high));
+    return n;
+  }
+  template <class T>
+  T Whole(const Scalar* v, T low, T high) const {
+    const auto fits = [&](auto n) { return std::cmp_greater_equal(n, low) && std::cmp_less_equal(n, high); };
+    if (v && v->type == Scalar::Type::Integer && fits(v->integer)) return static_cast<T>(v->integer);
+    if (v && v->type == Scalar::Type::Unsigned && fits(v->whole)) return static_cast<T>(v->whole);
+    Wrong("a whole number from " + std::to_string(low) + " to " + std::to_string(high));
+  }
+  bool Bool(const Scalar* v) const {
+    if (!v || v->type != Scalar::Type::Bool) Wrong("true or false");
+    return v->boolean;
+  }
+  const std::string& Text(const Scalar* v, const char* what = "a text") const {
+    if (!v || v->type != Scalar::Type::Text) Wrong(what);
+    return *v->text;
+  }
+
+  // A member of the top-level object; `v` null: an array or object, which only some take.
+  void RootField(const std::string& key, const Scalar* v) {
+    if (key == "format") {
+      const bool ours = v && ((v->type == Scalar::Type::Integer && v->integer == RunRecord::kFormat) ||
+                              (v->type == Scalar::Type::Unsigned && v->whole == RunRecord::kFormat));
+      if (!ours) Fail("not a replay of format " + std::to_string(RunRecord::kFormat));
+      seen_ |= kFormatSeen;
+    } else if (key == "program") {
+      r_.program = Text(v);
+      seen_ |= kProgram;
+    } else if (key == "assets") {
+      r_.assets = Text(v);
+      seen_ |= kAssets;
+    } else if (key == "seed") {
+      r_.seed = Whole<std::uint64_t>(v, 0, std::numeric_limits<std::uint64_t>::max());
+      seen_ |= kSeed;
+    } else if (key == "lang") {
+      const std::string& lang = Text(v, "\"ja\", \"en\" or empty");
+      if (!lang.empty() && lang != "ja" && lang != "en") Wrong("\"ja\", \"en\" or empty");
+      r_.lang = lang;
+    } else if (key == "frames") {
+      r_.frames = Whole<long>(v, 0, RunRecord::kMaxFrames);
+    } else if (key == "seconds") {
+      r_.seconds = Number(v, 0, RunRecord::kMaxSeconds, " of seconds");
+    } else if (key == "untilGameOver") {
+      r_.untilGameOver = Bool(v);
+    } else if (key == "course") {
+      Wrong("an array of stage names");
+    } else if (key == "frameSeconds") {
+      Wrong("an array of frame times");
+    } else if (key == "inputs") {
+      Wrong("an array of inputs");
+    } else if (key == "states") {
+      Wrong("an array of state changes");
+    } else if (key == "video") {
+      Wrong("an object");
+    } else if (key == "savedAtStart") {
+      Wrong("an object of saved entries");
+    } else if (key == "summary") {
+      r_.summary = v ? v->ToJson() : json();
+    }
+  }
+
+  void VideoField(const std::string& key, const Scalar* v) {
+    if (key == "seconds") r_.video.seconds = static_cast<float>(Number(v, 0, 600, " of seconds"));
+    else if (key == "instant") r_.video.instant = Bool(v);
+    else if (key == "failLoad") r_.video.failLoad = Bool(v);
+    else if (key == "failPlay") r_.video.failPlay = Bool(v);
+  }
+
+  void InputField(const std::string& key, const Scalar* v) {
+    using K = RunRecord;
+    if (key == "t") {
+      input_.time = Number(v, 0, K::kMaxSeconds, " of seconds");
+      fields_ |= kTime;
+    } else if (key == "kind") {
+      const std::string& name = Text(v, "a kind of input");
+      const auto* found = std::find_if(std::begin(kKinds), std::end(kKinds), [&](Kind k) { return name == KindName(k); });
+      if (found == std::end(kKinds)) Wrong("one of down, up, move, wheel, key, text, editing, focusLost, quit");
+      input_.kind = static_cast<std::uint8_t>(*found);
+      fields_ |= kKind;
+    } else if (key == "x") {
+      input_.x = static_cast<float>(Number(v, -K::kMaxPosition, K::kMaxPosition, ""));
+    } else if (key == "y") {
+      input_.y = static_cast<float>(Number(v, -K::kMaxPosition, K::kMaxPosition, ""));
+    } else if (key == "pointer") {
+      input_.pointer = Whole<std::uint16_t>(v, 0, K::kMaxPointer);
+    } else if (key == "key") {
+      input_.key = Whole<std::uint8_t>(v, 0, kLastKey) & 0x3F;
+    } else if (key == "alt") {
+      input_.alt = Bool(v);
+    } else if (key == "shift") {
+      input_.shift = Bool(v);
+    } else if (key == "wheel") {
+      wheel_ = static_cast<float>(Number(v, -K::kMaxWheel, K::kMaxWheel, ""));
+    } else if (key == "text") {
+      text_ = Text(v);
+    }
+  }
+
+  void StateField(const std::string& key, const Scalar* v) {
+    if (key == "step") {
+      state_.step = Whole<long>(v, 0, std::numeric_limits<long>::max());
+      fields_ |= kStep;
+    } else if (key == "state") {
+      state_.state = Text(v);
+      fields_ |= kState;
+    }
+  }
+
+  // Into the summary or savedAtStart, each at most kMaxValues values.
+  json& AddToTree(const Scalar* v) {
+    if (++treeValues_ > RunRecord::kMaxValues) Fail(Where() + ": more than " + std::to_string(RunRecord::kMaxValues) + " values");
+    Level& l = levels_.back();
+    json value = v ? v->ToJson() : json();
+    if (l.object) return (*l.tree)[l.key] = std::move(value);
+    l.tree->push_back(std::move(value));
+    return l.tree->back();
+  }
+
+  bool Value(const Scalar& v) {
+    if (levels_.empty()) Fail("not a JSON object");
+    Level& l = levels_.back();
+    switch (l.ctx) {
+      case Ctx::Root: RootField(l.key, &v); break;
+      case Ctx::Video: VideoField(l.key, &v); break;
+      case Ctx::Input: InputField(l.key, &v); break;
+      case Ctx::State: StateField(l.key, &v); break;
+      case Ctx::Course:
+        if (r_.course.size() >= RunRecord::kMaxValues) Fail("course: more than " + std::to_string(RunRecord::kMaxValues) + " names");
+        r_.course.push_back(Text(&v, "a stage name"));
+        break;
+      case Ctx::FrameSeconds:
+        if (r_.frameSeconds.size() >= RunRecord::kMaxValues) {
+          Fail("frameSeconds: more than " + std::to_string(RunRecord::kMaxValues) + " frame times");
+        }
+        r_.frameSeconds.push_back(static_cast<float>(Number(&v, Options::kMinDt, Options::kMaxDt, " of seconds")));
+        break;
+      case Ctx::Inputs: Wrong("an input (an object)");
+      case Ctx::States: Wrong("a state change (an object)");
+      case Ctx::Tree: AddToTree(&v); break;
+      case Ctx::Skip: break;
+    }
+    if (!l.object) ++l.index;
+    return true;
+  }
+
+  bool Open(bool object) {
+    if (levels_.size() >= static_cast<std::size_t>(RunRecord::kMaxDepth)) {
+      Fail(Where() + ": nested deeper than " + std::to_string(RunRecord::kMaxDepth) + " levels");
+    }
+    Level next{Ctx::Skip, object, {}, 0, nullptr};
+    if (levels_.empty()) {
+      if (!object) Fail("not a JSON object");
+      next.ctx = Ctx::Root;
+    } else {
+      Level& parent = levels_.back();
+      const std::string& key = parent.key;
+      switch (parent.ctx) {
+        case Ctx::Root:
+          if (key == "video" && object) {
+            next.ctx = Ctx::Video;
+            seen_ |= kVideo;
+          } else if (key == "course" && !object) {
+            next.ctx = Ctx::Course;
+            r_.course.clear();
+          } else if (key == "frameSeconds" && !object) {
+            next.ctx = Ctx::FrameSeconds;
+            r_.frameSeconds.clear();
+          } else if (key == "inputs" && !object) {
+            next.ctx = Ctx::Inputs;
+            r_.inputs.clear();
+            r_.texts.clear();
+            seen_ |= kInputs;
+          } else if (key == "states" && !object) {
+            next.ctx = Ctx::States;
+            r_.states.clear();
+          } else if ((key == "summary") || (key == "savedAtStart" && object)) {
+            json& tree = key == "summary" ? r_.summary : r_.savedAtStart;
+            tree = object ? json::object() : json::array();
+            next.ctx = Ctx::Tree;
+            next.tree = &tree;
+            treeValues_ = 0;
+          } else {
+            RootField(key, nullptr);
+          }
+          break;
+        case Ctx::Video: VideoField(key, nullptr); break;
+        case Ctx::Input: InputField(key, nullptr); break;
+        case Ctx::State: StateField(key, nullptr); break;
+        case Ctx::Course: Wrong("a stage name");
+        case Ctx::FrameSeconds: Wrong("a number of seconds");
+        case Ctx::Inputs:
+          if (!object) Wrong("an input (an object)");
+          next.ctx = Ctx::Input;
+          input_ = {};
+          wheel_ = 0;
+          text_.clear();
+          fields_ = 0;
+          break;
+        case Ctx::States:
+          if (!object) Wrong("a state change (an object)");
+          next.ctx = Ctx::State;
+          state_ = {0, {}};
+          fields_ = 0;
+          break;
+        case Ctx::Tree: {
+          json& child = AddToTree(nullptr);
+          child = object ? json::object() : json::array();
+          next.ctx = Ctx::Tree;
+          next.tree = &child;
+          break;
+        }
+        case Ctx::Skip: break;
+      }
+    }
+    levels_.push_back(std::move(next));
+    return true;
+  }
+
+  bool Close() {
+    const Level& l = levels_.back();
+    if (l.ctx == Ctx::Input) {
+      if (!(fields_ & kTime)) Fail(Where(false) + ": no time (\"t\")");
+      if (!(fields_ & kKind)) Fail(Where(false) + ": no \"kind\"");
+      const auto kind = static_cast<Kind>(input_.kind);
+      if (kind == Kind::Wheel) input_.x = wheel_;
+      if (HasText(kind)) {
+        input_.textAt = static_cast<std::uint32_t>(r_.texts.size());
+        input_.pointer = static_cast<std::uint16_t>(text_.size());
+        r_.texts += text_;
+      }
+      r_.inputs.push_back(input_);
+    } else if (l.ctx == Ctx::State) {
+      if (!(fields_ & kStep)) Fail(Where(false) + ": no \"step\"");
+      if (!(fields_ & kState)) Fail(Where(false) + ": no \"state\"");
+      r_.states.push_back(std::move(state_));
+    }
+    levels_.pop_back();
+    if (!levels_.empty() && !levels_.back().object) ++levels_.back().index;
+    return true;
+  }
+
+  // savedAtStart holds only what ReadSavedScores writes: known entries, each a whole number or a
+  // finite number.
+  void CheckSavedScores() const {
+    for (const auto& [key, value] : r_.savedAtStart.items()) {
+      const std::string where = "savedAtStart." + std::string(CutText(key, 40));
+      if (std::find(std::begin(kSavedKeys), std::end(kSavedKeys), key) == std::end(kSavedKeys)) {
+        Fail(where + ": not an entry the game saves (HighScore, PreviousScore, IsFirstPlay)");
+      }
+      const bool whole = value.is_object() && value.size() == 1 && value.contains("int") &&
+                         (value["int"].is_number_integer() &&
+                          (!value["int"].is_number_unsigned() ||
+                           value["int"].get<std::uint64_t>() <= static_cast<std::uint64_t>(LLONG_MAX)));
+      const bool number = value.is_object() && value.size() == 1 && value.contains("float") && value["float"].is_number() &&
+                          std::isfinite(value["float"].get<double>());
+      if (!whole && !number) Fail(where + ": not {\"int\": a whole number} or {\"float\": a number}");
+    }
+  }
+
+  RunRecord& r_;
+  std::vector<Level> levels_;
+  unsigned seen_ = 0, fields_ = 0;
+  std::size_t treeValues_ = 0;
+  RecordedInput input_;
+  float wheel_ = 0;
+  std::string text_;
+  RunRecord::StateLine state_{0, {}};
+};
+
+// A file read through a buffer of its own that reports the end of the file once more than `cap`
+// bytes have come: whatever the file is (a pipe, one still growing), no more than that is read.
+class CappedFile : public std::streambuf {
+ public:
+  CappedFile(std::FILE* file, std::uintmax_t cap) : file_(file), cap_(cap) {}
+  bool over() const { return over_; }
+
+ protected:
+  int_type underflow() override {
+    if (over_) return traits_type::eof();
+    const std::size_t n = std::fread(buffer_, 1, sizeof buffer_, file_);
+    if (n == 0) return traits_type::eof();
+    read_ += n;
+    if (read_ > cap_) {
+      over_ = true;
+      return traits_type::eof();
+    }
+    setg(buffer_, buffer_, buffer_ + n);
+    return traits_type::to_int_type(buffer_[0]);
+  }
+
+ private:
+  std::FILE* file_;
+  std::uintmax_t cap_, read_ = 0;
+  bool over_ = false;
+  char buffer_[1 << 16];
+};
+
+std::string Megabytes(std::uintmax_t bytes) { return std::to_string(bytes >> 20) + " MiB"; }
+
+template <class Feed>
+RunRecord Read(const std::string& name, Feed&& feed, const CappedFile* capped = nullptr) {
+  RunRecord r;
+  ReplayReader reader(r);
+  try {
+    feed(reader);
+    reader.Finish();
+    if (capped && capped->over()) Fail("over the cap");
+  } catch (const ReplayFault& e) {
+    if (capped && capped->over()) throw std::runtime_error(name + " is larger than " + Megabytes(RunRecord::kMaxFileBytes));
+    if (e.notJson) throw std::runtime_error(name + " is not JSON (" + e.what() + ")");
+    throw std::runtime_error(name + ": " + e.what());
+  } catch (const json::exception& e) {
+    throw std::runtime_error(name + ": " + std::string(CutText(e.what(), 200)));
+  } catch (const std::bad_alloc&) {
+    throw std::runtime_error(name + ": too large to hold");
+  }
+  return r;
+}
+
+// ---- writing -----------------------------------------------------------------------------------
+
+class JsonOut {
+ public:
+  explicit JsonOut(std::ostream& out) : out_(out) {}
+  JsonOut& Raw(std::string_view text) {
+    out_.write(text.data(), static_cast<std::streamsize>(text.size()));
+    return *this;
+  }
+  JsonOut& Text(const std::string& text) { return Raw(json(text).dump(-1, ' ', false, json::error_handler_t::replace)); }
+  JsonOut& Tree(const json& tree) { return Raw(tree.dump(-1, ' ', false, json::error_handler_t::replace)); }
+  JsonOut& Bool(bool b) { return Raw(b ? "true" : "false"); }
+  template <class T>
+  JsonOut& Whole(T n) {
+    char text[24];
+    const auto end = std::to_chars(text, text + sizeof text, n).ptr;
+    return Raw(std::string_view(text, static_cast<std::size_t>(end - text)));
+  }
+  // The shortest text that reads back as the same double.
+  JsonOut& Number(double n) {
+    if (!std::isfinite(n)) return Raw("0");
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, n).ptr;
+    return Raw(std::string_view(text, static_cast<std::size_t>(end - text)));
+  }
+  // The shortest text that reads back, as a double then narrowed, as the same float; the
+  // double's own text where the float's shortest would round differently on that way.
+  JsonOut& Number(float n) {
+    if (!std::isfinite(n)) return Raw("0");
+    char text[32];
+    const auto end = std::to_chars(text, text + sizeof text, n).ptr;
+    double back = 0;
+    std::from_chars(text, end, back);
+    if (static_cast<float>(back) != n) return Number(static_cast<double>(n));
+    return Raw(std::string_view(text, static_cast<std::size_t>(end - text)));
+  }
+
+ private:
+  std::ostream& out_;
+};
 
 }  // namespace
 
@@ -90,147 +620,206 @@ json ReadSavedScores(platform::KeyValueStore& store) {
   return saved;
 }
 
-void WriteSavedScores(const json& saved, platform::KeyValueStore& store) {
+void WriteSavedScores(const json& saved, platform::KeyValueStore& store) noexcept {
+  if (!saved.is_object()) return;
   for (const auto& [key, value] : saved.items()) {
-    if (value.contains("int")) store.SetInt(key, value["int"].get<long long>());
-    else if (value.contains("float")) store.SetFloat(key, value["float"].get<double>());
+    if (!value.is_object()) continue;
+    const auto i = value.find("int"), f = value.find("float");
+    if (i != value.end() && i->is_number_integer() &&
+        !(i->is_number_unsigned() && i->get<std::uint64_t>() > static_cast<std::uint64_t>(LLONG_MAX))) {
+      store.SetInt(key, i->get<long long>());
+    } else if (f != value.end() && f->is_number() && std::isfinite(f->get<double>())) {
+      store.SetFloat(key, f->get<double>());
+    }
   }
 }
 
-json RunRecord::ToJson() const {
-  json inputs = json::array();
-  for (const InputEvent& e : this->inputs) {
-    json i = {{"t", e.time}, {"kind", KindName(e.kind)}};
-    switch (e.kind) {
-      case InputEvent::Kind::PointerDown:
-      case InputEvent::Kind::PointerUp:
-      case InputEvent::Kind::PointerMove:
-        i["x"] = e.position.x;
-        i["y"] = e.position.y;
-        if (e.pointer) i["pointer"] = e.pointer;
-        break;
-      case InputEvent::Kind::Wheel: i["wheel"] = e.wheel; break;
-      case InputEvent::Kind::KeyDown:
-        i["key"] = static_cast<int>(e.key);
-        if (e.alt) i["alt"] = true;
-        if (e.shift) i["shift"] = true;
-        break;
-      case InputEvent::Kind::TextInput:
-      case InputEvent::Kind::TextEditing: i["text"] = e.text; break;
-      default: break;
-    }
-    inputs.push_back(std::move(i));
+void RunRecord::AddInput(const InputEvent& e) {
+  RecordedInput r;
+  // Kept inside what a replay may hold, so that every recording loads again.
+  r.time = std::isfinite(e.time) ? std::clamp(e.time, 0.0, kMaxSeconds) : 0.0;
+  r.kind = static_cast<std::uint8_t>(e.kind);
+  const auto within = [](float v, float bound) { return std::isfinite(v) ? std::clamp(v, -bound, bound) : 0.0f; };
+  if (IsPointer(e.kind)) {
+    r.x = within(e.position.x, kMaxPosition);
+    r.y = within(e.position.y, kMaxPosition);
+    r.pointer = static_cast<std::uint16_t>(std::clamp(e.pointer, 0, kMaxPointer));
+  } else if (e.kind == Kind::Wheel) {
+    r.x = within(e.wheel, kMaxWheel);
+  } else if (e.kind == Kind::KeyDown) {
+    r.key = static_cast<std::uint8_t>(std::clamp(static_cast<int>(e.key), 0, kLastKey)) & 0x3F;
+    r.alt = e.alt;
+    r.shift = e.shift;
+  } else if (HasText(e.kind)) {
+    const std::string_view text = CutText(e.text, kMaxText);
+    if (texts.size() + text.size() > std::numeric_limits<std::uint32_t>::max()) return;
+    r.textAt = static_cast<std::uint32_t>(texts.size());
+    r.pointer = static_cast<std::uint16_t>(text.size());
+    texts += text;
   }
-  json states = json::array();
-  for (const StateLine& s : this->states) states.push_back({{"step", s.step}, {"state", s.state}});
-  return {{"format", kFormat},
-          {"program", program},
-          {"assets", assets},
-          {"seed", seed},
-          {"lang", lang},
-          {"course", course},
-          {"frameSeconds", frameSeconds},
-          {"frames", frames},
-          {"seconds", seconds},
-          {"untilGameOver", untilGameOver},
-          {"video", {{"seconds", video.seconds}, {"instant", video.instant}, {"failLoad", video.failLoad}, {"failPlay", video.failPlay}}},
-          {"savedAtStart", savedAtStart},
-          {"inputs", std::move(inputs)},
-          {"states", std::move(states)},
-          {"summary", summary}};
+  inputs.push_back(r);
 }
 
-RunRecord RunRecord::FromJson(const json& j) {
-  try {
-    if (!j.is_object()) throw std::runtime_error("not a JSON object");
-    if (j.value("format", 0) != kFormat) throw std::runtime_error("not a replay of format " + std::to_string(kFormat));
-    RunRecord r;
-    r.program = j.at("program").get<std::string>();
-    r.assets = j.at("assets").get<std::string>();
-    r.seed = j.at("seed").get<std::uint64_t>();
-    r.lang = j.value("lang", std::string());
-    r.course = j.value("course", std::vector<std::string>{});
-    r.frameSeconds = j.value("frameSeconds", std::vector<float>{});
-    for (float s : r.frameSeconds) {
-      if (!(s > 0 && s <= 1)) throw std::runtime_error("a frame time out of range");
-    }
-    r.frames = j.value("frames", 0L);
-    r.seconds = j.value("seconds", 0.0);
-    r.untilGameOver = j.value("untilGameOver", false);
-    const json& v = j.at("video");
-    r.video.seconds = v.value("seconds", 5.0f);
-    r.video.instant = v.value("instant", false);
-    r.video.failLoad = v.value("failLoad", false);
-    r.video.failPlay = v.value("failPlay", false);
-    r.savedAtStart = j.value("savedAtStart", json::object());
-    for (const json& i : j.at("inputs")) {
-      InputEvent e;
-      e.time = i.at("t").get<double>();
-      const auto kind = KindNamed(i.at("kind").get<std::string>());
-      if (!kind || !(e.time >= 0)) throw std::runtime_error("an input of no known kind or time");
-      e.kind = *kind;
-      e.position = {i.value("x", 0.0f), i.value("y", 0.0f)};
-      e.pointer = i.value("pointer", 0);
-      const int key = i.value("key", 0);
-      if (key < 0 || key > static_cast<int>(platform::Key::PadSouth)) throw std::runtime_error("an input with an unknown key");
-      e.key = static_cast<platform::Key>(key);
-      e.alt = i.value("alt", false);
-      e.shift = i.value("shift", false);
-      e.wheel = i.value("wheel", 0.0f);
-      e.text = i.value("text", std::string());
-      r.inputs.push_back(std::move(e));
-    }
-    for (const json& s : j.value("states", json::array())) r.states.push_back({s.at("step").get<long>(), s.at("state").get<std::string>()});
-    r.summary = j.value("summary", json());
-    return r;
-  } catch (const json::exception& e) {
-    throw std::runtime_error(std::string("a field is missing or of the wrong type (") + e.what() + ")");
+InputEvent RunRecord::Input(std::size_t i) const {
+  const RecordedInput& r = inputs[i];
+  InputEvent e;
+  e.time = r.time;
+  e.kind = static_cast<Kind>(r.kind);
+  if (IsPointer(e.kind)) {
+    e.position = {r.x, r.y};
+    e.pointer = r.pointer;
+  } else if (e.kind == Kind::Wheel) {
+    e.wheel = r.x;
+  } else if (e.kind == Kind::KeyDown) {
+    e.key = static_cast<platform::Key>(r.key);
+    e.alt = r.alt;
+    e.shift = r.shift;
+  } else if (HasText(e.kind)) {
+    e.text.assign(texts, r.textAt, r.pointer);
   }
+  return e;
+}
+
+void RunRecord::Write(std::ostream& out) const {
+  JsonOut o(out);
+  o.Raw("{\"format\":").Whole(kFormat);
+  o.Raw(",\"program\":").Text(program).Raw(",\"assets\":").Text(assets);
+  o.Raw(",\"seed\":").Whole(seed).Raw(",\"lang\":").Text(lang);
+  o.Raw(",\"course\":[");
+  for (std::size_t i = 0; i < course.size(); ++i) o.Raw(i ? "," : "").Text(course[i]);
+  o.Raw("],\"frameSeconds\":[");
+  for (std::size_t i = 0; i < frameSeconds.size(); ++i) o.Raw(i ? "," : "").Number(frameSeconds[i]);
+  o.Raw("],\"frames\":").Whole(frames).Raw(",\"seconds\":").Number(seconds);
+  o.Raw(",\"untilGameOver\":").Bool(untilGameOver);
+  o.Raw(",\"video\":{\"seconds\":").Number(video.seconds).Raw(",\"instant\":").Bool(video.instant);
+  o.Raw(",\"failLoad\":").Bool(video.failLoad).Raw(",\"failPlay\":").Bool(video.failPlay).Raw("}");
+  o.Raw(",\"savedAtStart\":").Tree(savedAtStart);
+  // One input a line: a long session streams out as it is, and reads well in a diff.
+  o.Raw(",\"inputs\":[");
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    const RecordedInput& r = inputs[i];
+    const auto kind = static_cast<Kind>(r.kind);
+    o.Raw(i ? ",\n{\"t\":" : "\n{\"t\":").Number(r.time).Raw(",\"kind\":\"").Raw(KindName(kind)).Raw("\"");
+    if (IsPointer(kind)) {
+      o.Raw(",\"x\":").Number(r.x).Raw(",\"y\":").Number(r.y);
+      if (r.pointer) o.Raw(",\"pointer\":").Whole(r.pointer);
+    } else if (kind == Kind::Wheel) {
+      o.Raw(",\"wheel\":").Number(r.x);
+    } else if (kind == Kind::KeyDown) {
+      o.Raw(",\"key\":").Whole(static_cast<int>(r.key));
+      if (r.alt) o.Raw(",\"alt\":true");
+      if (r.shift) o.Raw(",\"shift\":true");
+    } else if (HasText(kind)) {
+      o.Raw(",\"text\":").Text(texts.substr(r.textAt, r.pointer));
+    }
+    o.Raw("}");
+  }
+  o.Raw("],\n\"states\":[");
+  for (std::size_t i = 0; i < states.size(); ++i) {
+    o.Raw(i ? ",{\"step\":" : "{\"step\":").Whole(states[i].step).Raw(",\"state\":").Text(states[i].state).Raw("}");
+  }
+  o.Raw("],\n\"summary\":").Tree(summary).Raw("}\n");
+}
+
+RunRecord RunRecord::Parse(std::string_view text) {
+  if (text.size() > kMaxFileBytes) throw std::runtime_error("the replay is larger than " + Megabytes(kMaxFileBytes));
+  return Read("the replay", [&](ReplayReader& reader) { json::sax_parse(text.begin(), text.end(), &reader); });
 }
 
 RunRecord RunRecord::Load(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw std::runtime_error("cannot read the replay " + path);
-  try {
-    return FromJson(json::parse(in));
-  } catch (const json::exception& e) {
-    throw std::runtime_error("the replay " + path + " is not JSON (" + e.what() + ")");
-  } catch (const std::runtime_error& e) {
-    throw std::runtime_error("the replay " + path + ": " + e.what());
+  const std::string name = "the replay " + path;
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) throw std::runtime_error("cannot read " + name + ": it is a folder");
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) throw std::runtime_error("cannot read " + name + " (" + std::strerror(errno) + ")");
+  const std::unique_ptr<std::FILE, int (*)(std::FILE*)> closer(file, &std::fclose);
+  // Said before anything is read, where the size is known.
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (!ec && std::filesystem::is_regular_file(path, ec) && size > kMaxFileBytes) {
+    throw std::runtime_error(name + " is larger than " + Megabytes(kMaxFileBytes) + " (" + std::to_string(size) + " bytes)");
   }
+  CappedFile buffer(file, kMaxFileBytes);
+  std::istream in(&buffer);
+  return Read(name, [&](ReplayReader& reader) { json::sax_parse(in, &reader); }, &buffer);
 }
 
-bool RunRecord::Save(const std::string& path) const {
+bool RunRecord::Save(const std::string& path, std::string* error) const {
+  const auto failed = [error](std::string why) {
+    if (error) *error = std::move(why);
+    return false;
+  };
+  const auto systemError = [] { return std::string(errno ? std::strerror(errno) : "the write failed"); };
   const std::string temp = path + ".tmp-" + std::to_string(::getpid());
   {
+    errno = 0;
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out << ToJson().dump(-1, ' ', false, json::error_handler_t::replace) << '\n';
-    out.flush();
+    if (!out) return failed(systemError());
+    Write(out);
+    out.close();
     if (!out) {
+      const std::string why = systemError();
       std::error_code ignored;
       std::filesystem::remove(temp, ignored);
-      return false;
+      return failed(why);
     }
   }
   std::error_code ec;
   std::filesystem::rename(temp, path, ec);
-  if (ec) std::filesystem::remove(temp, ec);
-  return !ec;
+  if (!ec) return true;
+  // The rename's error is the one to tell; the clean-up's own outcome must not overwrite it.
+  std::error_code ignored;
+  std::filesystem::remove(temp, ignored);
+  return failed(ec.message());
 }
 
 RunRecorder::RunRecorder(platform::Engine& engine, RunRecord& record) : engine_(engine), record_(record) {
   filter_ = engine.AddEventFilter([this](const InputEvent& e) {
-    if (e.kind == InputEvent::Kind::Quit) return false;
-    InputEvent kept = e;
-    // Undated input (the autoplayer's, a test's) was handled at the start of its frame: just past
-    // that frame's start, a replay hands it to the same frame, before the same step.
-    if (kept.time < 0) kept.time = platform::Time::unscaledTime() - platform::Time::unscaledDeltaTime() + 1e-6;
-    record_.inputs.push_back(std::move(kept));
+    Keep(e);
     return false;
   });
   states_ = GameManager::stateChanged.Subscribe(
       [this](GameState s) { record_.states.push_back({engine_.stepCount(), ToString(s)}); });
+}
+
+void RunRecorder::Keep(const InputEvent& e) {
+  if (e.kind == Kind::Quit) return;
+  // Undated input (the autoplayer's, a test's) was handled at the start of its frame: just past
+  // that frame's start, a replay hands it to the same frame, before the same step.
+  const double time = e.time < 0 ? platform::Time::unscaledTime() - platform::Time::unscaledDeltaTime() + 1e-6 : e.time;
+  const auto held = std::find(pressed_.begin(), pressed_.end(), e.pointer);
+  switch (e.kind) {
+    case Kind::PointerDown:
+      if (held == pressed_.end()) pressed_.push_back(e.pointer);
+      if (e.pointer == 0) hover_.reset();  // the press puts the mouse where it is
+      break;
+    case Kind::PointerUp:
+      if (held != pressed_.end()) pressed_.erase(held);
+      if (e.pointer == 0) hover_.reset();
+      break;
+    case Kind::PointerMove:
+      if (held != pressed_.end()) break;
+      if (e.pointer == 0) {
+        hover_ = e;
+        hover_->time = time;
+      }
+      return;
+    case Kind::Wheel:
+      if (hover_) record_.AddInput(*hover_);
+      hover_.reset();
+      break;
+    case Kind::FocusLost:
+      pressed_.clear();  // every press ends with the focus
+      break;
+    default:
+      break;
+  }
+  if (e.time >= 0) {
+    record_.AddInput(e);
+    return;
+  }
+  InputEvent dated = e;
+  dated.time = time;
+  record_.AddInput(dated);
 }
 
 RunRecorder::~RunRecorder() { engine_.RemoveEventFilter(filter_); }
@@ -276,10 +865,36 @@ ReplayControls::~ReplayControls() {
 }
 
 void QueueRecordedInput(platform::Engine& engine, const RunRecord& record) {
-  for (InputEvent e : record.inputs) {
-    e.replayed = true;
-    engine.QueueInput(std::move(e));
+  // A frame takes every input dated up to its end, in the record's order (as if all had been
+  // queued at once). Recordings are nearly always in time order; where they are not (events
+  // dated before their frame's start), an index in time order finds each frame's share.
+  std::vector<std::uint32_t> byTime;
+  const bool ordered = std::is_sorted(record.inputs.begin(), record.inputs.end(),
+                                      [](const RecordedInput& a, const RecordedInput& b) { return a.time < b.time; });
+  if (!ordered) {
+    byTime.resize(record.inputs.size());
+    for (std::uint32_t i = 0; i < byTime.size(); ++i) byTime[i] = i;
+    std::stable_sort(byTime.begin(), byTime.end(),
+                     [&](std::uint32_t a, std::uint32_t b) { return record.inputs[a].time < record.inputs[b].time; });
   }
+  engine.SetInputSource([&record, byTime = std::move(byTime), next = std::size_t{0}, batch = std::vector<std::uint32_t>{}](
+                            double realEnd, std::vector<InputEvent>& out) mutable {
+    const std::size_t n = record.inputs.size();
+    if (byTime.empty()) {
+      for (; next < n && record.inputs[next].time <= realEnd; ++next) {
+        out.push_back(record.Input(next));
+        out.back().replayed = true;
+      }
+      return;
+    }
+    batch.clear();
+    for (; next < n && record.inputs[byTime[next]].time <= realEnd; ++next) batch.push_back(byTime[next]);
+    std::sort(batch.begin(), batch.end());
+    for (std::uint32_t i : batch) {
+      out.push_back(record.Input(i));
+      out.back().replayed = true;
+    }
+  });
 }
 
 std::string CompareWithRecord(const RunRecord& recorded, const RunRecord& replayed) {
@@ -298,6 +913,9 @@ std::string CompareWithRecord(const RunRecord& recorded, const RunRecord& replay
   json a = recorded.summary, b = replayed.summary;
   if (a.is_object()) a.erase("frames");
   if (b.is_object()) b.erase("frames");
-  if (!a.is_null() && a != b) return "summary " + b.dump() + ", recorded " + a.dump();
+  if (!a.is_null() && a != b) {
+    return "summary " + b.dump(-1, ' ', false, json::error_handler_t::replace) + ", recorded " +
+           a.dump(-1, ' ', false, json::error_handler_t::replace);
+  }
   return {};
 }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <iosfwd>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -15,12 +19,36 @@ class Engine;
 class KeyValueStore;
 }  // namespace platform
 
+// One input of a record, kept small: an hour of play holds a hundred thousand of them. Its text,
+// where its kind has one, lies in the record's text pool.
+struct RecordedInput {
+  double time = 0;  // seconds of the engine's real clock
+  float x = 0, y = 0;  // the position, for pointer kinds; x is a wheel's amount
+  std::uint32_t textAt = 0;  // where its text starts in RunRecord::texts
+  std::uint16_t pointer = 0;  // for pointer kinds; a text's length for text kinds
+  std::uint8_t kind = 0;  // platform::InputEvent::Kind
+  std::uint8_t key : 6 = 0;  // platform::Key
+  std::uint8_t alt : 1 = 0, shift : 1 = 0;
+};
+
 // Everything a session of the program needs to be played again exactly: the seed, every input
-// with its time on the engine's real clock, the sample video's settings, the saved scores it
-// started from, and, to check a replay against, its state changes by physics step and its
-// summary. Written as JSON.
+// that can change it with its time on the engine's real clock, the sample video's settings, the
+// saved scores it started from, and, to check a replay against, its state changes by physics step
+// and its summary. Written as JSON.
+//
+// A replay file is read as a stream, never held whole, and every field is checked before it is
+// used; limits (stated in the README):
 struct RunRecord {
   static constexpr int kFormat = 1;
+  static constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{64} << 20;
+  static constexpr int kMaxDepth = 32;             // arrays and objects inside each other
+  static constexpr std::size_t kMaxText = 1024;    // bytes of any one text or key
+  static constexpr std::size_t kMaxValues = 4096;  // course names, frame times; values of summary, of savedAtStart
+  static constexpr double kMaxSeconds = 1e7;       // an input's time, the session's length
+  static constexpr long kMaxFrames = 1'000'000'000;
+  static constexpr float kMaxPosition = 100;       // view units either way (the view is 0..1)
+  static constexpr float kMaxWheel = 10000;
+  static constexpr int kMaxPointer = 65535;
 
   std::string program;  // the program's version
   std::string assets;   // a hash of the assets folder
@@ -37,32 +65,43 @@ struct RunRecord {
     bool instant = false, failLoad = false, failPlay = false;
   } video;
   nlohmann::json savedAtStart = nlohmann::json::object();  // store entries the run reads
-  std::vector<platform::InputEvent> inputs;
+  // A deque: it grows without copying what it holds, so neither a load nor a long recording
+  // ever needs twice its size at once.
+  std::deque<RecordedInput> inputs;
+  std::string texts;  // the inputs' texts, one after another
   struct StateLine {
     long step;
     std::string state;
     bool operator==(const StateLine&) const = default;
   };
-  std::vector<StateLine> states;
+  std::deque<StateLine> states;
   nlohmann::json summary;
 
-  nlohmann::json ToJson() const;
-  // Throws std::runtime_error with one line naming what is wrong.
-  static RunRecord FromJson(const nlohmann::json& j);
+  void AddInput(const platform::InputEvent& e);
+  platform::InputEvent Input(std::size_t i) const;
+
+  // Written field by field and input by input: no copy of the record is made on the way.
+  void Write(std::ostream& out) const;
+  // Both throw std::runtime_error with one line naming what is wrong (the field, and why).
+  static RunRecord Parse(std::string_view text);
   static RunRecord Load(const std::string& path);
-  // Written to a temporary file beside `path`, then renamed onto it: never half a record.
-  bool Save(const std::string& path) const;
+  // Written to a temporary file beside `path`, then renamed onto it: never half a record. On
+  // failure nothing is left behind and `error`, when given, says why.
+  bool Save(const std::string& path, std::string* error = nullptr) const;
 };
 
 // This build's version, and a hash of everything under an assets folder (names and contents).
 std::string ProgramVersion();
 std::string HashAssetsFolder(const std::string& folder);
 
-// The store entries a run's log and result depend on, as they stand; and put back.
+// The store entries a run's log and result depend on, as they stand; and put back (entries of
+// another shape are left out, never thrown at).
 nlohmann::json ReadSavedScores(platform::KeyValueStore& store);
-void WriteSavedScores(const nlohmann::json& saved, platform::KeyValueStore& store);
+void WriteSavedScores(const nlohmann::json& saved, platform::KeyValueStore& store) noexcept;
 
-// Writes down the session's input and state changes while it lives.
+// Writes down the session's input and state changes while it lives. Pointer moves are kept only
+// where they can change a run: while that pointer is pressed (a drag), and the mouse's last one
+// before a wheel turn (which scrolls what lies under the mouse); the rest only moved the cursor.
 class RunRecorder {
  public:
   RunRecorder(platform::Engine& engine, RunRecord& record);
@@ -71,10 +110,14 @@ class RunRecorder {
   RunRecorder& operator=(const RunRecorder&) = delete;
 
  private:
+  void Keep(const platform::InputEvent& e);
+
   platform::Engine& engine_;
   RunRecord& record_;
   int filter_ = 0;
   platform::Subscription states_;
+  std::vector<int> pressed_;  // pointers held down
+  std::optional<platform::InputEvent> hover_;  // the mouse's last move while not pressed
 };
 
 // What a replay shows over the game in a window: that it is one, at 1x, and a control to skip it.
@@ -93,7 +136,9 @@ class ReplayControls {
   int filter_ = 0, drawer_ = 0;
 };
 
-// Queues a record's input on the engine, each at its time.
+// Hands a record's input to the engine, each in the frame its time falls in (see
+// Engine::SetInputSource): a frame touches only its own inputs. `record` must outlive the
+// engine's frames, or the engine's input source be cleared first.
 void QueueRecordedInput(platform::Engine& engine, const RunRecord& record);
 // One line on how a replay compares with its record; empty when it is the same run.
 std::string CompareWithRecord(const RunRecord& recorded, const RunRecord& replayed);

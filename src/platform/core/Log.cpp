@@ -30,8 +30,22 @@ LogState& State() {
 }
 
 // Newlines inside a message would break the one-line-per-entry rule that log readers rely on.
-std::string OneLine(std::string_view text) {
-  std::string line(text);
+// Only what is kept of a long message is copied.
+std::string OneLine(std::string_view prefix, std::string_view text) {
+  std::string line;
+  if (prefix.size() + text.size() <= Log::kMaxLineBytes) {
+    line.reserve(prefix.size() + text.size());
+    line.append(prefix).append(text);
+  } else {
+    // Room for the marker whatever the count's digits: "… (" and " more bytes)" and 20 digits.
+    constexpr std::size_t kMarkerRoom = 40;
+    std::size_t keep = Log::kMaxLineBytes - kMarkerRoom - prefix.size();
+    // Never half a UTF-8 character: back off over its continuation bytes.
+    while (keep > 0 && (static_cast<unsigned char>(text[keep]) & 0xC0) == 0x80) --keep;
+    line.reserve(Log::kMaxLineBytes);
+    line.append(prefix).append(text.substr(0, keep));
+    line.append("… (").append(std::to_string(text.size() - keep)).append(" more bytes)");
+  }
   for (char& c : line) {
     if (c == '\n' || c == '\r') c = ' ';
   }
@@ -94,7 +108,7 @@ void Write(std::string_view prefix, std::string_view text) {
   static std::recursive_mutex mutex;
   const std::lock_guard<std::recursive_mutex> hold(mutex);
   LogState& s = State();
-  const std::string line = std::string(prefix) + OneLine(text);
+  const std::string line = OneLine(prefix, text);
   if (s.echo) std::fprintf(stderr, "%s\n", line.c_str());
   WriteToFile(s, line);
   for (auto& [id, sink] : s.sinks) sink(line);

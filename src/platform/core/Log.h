@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -16,9 +17,13 @@ struct LogFileLimits {
 
 // The debug log. Every entry is one line of plain text, written to standard error and, once a data
 // folder is known, appended to its log.txt. Engine warnings and errors carry a "warning: " or
-// "error: " prefix; game lines are written exactly as the game words them.
+// "error: " prefix; game lines are written exactly as the game words them. A line is at most
+// kMaxLineBytes (8 KiB, prefix included): a longer one is cut at a character boundary and ends
+// with "… (N more bytes)", so that no message can take the log file far past its size cap.
 class Log {
  public:
+  static constexpr std::size_t kMaxLineBytes = 8192;
+
   static void Info(std::string_view line);
   static void Warning(std::string_view line);
   static void Error(std::string_view line);

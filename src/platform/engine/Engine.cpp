@@ -1,6 +1,7 @@
 #include "platform/engine/Engine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <utility>
 #include <stdexcept>
@@ -28,6 +29,7 @@ Engine::Engine(Backend& backend) : backend_(backend), scene_(std::make_unique<Sc
   events_buffer_.reserve(32);
   eventTimes_.reserve(32);
   queued_.reserve(32);
+  due_.reserve(32);
 }
 
 Engine::~Engine() {
@@ -105,19 +107,50 @@ void Engine::RemoveScreenDrawer(int id) { drawers_.Remove(id); }
 int Engine::AddFrameHook(FrameHook hook) { return frameHooks_.Add(nextHookId_++, std::move(hook)); }
 void Engine::RemoveFrameHook(int id) { frameHooks_.Remove(id); }
 
+namespace {
+double QueueTime(const InputEvent& e) { return e.time < 0 ? -1.0 : e.time; }
+}  // namespace
+
+void Engine::QueueInput(InputEvent event) {
+  // An event of no time would never be due; it would only hold up the ones behind it.
+  if (std::isnan(event.time)) return;
+  // The storage is reused: what the frames have taken goes once it is at least half of it.
+  if (queued_.size() == queued_.capacity() && queuedHead_ > 0 && queuedHead_ * 2 >= queued_.size()) {
+    queued_.erase(queued_.begin(), queued_.begin() + static_cast<std::ptrdiff_t>(queuedHead_));
+    queuedHead_ = 0;
+  }
+  const double time = QueueTime(event);
+  Queued q{std::move(event), nextQueued_++};
+  // Nearly always in time order already: then it only goes on the end.
+  if (queued_.size() == queuedHead_ || QueueTime(queued_.back().event) <= time) {
+    queued_.push_back(std::move(q));
+    return;
+  }
+  const auto at = std::upper_bound(queued_.begin() + static_cast<std::ptrdiff_t>(queuedHead_), queued_.end(), time,
+                                   [](double t, const Queued& e) { return t < QueueTime(e.event); });
+  queued_.insert(at, std::move(q));
+}
+
 void Engine::CollectEvents(double realStart, double realEnd) {
   Input::pressed_.clear();
   events_buffer_.clear();
   eventTimes_.clear();
   nextEvent_ = 0;
   backend_.PollEvents(events_buffer_);
-  // Dated input for a later frame waits; everything else joins this frame behind the backend's.
-  std::size_t kept = 0;
-  for (InputEvent& e : queued_) {
-    if (e.time > realEnd + 1e-9) queued_[kept++] = std::move(e);
-    else events_buffer_.push_back(std::move(e));
+  if (inputSource_) inputSource_(realEnd + 1e-9, events_buffer_);
+  // Dated input for a later frame waits; everything else joins this frame behind the backend's,
+  // in the order it was queued.
+  due_.clear();
+  while (queuedHead_ < queued_.size() && queued_[queuedHead_].event.time <= realEnd + 1e-9) {
+    due_.push_back(std::move(queued_[queuedHead_++]));
   }
-  queued_.resize(kept);
+  if (queuedHead_ == queued_.size()) {
+    queued_.clear();
+    queuedHead_ = 0;
+  }
+  const auto byOrder = [](const Queued& a, const Queued& b) { return a.order < b.order; };
+  if (!std::is_sorted(due_.begin(), due_.end(), byOrder)) std::sort(due_.begin(), due_.end(), byOrder);
+  for (Queued& q : due_) events_buffer_.push_back(std::move(q.event));
   // Real time maps onto this frame's stretch of scaled time, which a time scale or the cap on a
   // long frame makes shorter: an event keeps its place within the frame.
   const double scaledEnd = Time::time();
@@ -131,13 +164,27 @@ void Engine::CollectEvents(double realStart, double realEnd) {
     eventTimes_.push_back(at);
   }
   if (ordered) return;
-  // Rare (undated events behind dated ones): an insertion sort keeps equal times in arrival order.
-  for (std::size_t i = 1; i < events_buffer_.size(); ++i) {
-    for (std::size_t j = i; j > 0 && eventTimes_[j] < eventTimes_[j - 1]; --j) {
-      std::swap(eventTimes_[j], eventTimes_[j - 1]);
-      std::swap(events_buffer_[j], events_buffer_[j - 1]);
+  // Rare (undated events behind dated ones), and sorted stably: equal times stay in arrival order.
+  const std::size_t n = events_buffer_.size();
+  if (n <= 16) {
+    for (std::size_t i = 1; i < n; ++i) {
+      for (std::size_t j = i; j > 0 && eventTimes_[j] < eventTimes_[j - 1]; --j) {
+        std::swap(eventTimes_[j], eventTimes_[j - 1]);
+        std::swap(events_buffer_[j], events_buffer_[j - 1]);
+      }
     }
+    return;
   }
+  // A frame that takes many events at once (a replay's burst) must not cost their square.
+  sortKeys_.clear();
+  for (std::size_t i = 0; i < n; ++i) sortKeys_.emplace_back(eventTimes_[i], i);
+  std::sort(sortKeys_.begin(), sortKeys_.end());
+  sortScratch_.clear();
+  for (std::size_t i = 0; i < n; ++i) {
+    eventTimes_[i] = sortKeys_[i].first;
+    sortScratch_.push_back(std::move(events_buffer_[sortKeys_[i].second]));
+  }
+  events_buffer_.swap(sortScratch_);
 }
 
 void Engine::DispatchEventsBefore(double scaledTime) {

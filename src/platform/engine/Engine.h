@@ -5,12 +5,15 @@
 // physics/, render/, ui/, audio/, services/; the backends sdl/, headless/, net/ and web/ are the only
 // folders that include their libraries, and only the program picks them.
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/Backend.h"
@@ -118,10 +121,16 @@ class Engine {
   void Quit() { quit_ = true; }
   bool quitRequested() const { return quit_; }
 
-  // Input raised by the program itself (tests, the autoplayer, a replay), handled like the
-  // backend's own events: an undated one in the next frame, a dated one in the frame whose real
-  // time reaches its time, at the physics step that time falls in.
-  void QueueInput(InputEvent event) { queued_.push_back(std::move(event)); }
+  // Input raised by the program itself (tests, the autoplayer), handled like the backend's own
+  // events: an undated one in the next frame, a dated one in the frame whose real time reaches
+  // its time, at the physics step that time falls in. Events of one frame keep the order they
+  // were queued in; a frame takes only its own from the queue, however many wait.
+  void QueueInput(InputEvent event);
+  // Dated input handed over as its time comes (a replay's), so that the engine never holds more
+  // than a frame's share of it: asked once a frame to append every event dated up to `realEnd`,
+  // in its own order. Its events follow the backend's and precede the queued ones. Empty: none.
+  using InputSource = std::function<void(double realEnd, std::vector<InputEvent>& out)>;
+  void SetInputSource(InputSource source) { inputSource_ = std::move(source); }
   // How far scaled time has run past the last physics step, as a share of a step (0..1): where
   // the drawn frame lies between the last two physics states.
   float interpolation() const { return interpolation_; }
@@ -173,9 +182,21 @@ class Engine {
   std::unique_ptr<Scene> scene_;
   std::unordered_map<std::string, SceneBuilder> scenes_;
   std::unordered_map<std::string, Template> templates_;
-  std::vector<InputEvent> queued_;
+  // Queued input in time order (undated first), equal times in the order queued, read from
+  // queuedHead_; `order` restores the queueing order among the events a frame takes.
+  struct Queued {
+    InputEvent event;
+    std::uint64_t order;
+  };
+  std::vector<Queued> queued_;
+  std::size_t queuedHead_ = 0;
+  std::uint64_t nextQueued_ = 0;
+  std::vector<Queued> due_;  // the frame's share of queued_, reused
+  InputSource inputSource_;
   std::vector<InputEvent> events_buffer_;
   std::vector<double> eventTimes_;  // scaled time of each event of events_buffer_
+  std::vector<std::pair<double, std::size_t>> sortKeys_;  // reused by a frame's out-of-order sort
+  std::vector<InputEvent> sortScratch_;
   std::size_t nextEvent_ = 0;
   float interpolation_ = 0;
   long stepCount_ = 0;
