@@ -5,9 +5,9 @@
 
 const express = require('express');
 
-// `_rperm`, `_wperm`, `_hashed_password` and the like, and the ACL; `__type` and `__op` are the
+// `_rperm`, `_wperm`, `_hashed_password` and the like, the ACL and the owner; `__type` and `__op` are the
 // REST encoding's own and pass.
-const INTERNAL = /^(_[^_]|ACL$)/;
+const INTERNAL = /^(_[^_]|ACL$|owner$)/;
 const MAX_DEPTH = 8;
 const QUERY_FIELDS = ['where', 'order', 'keys', 'excludeKeys', 'include'];
 const REFUSED_OPTIONS = ['explain', 'hint'];

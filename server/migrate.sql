@@ -22,6 +22,25 @@ DROP TRIGGER IF EXISTS highscore_score_never_lower ON "HighScore";
 CREATE TRIGGER highscore_score_never_lower BEFORE UPDATE OF "Score" ON "HighScore"
   FOR EACH ROW EXECUTE FUNCTION highscore_score_never_lower();
 
+-- One record per user. Records made before the rule get their owner from their ACL's one writer;
+-- where a user made several, the best (then the oldest) keeps the owner and the others stay on the
+-- board as records of nobody, which nobody but their old writer may change.
+BEGIN;
+LOCK TABLE "HighScore" IN SHARE ROW EXCLUSIVE MODE;
+WITH writers AS (
+  SELECT "objectId", (SELECT w FROM unnest(_wperm) AS w WHERE w <> '*' AND w NOT LIKE 'role:%' LIMIT 1) AS writer,
+         "Score", "createdAt"
+  FROM "HighScore" WHERE owner IS NULL AND _wperm IS NOT NULL
+), ranked AS (
+  SELECT "objectId", writer,
+         row_number() OVER (PARTITION BY writer ORDER BY "Score" DESC NULLS LAST, "createdAt") AS place
+  FROM writers w
+  WHERE writer IS NOT NULL AND NOT EXISTS (SELECT 1 FROM "HighScore" h WHERE h.owner = w.writer)
+)
+UPDATE "HighScore" h SET owner = r.writer FROM ranked r WHERE h."objectId" = r."objectId" AND r.place = 1;
+CREATE UNIQUE INDEX IF NOT EXISTS highscore_one_per_owner ON "HighScore" (owner);
+COMMIT;
+
 -- The own rank in a few index reads at any size: how many publicly readable records hold each
 -- score, kept in the same transaction as every write of "HighScore". "How many are above x" is a
 -- sum over the distinct scores above x, never a walk over the records.

@@ -8,6 +8,9 @@ const HighScoreSchema = {
   fields: {
     Name: { type: 'String' },
     Score: { type: 'Number' },
+    // The user the record belongs to, set by the cloud code alone; one record per user
+    // (migrate.sql's unique index).
+    owner: { type: 'String' },
   },
   // The board sorts by Score and the own rank counts Score > x: both are range scans of this index.
   indexes: {
@@ -21,7 +24,8 @@ const HighScoreSchema = {
     update: { requiresAuthentication: true },
     delete: {},
     addField: {},
-    protectedFields: { '*': [] },
+    // Nobody but the master key learns who owns a record.
+    protectedFields: { '*': ['owner'] },
   },
 };
 

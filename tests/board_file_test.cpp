@@ -93,7 +93,9 @@ TEST_P(BoardFile, OnlyADamagedBoardOfTheGamesIsEverMoved) {
   }
   const std::string path = c.given(at, data.path());
   if (c.disk == Disk::Full) disk->Fill();
-  if (c.disk == Disk::ReadOnly) ASSERT_TRUE(disk->MakeReadOnly());
+  if (c.disk == Disk::ReadOnly) {
+    ASSERT_TRUE(disk->MakeReadOnly());
+  }
   auto before = FolderContents(at);
   const auto dataBefore = FolderContents(data.path());
 

@@ -215,7 +215,9 @@ TEST(ParseRequests, QueriesAreEncodedAndCarryTheKeysButNoSession) {
 }
 
 TEST(ParseRequests, AFirstWriteSignsInAnonymouslyAndMakesAnOwnerOnlyRecord) {
-  StubServer stub({Reply{201, kSignedIn}, Reply{201, R"({"objectId":"rec42","createdAt":"now"})"}});
+  StubServer stub({Reply{201, kSignedIn}, Reply{201, R"({"objectId":"rec42","createdAt":"now"})"},
+                   Reply{201, R"({"objectId":"user2","sessionToken":"r:token-new"})"},
+                   Reply{201, R"({"objectId":"rec43","createdAt":"now"})"}});
   ClientHarness h(stub.url());
   auto object = std::make_shared<CloudObject>("HighScore");
   object->Set("Name", std::string("mobbit"));
@@ -249,13 +251,22 @@ TEST(ParseRequests, AFirstWriteSignsInAnonymouslyAndMakesAnOwnerOnlyRecord) {
   EXPECT_EQ(h.store.GetString(kParseSessionKey), "r:token-one");
   EXPECT_EQ(h.store.GetString(kParseUserIdKey), "user1");
 
-  // A first play wipes the device store; the identity that owns the record comes back with the
-  // next completion, so that a later launch still signs in as the record's owner.
+  // A first play wipes the device store: the next write is a new anonymous user's, since the
+  // server keeps one record per user and the old record stays the old user's.
   h.store.DeleteAll();
-  h.backend.Count(CloudQuery("HighScore"), [](int, std::optional<BackendError>) {});
+  auto fresh = std::make_shared<CloudObject>("HighScore");
+  fresh->Set("Name", std::string("mobbit"));
+  fresh->Set("Score", 0);
+  h.backend.Save(fresh, [](std::optional<BackendError>) {});
   h.FramesUntilDone();
-  EXPECT_EQ(h.store.GetString(kParseAuthIdKey), authId);
-  EXPECT_EQ(h.store.GetString(kParseUserIdKey), "user1");
+  const auto after = stub.requests();
+  ASSERT_EQ(after.size(), 4u);
+  EXPECT_EQ(after[2].rfind("POST /parse/users ", 0), 0u) << after[2];
+  const auto again = nlohmann::json::parse(after[2].substr(after[2].find("\r\n\r\n") + 4));
+  EXPECT_NE(again["authData"]["anonymous"]["id"], authId) << "a new identity";
+  EXPECT_NE(after[3].find("X-Parse-Session-Token: r:token-new\r\n"), std::string::npos);
+  EXPECT_EQ(fresh->objectId(), "rec43");
+  EXPECT_EQ(h.store.GetString(kParseUserIdKey), "user2");
 }
 
 TEST(ParseRequests, AnUpdateSendsOnlyWhatChangedAndAnExpiredSessionSignsInOnce) {

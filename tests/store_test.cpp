@@ -311,8 +311,11 @@ TEST(SaveData, ABestOfAnotherKindIsReadOrSaid) {
     EngineHarness h;
     h.engine.services().store = StoreWithRow(dir, "HighScore", c.stored);
     EXPECT_EQ(SaveDataManager::HighScore(), c.read);
-    if (c.line) EXPECT_TRUE(h.log.Contains(c.line)) << (h.log.lines.empty() ? "" : h.log.lines.back());
-    else EXPECT_TRUE(h.log.lines.empty()) << h.log.lines.front();
+    if (c.line) {
+      EXPECT_TRUE(h.log.Contains(c.line)) << (h.log.lines.empty() ? "" : h.log.lines.back());
+    } else {
+      EXPECT_TRUE(h.log.lines.empty()) << h.log.lines.front();
+    }
   }
 }
 

@@ -55,6 +55,9 @@ Parse.Cloud.beforeSave('HighScore', (request) => {
       if (user) acl.setWriteAccess(user.id, true);
       object.setACL(acl);
     }
+    // Who owns a record is the server's to say, once: never what the client sent.
+    if (user) object.set('owner', user.id);
+    else if (!master) object.unset('owner');
     return;
   }
 
@@ -65,6 +68,7 @@ Parse.Cloud.beforeSave('HighScore', (request) => {
     if (typeof before === 'number' && score < before) refuse('Score may not go down');
   }
   if (object.dirty('Name')) object.set('Name', checkName(object.get('Name')));
+  if (object.dirty('owner') && !master) refuse('the owner of a record cannot be changed');
   // The ACL stays as it was made: an owner cannot open the record to others.
   if (object.dirty('ACL') && !master) refuse('the ACL of a record cannot be changed');
 });
@@ -81,6 +85,9 @@ Parse.Cloud.beforeSave(Parse.User, (request) => {
 // The board needs names and scores only; each record's ACL would name its owner's user id.
 Parse.Cloud.afterFind('HighScore', (request) => {
   if (request.master) return request.objects;
-  for (const object of request.objects) object.unset('ACL');
+  for (const object of request.objects) {
+    object.unset('ACL');
+    object.unset('owner');
+  }
   return request.objects;
 });

@@ -68,7 +68,8 @@ test('names: hidden, reordering and blank characters are refused; what is kept i
 
 test('a client gets pages of the board at most, and nothing about who owns what', async () => {
   const user = await signUp();
-  for (let i = 0; i < 32; ++i) await createRecord(user, `page${i}`, i);
+  await createRecord(user, 'page', 0);
+  await Promise.all(Array.from({ length: 31 }, async (_, i) => createRecord(await signUp(), `page${i}`, i)));
   const page = await call('GET', '/classes/HighScore?limit=1000');
   assert.equal(page.status, 200, page.text);
   assert.ok(page.json.results.length <= 30, `${page.json.results.length} records in one page`);
@@ -112,4 +113,24 @@ test('every class the game does not use is closed to clients', async () => {
   }
   const list = await call('GET', '/installations', { session: user.session });
   assert.ok(list.status >= 400, list.text);
+});
+
+test('one user owns one record, however many it asks for', async () => {
+  const user = await signUp();
+  const first = await createRecord(user, 'single', 5);
+  const second = await call('POST', '/classes/HighScore', { body: { Name: 'again', Score: 6 }, session: user.session });
+  assert.equal(second.json && second.json.code, 137, second.text);
+  const requests = Array.from({ length: 28 }, (_, i) => ({ method: 'POST', path: '/parse/classes/HighScore', body: { Name: `b${i}`, Score: i } }));
+  const batch = await call('POST', '/batch', { body: { requests }, session: user.session });
+  const made = (batch.json || []).filter((r) => r.success);
+  assert.equal(made.length, 0, batch.text);
+  const where = encodeURIComponent(JSON.stringify({ owner: user.id }));
+  const mine = await call('GET', `/classes/HighScore?where=${where}&count=1&limit=0`, { master: true });
+  assert.equal(mine.json.count, 1, mine.text);
+  const forged = await call('PUT', `/classes/HighScore/${first}`, { body: { owner: 'someone' }, session: user.session });
+  assert.ok(forged.status >= 400, forged.text);
+  const asked = await call('GET', `/classes/HighScore?where=${where}&count=1&limit=0`);
+  assert.equal(asked.status, 400, 'who owns what is no query for a client');
+  const shown = await call('GET', `/classes/HighScore/${first}`);
+  assert.equal(shown.json.owner, undefined, shown.text);
 });

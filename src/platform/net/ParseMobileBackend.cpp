@@ -28,6 +28,9 @@ struct ParseMobileBackend::Request {
   std::string objectId;
   std::map<std::string, CloudValue> fields;
   std::optional<CloudQuery> query;
+  // The device store was wiped (a first play) since the identity was last known: this write is the
+  // first of a new anonymous user, and the records of the old one stay its own.
+  bool newIdentity = false;
 };
 
 struct ParseMobileBackend::Outcome {
@@ -422,6 +425,7 @@ struct ParseMobileBackend::Worker {
   Outcome Perform(const Request& r) {
     Outcome outcome;
     const std::string classPath = "/classes/" + Escape(r.className);
+    if (r.newIdentity) session.reset();
     switch (r.kind) {
       case Request::Kind::Create: {
         Answer a = SendSigned("POST", classPath, FieldsJson(r.fields), outcome);
@@ -540,6 +544,10 @@ void ParseMobileBackend::Save(std::shared_ptr<CloudObject> object, SaveDone done
   r.fields = object->changed();
   const bool create = r.objectId.empty();
   r.kind = create ? Request::Kind::Create : Request::Kind::Update;
+  if (session_ && !store_.Has(kParseAuthIdKey)) {
+    session_.reset();
+    r.newIdentity = true;
+  }
   const std::string what = create ? "create " + r.className : "update " + r.className + " " + r.objectId;
   if (create) creating_[object.get()];
   auto sent = r.fields;
@@ -580,12 +588,7 @@ void ParseMobileBackend::Poll() {
   auto finished = worker_->TakeFinished();
   for (auto& f : finished) {
     --pending_;
-    // A first play wipes the device store; the identity the worker still signs in with goes back.
-    if (f.outcome.signedIn) {
-      Remember(*f.outcome.signedIn);
-    } else if (session_ && !store_.Has(kParseAuthIdKey)) {
-      Remember(*session_);
-    }
+    if (f.outcome.signedIn) Remember(*f.outcome.signedIn);
     try {
       f.onMain(f.outcome);
     } catch (const std::exception& e) {
