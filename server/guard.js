@@ -74,11 +74,40 @@ function refusedWrite(route, method, body) {
   return null;
 }
 
-function guard(masterKey) {
+// Requests per client address and minute: sign-ups, and writes (creates, updates, batches). A
+// fixed window is enough to stop one address from making users or saves by the thousand; counted
+// per process, so N processes behind the balancer let N times as many through.
+function limiter({ signUpsPerMinute, writesPerMinute }) {
+  const windowMs = 60_000;
+  let windowStart = Date.now();
+  let counts = new Map();
+  return (req) => {
+    const now = Date.now();
+    if (now - windowStart >= windowMs) {
+      windowStart = now;
+      counts = new Map();
+    }
+    const signUp = req.method === 'POST' && /^\/users\/?$/.test(req.path);
+    const write = !signUp && ['POST', 'PUT', 'DELETE'].includes(req.method) &&
+      (req.path.startsWith('/classes/') || req.path === '/batch') && !(req.body && req.body._method === 'GET');
+    if (!signUp && !write) return null;
+    const key = `${signUp ? 's' : 'w'} ${req.ip}`;
+    const n = (counts.get(key) || 0) + 1;
+    counts.set(key, n);
+    const limit = signUp ? signUpsPerMinute : writesPerMinute;
+    if (n <= limit) return null;
+    return signUp ? `more than ${limit} sign-ups a minute from one address` : `more than ${limit} writes a minute from one address`;
+  };
+}
+
+function guard(masterKey, limits = { signUpsPerMinute: 30, writesPerMinute: 300 }) {
+  const limited = limiter(limits);
   const router = express.Router();
   router.use(express.json({ type: () => true, limit: '256kb', strict: false }));
   router.use((req, res, next) => {
     if (req.get('X-Parse-Master-Key') === masterKey) return next();
+    const tooMany = limited(req);
+    if (tooMany) return res.status(429).json({ code: 155, error: tooMany });
     const body = req.body && typeof req.body === 'object' ? req.body : {};
     if (req.path.startsWith('/classes/') || req.path.startsWith('/users') || req.path.startsWith('/aggregate/')) {
       const reason = refusedRead({ ...req.query, ...(body._method === 'GET' || req.method === 'GET' ? body : {}) });

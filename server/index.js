@@ -28,6 +28,15 @@ const appId = required('PLIMBO_PARSE_APP_ID');
 const clientKey = required('PLIMBO_PARSE_CLIENT_KEY');
 const databaseURI = required('PLIMBO_DATABASE_URI');
 const masterKey = required('PLIMBO_PARSE_MASTER_KEY');
+
+function perMinute(name, fallback) {
+  const value = Number(process.env[name] || fallback);
+  if (!Number.isInteger(value) || value < 1) {
+    console.error(`error: ${name} must be a whole number of at least 1, not '${process.env[name]}'`);
+    process.exit(2);
+  }
+  return value;
+}
 const instance = process.env.PLIMBO_PARSE_INSTANCE || '1';
 const readyFile = path.join(runDir, `parse-${instance}.ready`);
 
@@ -69,7 +78,13 @@ async function main() {
 
   const app = express();
   app.disable('x-powered-by');
-  app.use(mount, guard(masterKey));
+  // Behind the balancer every request comes from loopback: the client's address is the one it
+  // forwards.
+  app.set('trust proxy', 'loopback');
+  app.use(mount, guard(masterKey, {
+    signUpsPerMinute: perMinute('PLIMBO_SIGNUPS_PER_MINUTE', 30),
+    writesPerMinute: perMinute('PLIMBO_WRITES_PER_MINUTE', 300),
+  }));
   const pool = new Pool({ connectionString: databaseURI, max: 4 });
   pool.on('error', (err) => console.error(`warning: the rank counts' connection failed: ${err.message}`));
   app.use(mount, rank({ pool, appId, clientKey }));

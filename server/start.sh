@@ -9,6 +9,9 @@
 #   PLIMBO_PARSE_APP_ID      application id (default plimbo)
 #   PLIMBO_PARSE_CLIENT_KEY  client key (default plimbo-local)
 #   PLIMBO_PARSE_MASTER_KEY  master key (default: generated once into DATA/master.key, mode 0600)
+#   PLIMBO_SIGNUPS_PER_MINUTE, PLIMBO_WRITES_PER_MINUTE
+#                            what one client address may do in a minute (default 30 and 300), per
+#                            process; more is answered with 429
 #   --instances N            N Parse Server processes (1 to 16, default 1) on the one PostgreSQL,
 #                            behind HAProxy on PLIMBO_PARSE_PORT; each on a free loopback port
 # Stop it with server/stop.sh (same PLIMBO_SERVER_DATA).
@@ -178,6 +181,7 @@ start_instance() {
   # setpriv replaces itself with node, so that the PID recorded is the server's own.
   [ -n "$service_user" ] && as=(setpriv --reuid "$service_user" --regid "$service_user" --init-groups)
   PLIMBO_SERVER_RUN="$run" PLIMBO_PARSE_PORT="$port" PLIMBO_PARSE_INSTANCE="$i" PLIMBO_PARSE_MASTER_KEY="$master_key" \
+    PLIMBO_SIGNUPS_PER_MINUTE="${PLIMBO_SIGNUPS_PER_MINUTE:-30}" PLIMBO_WRITES_PER_MINUTE="${PLIMBO_WRITES_PER_MINUTE:-300}" \
     PLIMBO_DATABASE_URI="postgres://plimbo:$app_password@127.0.0.1:$pg_port/plimbo" \
     setsid "${as[@]}" node "$here/index.js" </dev/null >>"$data/parse-$i.log" 2>&1 &
   echo $! >"$data/parse-$i.pid"

@@ -28,6 +28,8 @@ case "$action" in
     export PLIMBO_SERVER_DATA="$data"
     export PLIMBO_PARSE_APP_ID="plimbo-test"
     export PLIMBO_PARSE_CLIENT_KEY="plimbo-test-client"
+    # The tests sign up and save far faster than any one player: the limits have a test of their own.
+    export PLIMBO_SIGNUPS_PER_MINUTE=100000 PLIMBO_WRITES_PER_MINUTE=100000
     # A port picked free can be taken before the server binds it: try again with others.
     for attempt in 1 2 3; do
       export PLIMBO_PARSE_PORT="$(free_port)" PLIMBO_PG_PORT="$(free_port)"

@@ -1,0 +1,75 @@
+// The server's request guard on its own, in front of a stand-in for Parse Server: what it lets
+// through, what it refuses, and how many requests one address may make.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import path from 'node:path';
+import { createRequire } from 'node:module';
+
+const serverDir = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../../server');
+const require = createRequire(path.join(serverDir, 'index.js'));
+const express = require('express');
+const { guard } = require('./guard.js');
+
+async function withGuard(limits, body) {
+  const app = express();
+  app.use('/parse', guard('master', limits));
+  app.use('/parse', (req, res) => res.json({ passed: true }));
+  const server = await new Promise((resolve) => {
+    const s = app.listen(0, '127.0.0.1', () => resolve(s));
+  });
+  const base = `http://127.0.0.1:${server.address().port}/parse`;
+  try {
+    await body(async (method, route, { json, headers } = {}) => {
+      const res = await fetch(base + route, {
+        method,
+        headers: { 'Content-Type': 'application/json', ...headers },
+        body: json === undefined ? undefined : JSON.stringify(json),
+      });
+      return { status: res.status, json: await res.json() };
+    });
+  } finally {
+    server.close();
+  }
+}
+
+test('one address gets so many sign-ups and writes a minute, and reads and the master key are not counted', async () => {
+  await withGuard({ signUpsPerMinute: 3, writesPerMinute: 5 }, async (send) => {
+    for (let i = 0; i < 3; ++i) assert.equal((await send('POST', '/users', { json: {} })).status, 200);
+    const fourth = await send('POST', '/users', { json: {} });
+    assert.equal(fourth.status, 429);
+    assert.equal(fourth.json.code, 155);
+    for (let i = 0; i < 5; ++i) assert.equal((await send('PUT', '/classes/HighScore/x', { json: { Score: i } })).status, 200);
+    assert.equal((await send('POST', '/classes/HighScore', { json: { Score: 1 } })).status, 429);
+    assert.equal((await send('POST', '/batch', { json: { requests: [] } })).status, 429);
+    // Reads, a query sent as a POST, and the master key go on.
+    assert.equal((await send('GET', '/classes/HighScore')).status, 200);
+    assert.equal((await send('POST', '/classes/HighScore', { json: { _method: 'GET' } })).status, 200);
+    assert.equal((await send('PUT', '/classes/HighScore/x', { json: { Score: 9 }, headers: { 'X-Parse-Master-Key': 'master' } })).status, 200);
+    // Another client, as the balancer forwards it.
+    const other = await send('POST', '/users', { json: {}, headers: { 'X-Forwarded-For': '10.0.0.7' } });
+    assert.equal(other.status, 429, 'without trust in the balancer, its forwarded address means nothing');
+  });
+});
+
+test('a client may not name the access fields, explain, hint or use an operation on the board', async () => {
+  await withGuard({ signUpsPerMinute: 100, writesPerMinute: 100 }, async (send) => {
+    const q = (o) => '/classes/HighScore?' + new URLSearchParams(o).toString();
+    const cases = [
+      ['GET', q({ where: JSON.stringify({ Name: '_looks_internal' }) }), undefined, 200],
+      ['GET', q({ where: JSON.stringify({ Score: { $in: [1, 2] } }), order: '-Score', keys: 'Name,Score' }), undefined, 200],
+      ['GET', q({ where: JSON.stringify({ owner: 'u1' }) }), undefined, 400],
+      ['GET', q({ where: JSON.stringify({ $and: [{ _wperm: 'x' }] }) }), undefined, 400],
+      ['GET', q({ order: 'Score,-_rperm' }), undefined, 400],
+      ['GET', q({ explain: 'true' }), undefined, 400],
+      ['POST', '/classes/HighScore', { _method: 'GET', where: { ACL: 1 } }, 400],
+      ['PUT', '/classes/HighScore/x', { Score: { __op: 'Increment', amount: 1 } }, 400],
+      ['PUT', '/classes/HighScore/x', { Name: ['a'] }, 400],
+      ['PUT', '/classes/HighScore/x', { Score: 12, Name: 'plain' }, 200],
+      ['POST', '/batch', { requests: [{ method: 'PUT', path: '/parse/classes/HighScore/x', body: { Score: { __op: 'Add', objects: [1] } } }] }, 400],
+    ];
+    for (const [method, route, json, status] of cases) {
+      const r = await send(method, route, { json });
+      assert.equal(r.status, status, `${method} ${route} ${JSON.stringify(json)}: ${JSON.stringify(r.json)}`);
+    }
+  });
+});
