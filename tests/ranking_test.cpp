@@ -171,7 +171,14 @@ TEST(RankingName, ConfirmingSendsOnlyANewNonEmptyName) {
   const Case cases[] = {
       {"mobbit", false, "mobbit", "mobbit", nullptr},
       {"", false, "mobbit", "mobbit", "それは空白なので名前には適しません"},
-      {"   ", true, "   ", "   ", "名前が更新されました"},
+      {"   ", false, "mobbit", "mobbit", "それは空白なので名前には適しません"},
+      {"\u3000\u3000", false, "mobbit", "mobbit", "それは空白なので名前には適しません"},
+      {"ab\u202Ecd", false, "mobbit", "mobbit",
+       "warning: ranking: the name holds a control or invisible formatting character, which the board refuses; the "
+       "name stays as it was"},
+      {"mob\u200Bbit", false, "mobbit", "mobbit", nullptr},
+      {"\xff\xfe", false, "mobbit", "mobbit", nullptr},
+      {" Ayu ", true, " Ayu ", " Ayu ", "名前が更新されました"},
       {"Ayu", true, "Ayu", "Ayu", "新しい名前はAyu"},
   };
   for (const Case& c : cases) {

@@ -3,11 +3,12 @@
 // a 32-bit integer that only ever goes up, and its Name is short plain text.
 
 const MAX_SCORE = 2147483647;
-const MAX_NAME_CHARS = 64;
-// Controls (C0, C1, DEL) and format characters (category Cf: bidirectional overrides and isolates,
-// zero-width spaces and joiners, the byte-order mark, soft hyphens, tags), and the line and
-// paragraph separators: each would hide or reorder what a name shows on the board.
-const INVISIBLE = /[\p{Cc}\p{Cf}\u2028\u2029]/u;
+// The name rule the game checks too: one table for both (server/name-rule.json).
+const NAME_RULE = require('../name-rule.json');
+
+function inRanges(ranges, codePoint) {
+  return ranges.some(([first, last]) => codePoint >= first && codePoint <= last);
+}
 
 function refuse(message) {
   throw new Parse.Error(Parse.Error.VALIDATION_ERROR, message);
@@ -24,9 +25,12 @@ function checkName(name) {
   if (typeof name !== 'string') refuse('Name must be text');
   const normal = name.normalize('NFC');
   // Counted in code points, so that a Japanese name gets as many characters as a Latin one.
-  if (Array.from(normal).length > MAX_NAME_CHARS) refuse('Name may have at most 64 characters');
-  if (INVISIBLE.test(normal)) refuse('Name may not contain control or invisible formatting characters');
-  if (!/\S/u.test(normal)) refuse('Name may not be empty or blank');
+  const codePoints = Array.from(normal, (c) => c.codePointAt(0));
+  if (codePoints.length > NAME_RULE.maxCharacters) refuse(`Name may have at most ${NAME_RULE.maxCharacters} characters`);
+  if (codePoints.some((c) => inRanges(NAME_RULE.refused, c))) {
+    refuse('Name may not contain control or invisible formatting characters');
+  }
+  if (codePoints.every((c) => inRanges(NAME_RULE.blank, c))) refuse('Name may not be empty or blank');
   return normal;
 }
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "flow/SaveDataManager.h"
+#include "online/NameRule.h"
 #include "platform/engine/Engine.h"
 #include "platform/core/CharConv.h"
 #include "platform/core/Log.h"
@@ -118,10 +119,21 @@ void RankingManager::ChangeName() {
   platform::InputField* field = inputfield.Get();
   if (!field) return;
   inputfield_string = field->text();
-  if (inputfield_string.empty()) {
+  // The server refuses what the name rule refuses: such a name is never stored or sent.
+  const NameRule::Verdict verdict = NameRule::Check(inputfield_string);
+  if (inputfield_string.empty() || verdict == NameRule::Verdict::Blank) {
     Log::Info("それは空白なので名前には適しません");
     field->setText(SaveDataManager::GetStringData("Name"));
     Log::Info("Name : " + SaveDataManager::GetStringData("Name"));
+    return;
+  }
+  if (verdict != NameRule::Verdict::Fine) {
+    const char* why = verdict == NameRule::Verdict::TooLong  ? "is longer than the board takes"
+                      : verdict == NameRule::Verdict::NotText ? "is not valid UTF-8 text"
+                                                              : "holds a control or invisible formatting character, "
+                                                                "which the board refuses";
+    Log::Warning(std::string("ranking: the name ") + why + "; the name stays as it was");
+    field->setText(SaveDataManager::GetStringData("Name"));
     return;
   }
   if (inputfield_string == SaveDataManager::GetStringData("Name")) return;
