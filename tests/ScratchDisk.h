@@ -1,5 +1,6 @@
 #pragma once
 
+#include <sqlite3.h>
 #include <sys/mount.h>
 
 #include <cerrno>
@@ -69,3 +70,26 @@ inline std::map<std::string, std::string> FolderContents(const std::string& fold
   }
   return contents;
 }
+
+// Another program's connection to an SQLite file, holding the lock its statement takes (say
+// "BEGIN IMMEDIATE", or "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE") until Release.
+class LockHolder {
+ public:
+  LockHolder(const std::string& path, const char* lock) {
+    ok_ = sqlite3_open(path.c_str(), &db_) == SQLITE_OK && Take(lock);
+  }
+  ~LockHolder() {
+    Release();
+    sqlite3_close(db_);
+  }
+  LockHolder(const LockHolder&) = delete;
+  LockHolder& operator=(const LockHolder&) = delete;
+
+  bool ok() const { return ok_; }
+  bool Take(const char* lock) { return sqlite3_exec(db_, lock, nullptr, nullptr, nullptr) == SQLITE_OK; }
+  void Release() { sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr); }
+
+ private:
+  sqlite3* db_ = nullptr;
+  bool ok_ = false;
+};

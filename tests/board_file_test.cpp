@@ -105,10 +105,10 @@ TEST_P(BoardFile, OnlyADamagedBoardOfTheGamesIsEverMoved) {
   std::unique_ptr<MobileBackend> backend;
   MemoryKeyValueStore store;
   // A lock held by another program for as long as the open waits, and longer.
-  sqlite3* holder = nullptr;
+  std::optional<LockHolder> holder;
   if (std::string(c.name) == "locked_board") {
-    ASSERT_EQ(sqlite3_open(path.c_str(), &holder), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    holder.emplace(path, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE");
+    ASSERT_TRUE(holder->ok());
   }
   backend = CreateMobileBackend(options, data.path(), store);
   ASSERT_TRUE(backend);
@@ -125,10 +125,7 @@ TEST_P(BoardFile, OnlyADamagedBoardOfTheGamesIsEverMoved) {
   EXPECT_EQ(!shown.empty() && shown.front() == "champion", c.championShown) << Join(shown);
   Create(*backend, "newcomer", 5);
   backend.reset();
-  if (holder) {
-    sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(holder);
-  }
+  holder.reset();
 
   auto after = FolderContents(at);
   if (c.moved) {

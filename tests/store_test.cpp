@@ -127,9 +127,8 @@ TEST(SqliteStore, AStoreLockedByAnotherProgramIsLeftAloneWithOneWarning) {
     ASSERT_TRUE(store);
     store->SetFloat("HighScore", 42);
   }
-  sqlite3* holder = nullptr;
-  ASSERT_EQ(sqlite3_open(file.c_str(), &holder), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(holder, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;", nullptr, nullptr, nullptr), SQLITE_OK);
+  auto holder = std::make_unique<LockHolder>(file, "PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE;");
+  ASSERT_TRUE(holder->ok());
   {
     LogCapture log;
     EXPECT_EQ(SqliteStore::Open(file), nullptr);
@@ -138,8 +137,7 @@ TEST(SqliteStore, AStoreLockedByAnotherProgramIsLeftAloneWithOneWarning) {
     EXPECT_TRUE(log.Contains("keeps its scores in memory"));
   }
   EXPECT_EQ(CountAside(dir), 0) << "a locked store is not moved aside";
-  sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
-  sqlite3_close(holder);
+  holder.reset();
   auto store = SqliteStore::Open(file);
   ASSERT_TRUE(store);
   EXPECT_EQ(store->GetFloat("HighScore"), 42) << "the best score is still there";
@@ -371,9 +369,8 @@ TEST(SqliteStore, WritesWaitInMemoryWhileAnotherProgramHoldsTheLock) {
   auto store = SqliteStore::Open(file);
   ASSERT_TRUE(store);
   store->SetFloat("HighScore", 10);
-  sqlite3* holder = nullptr;
-  ASSERT_EQ(sqlite3_open(file.c_str(), &holder), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  LockHolder holder(file, "BEGIN IMMEDIATE");
+  ASSERT_TRUE(holder.ok());
   LogCapture log;
   const auto before = std::chrono::steady_clock::now();
   store->SetFloat("HighScore", 25);
@@ -385,7 +382,7 @@ TEST(SqliteStore, WritesWaitInMemoryWhileAnotherProgramHoldsTheLock) {
   EXPECT_EQ(store->waitingWrites(), 3u);
   ASSERT_EQ(log.lines.size(), 1u);
   EXPECT_EQ(log.lines[0].rfind("warning: saved data: ", 0), 0u) << log.lines[0];
-  sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
+  holder.Release();
   EXPECT_TRUE(store->Flush());
   EXPECT_EQ(store->waitingWrites(), 0u);
   EXPECT_TRUE(log.Contains("saved data: 3 waiting changes reached"));
@@ -397,14 +394,13 @@ TEST(SqliteStore, WritesWaitInMemoryWhileAnotherProgramHoldsTheLock) {
   }
 
   // Still locked when the store closes: after its last wait, one line names what is lost.
-  ASSERT_EQ(sqlite3_exec(holder, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  ASSERT_TRUE(holder.Take("BEGIN IMMEDIATE"));
   store->SetFloat("HighScore", 40);
   log.lines.clear();
   store.reset();
   ASSERT_EQ(log.lines.size(), 1u);
   EXPECT_TRUE(log.Contains("error: saved data: 1 change could not be written")) << log.lines[0];
-  sqlite3_exec(holder, "COMMIT", nullptr, nullptr, nullptr);
-  sqlite3_close(holder);
+  holder.Release();
   EXPECT_EQ(SqliteStore::Open(file)->GetFloat("HighScore"), 25) << "the last written best stays";
 }
 
