@@ -62,6 +62,8 @@ async function main() {
     databaseOptions: { allowPublicExplain: false },
     logsFolder: path.join(runDir, 'logs'),
     logLevel: 'warn',
+    // One file a day, the last seven kept: the logs never fill the disk, whatever a client sends.
+    maxLogFiles: 7,
     // Scores are public; a client never needs the user list, and each session stays private.
     enforcePrivateUsers: true,
   });

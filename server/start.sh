@@ -177,6 +177,10 @@ stop_started() {
 # that the first applies the schema and the database's rules and the others find them in place.
 start_instance() {
   local i="$1" port="$2"
+  # What the process prints goes to one file, started afresh past 1 MiB with one older copy kept.
+  if [ -f "$data/parse-$i.log" ] && [ "$(stat -c %s "$data/parse-$i.log")" -gt 1048576 ]; then
+    mv -f "$data/parse-$i.log" "$data/parse-$i.log.1"
+  fi
   local as=()
   # setpriv replaces itself with node, so that the PID recorded is the server's own.
   [ -n "$service_user" ] && as=(setpriv --reuid "$service_user" --regid "$service_user" --init-groups)
