@@ -9,6 +9,9 @@ const express = require('express');
 // REST encoding's own and pass.
 const INTERNAL = /^(_[^_]|ACL$|owner$)/;
 const MAX_DEPTH = 8;
+// The comparisons a board and a rank need. Patterns ($regex), text search, sub-queries and the
+// rest are refused: each can cost the database far more than any answer is worth.
+const OPERATORS = new Set(['$gt', '$gte', '$lt', '$lte', '$eq', '$ne', '$in', '$nin', '$exists', '$or', '$and']);
 const QUERY_FIELDS = ['where', 'order', 'keys', 'excludeKeys', 'include'];
 const REFUSED_OPTIONS = ['explain', 'hint'];
 
@@ -32,6 +35,7 @@ function refusedInWhere(value, depth) {
   if (!value || typeof value !== 'object') return null;
   for (const [key, item] of Array.isArray(value) ? value.entries() : Object.entries(value)) {
     if (!Array.isArray(value) && INTERNAL.test(key)) return `the field ${key} cannot be queried`;
+    if (!Array.isArray(value) && key.startsWith('$') && !OPERATORS.has(key)) return `${key} is not available`;
     const found = refusedInWhere(item, depth + 1);
     if (found) return found;
   }
