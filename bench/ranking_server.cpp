@@ -1,10 +1,13 @@
-// The online ranking against a real Parse Server on PostgreSQL holding 100,000 records: how long
-// the board query and the own-rank count take end to end (median, max), and what the main thread
-// pays to issue a request and to run its completion (goal: under 50 µs each, so that nothing on the
-// frame waits for the network).
+// The online ranking against a real Parse Server on PostgreSQL holding 100,000 records (or
+// --records=N, up to 10^7): how long the board query, the own-rank count for the top, median and
+// last player, and a score save take end to end (median, max; goal: each under 10 ms at 10^7), and
+// what the main thread pays to issue a request and to run its completion (goal: under 50 µs each,
+// so that nothing on the frame waits for the network).
 //
-// Starts a throw-away server of its own (the tests' fixture script), seeds it through the REST
-// batch endpoint, and stops it at the end. Not part of ctest: it takes about a minute.
+// Starts a throw-away server of its own (the tests' fixture script), seeds it through SQL (one
+// record per user is the server's rule, so the records belong to nobody, as records made before
+// that rule do), and stops it at the end. Listing the benchmarks starts nothing. Not part of
+// ctest: it takes about a minute at 10^5 records, some more for the seeding at 10^7.
 //   build/bench/plimbo_ranking_bench [--records=N] [Google Benchmark flags]
 #include <benchmark/benchmark.h>
 
@@ -34,6 +37,7 @@ struct Server {
   std::unique_ptr<ParseMobileBackend> client;
   int records = 100000;
   int topScore = 0;
+  std::shared_ptr<CloudObject> mine;  // the bench's own record, for the saves
 };
 Server* server = nullptr;
 
@@ -68,39 +72,65 @@ void Settle(ParseMobileBackend& client) {
   }
 }
 
-// One signed-in user writes every record, 500 to a batch request, scores spread over 0..1,000,000.
+std::string Slurp(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+// The records straight into PostgreSQL, scores spread over 0..1,000,000 (the same every run),
+// then the server's own migration again, which rebuilds the per-score counts from them. One
+// signed-in installation of the bench's own makes its record through the server, for the saves.
 bool Seed(Server& s) {
-  auto first = std::make_shared<CloudObject>("HighScore");
-  first->Set("Name", std::string("seed"));
-  first->Set("Score", 0);
+  auto mine = std::make_shared<CloudObject>("HighScore");
+  mine->Set("Name", std::string("bench"));
+  mine->Set("Score", 0);
   bool ok = false;
-  s.client->Save(first, [&](std::optional<BackendError> e) { ok = !e; });
+  s.client->Save(mine, [&](std::optional<BackendError> e) { ok = !e; });
   Settle(*s.client);
   if (!ok) return false;
-  const std::string token = s.store.GetString(kParseSessionKey).value_or("");
-  const std::vector<std::string> headers = {"X-Parse-Application-Id: " + s.settings.appId,
-                                            "X-Parse-Client-Key: " + s.settings.clientKey,
-                                            "X-Parse-Session-Token: " + token};
-  std::mt19937 random(7);
-  std::uniform_int_distribution<int> score(0, 1000000);
-  const auto began = std::chrono::steady_clock::now();
-  for (int done = 1; done < s.records;) {
-    json requests = json::array();
-    for (int i = 0; i < 500 && done < s.records; ++i, ++done) {
-      const int v = score(random);
-      s.topScore = std::max(s.topScore, v);
-      requests.push_back({{"method", "POST"},
-                          {"path", "/parse/classes/HighScore"},
-                          {"body", {{"Name", "seed-" + std::to_string(done)}, {"Score", v}}}});
-    }
-    auto r = httpstub::Request(s.port, "POST", "/parse/batch", headers, json{{"requests", requests}}.dump());
-    if (r.status != 200 || r.body.find("\"error\"") != std::string::npos) {
-      std::fprintf(stderr, "seeding failed: HTTP %d %.200s\n", r.status, r.body.c_str());
-      return false;
-    }
+  s.mine = mine;
+
+  const std::filesystem::path data = Slurp(s.dir / "data.path");
+  const std::filesystem::path cluster = Slurp(data / "pg.dir");
+  std::ifstream pid(cluster / "postmaster.pid");
+  std::string line, port;
+  for (int i = 0; i < 4 && std::getline(pid, line); ++i) port = line;
+  const std::filesystem::path pass = s.dir / "bench.pgpass";
+  {
+    std::ofstream out(pass);
+    out << "127.0.0.1:" << port << ":plimbo:plimbo:" << Slurp(data / "pg.app.password") << "\n";
   }
+  std::filesystem::permissions(pass, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  const std::filesystem::path sql = s.dir / "seed.sql";
+  {
+    std::ofstream out(sql);
+    out << "SET client_min_messages = warning;\n"
+           "SELECT setseed(0.7);\n"
+           "ALTER TABLE \"HighScore\" DISABLE TRIGGER highscore_counts_follow;\n"
+           "INSERT INTO \"HighScore\" (\"objectId\", \"Name\", \"Score\", _rperm, _wperm, \"createdAt\", \"updatedAt\")\n"
+           "  SELECT 's' || lpad(to_hex(g), 9, '0'), 'seed-' || g, floor(random() * 1000001), '{*}', '{}', now(), now()\n"
+           "  FROM generate_series(1, "
+        << s.records - 1
+        << ") AS g;\n"
+           "ALTER TABLE \"HighScore\" ENABLE TRIGGER highscore_counts_follow;\n"
+           "\\i '" << PLIMBO_SOURCE_DIR << "/server/migrate.sql'\n"
+           "ANALYZE \"HighScore\";\n"
+           "SELECT max(\"Score\")::int FROM \"HighScore\";\n";
+  }
+  const std::filesystem::path top = s.dir / "top.txt";
+  const std::string psql = "PGPASSFILE='" + pass.string() + "' psql -X -q -tA -v ON_ERROR_STOP=1 -h 127.0.0.1 -p " + port +
+                           " -U plimbo -d plimbo -f '" + sql.string() + "' > '" + top.string() + "'";
+  const auto began = std::chrono::steady_clock::now();
+  if (std::system(psql.c_str()) != 0) {
+    std::fprintf(stderr, "seeding through SQL failed: %s\n", psql.c_str());
+    return false;
+  }
+  const std::string topText = Slurp(top);
+  s.topScore = std::atoi(topText.substr(topText.rfind('\n') + 1).c_str());
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
-  std::fprintf(stderr, "seeded %d records in %.1f s\n", s.records, seconds);
+  std::fprintf(stderr, "seeded %d records in %.1f s (top score %d)\n", s.records, seconds, s.topScore);
   return true;
 }
 
@@ -123,8 +153,9 @@ static void BM_BoardQuery(benchmark::State& state) {
 }
 BENCHMARK(BM_BoardQuery)->UseManualTime()->Iterations(200)->Unit(benchmark::kMillisecond);
 
-// The own rank: records above a best score at the given per mille of the top score. The count
-// walks the index from the best downward, so a low score (a new player) is the dear case.
+// The own rank: records above a best score at the given per mille of the top score (999: a top
+// player, 500: the median, 0: the last). The server answers from its per-score counts, so a low
+// score (a new player) costs no more than a high one.
 static void BM_OwnRankCount(benchmark::State& state) {
   const double best = server->topScore * (static_cast<double>(state.range(0)) / 1000.0);
   Samples t;
@@ -141,6 +172,25 @@ static void BM_OwnRankCount(benchmark::State& state) {
   state.counters["max_ms"] = t.MaxMicros() / 1000;
 }
 BENCHMARK(BM_OwnRankCount)->Arg(999)->Arg(900)->Arg(500)->Arg(0)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
+
+// A score save: the bench's own record raised by one, request to completion (one row, the "Score"
+// index and one row of the per-score counts).
+static void BM_ScoreSave(benchmark::State& state) {
+  Samples t;
+  static int score = 0;
+  for (auto _ : state) {
+    server->mine->Set("Score", ++score);
+    bool ok = false;
+    const auto began = Samples::Clock::now();
+    server->client->Save(server->mine, [&](std::optional<BackendError> e) { ok = !e; });
+    Settle(*server->client);
+    t.Record(state, Samples::Clock::now() - began);
+    if (!ok) state.SkipWithError("a save failed");
+  }
+  state.counters["median_ms"] = t.MedianMicros() / 1000;
+  state.counters["max_ms"] = t.MaxMicros() / 1000;
+}
+BENCHMARK(BM_ScoreSave)->UseManualTime()->Iterations(100)->Unit(benchmark::kMillisecond);
 
 // The main thread's share of a request: copying what to send and handing it to the worker.
 static void BM_IssueRequest(benchmark::State& state) {
@@ -194,8 +244,14 @@ int main(int argc, char** argv) {
       args.push_back(argv[i]);
     }
   }
+  bool listing = false;
+  for (char* arg : args) listing = listing || std::string(arg).rfind("--benchmark_list_tests", 0) == 0;
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
+  if (listing) {
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+  }
   if (!Start(s)) {
     std::fprintf(stderr, "the ranking server did not start\n");
     return 1;

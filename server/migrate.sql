@@ -42,21 +42,46 @@ CREATE UNIQUE INDEX IF NOT EXISTS highscore_one_per_owner ON "HighScore" (owner)
 COMMIT;
 
 -- The own rank in a few index reads at any size: how many publicly readable records hold each
--- score, kept in the same transaction as every write of "HighScore". "How many are above x" is a
--- sum over the distinct scores above x, never a walk over the records.
-CREATE TABLE IF NOT EXISTS highscore_counts (score double precision PRIMARY KEY, n bigint NOT NULL);
+-- score (level 0), each block of 1024 scores (level 1) and each block of 1024 such blocks (level 2),
+-- kept in the same transaction as every write of "HighScore". "How many are above x" is then a sum
+-- over at most about 1024 rows of each level, never a walk over the records.
+DROP TABLE IF EXISTS highscore_counts;
+CREATE TABLE IF NOT EXISTS highscore_score_counts (
+  level smallint NOT NULL, bucket double precision NOT NULL, n bigint NOT NULL, PRIMARY KEY (level, bucket));
 
 CREATE OR REPLACE FUNCTION highscore_counts_follow() RETURNS trigger LANGUAGE plpgsql AS $$
+DECLARE
+  was double precision;
+  now_ double precision;
 BEGIN
   IF TG_OP IN ('UPDATE', 'DELETE') AND OLD."Score" IS NOT NULL AND (OLD._rperm IS NULL OR '*' = ANY (OLD._rperm)) THEN
-    UPDATE highscore_counts SET n = n - 1 WHERE score = OLD."Score";
+    was := OLD."Score";
   END IF;
   IF TG_OP IN ('INSERT', 'UPDATE') AND NEW."Score" IS NOT NULL AND (NEW._rperm IS NULL OR '*' = ANY (NEW._rperm)) THEN
-    INSERT INTO highscore_counts AS c (score, n) VALUES (NEW."Score", 1)
-      ON CONFLICT (score) DO UPDATE SET n = c.n + 1;
+    now_ := NEW."Score";
   END IF;
+  -- The net change of each row, in one order for every writer: two saves that race never wait on
+  -- each other's rows the other way round (no deadlock), and a raise within a block touches the
+  -- block's rows not at all.
+  INSERT INTO highscore_score_counts AS c (level, bucket, n)
+    SELECT level, bucket, sum(delta) FROM (VALUES
+      (0::smallint, was, -1), (1::smallint, floor(was / 1024), -1), (2::smallint, floor(was / 1048576), -1),
+      (0::smallint, now_, 1), (1::smallint, floor(now_ / 1024), 1), (2::smallint, floor(now_ / 1048576), 1)
+    ) AS v (level, bucket, delta)
+    WHERE bucket IS NOT NULL
+    GROUP BY level, bucket HAVING sum(delta) <> 0
+    ORDER BY level, bucket
+  ON CONFLICT (level, bucket) DO UPDATE SET n = c.n + excluded.n;
   RETURN NULL;
 END
+$$;
+
+-- How many publicly readable records score more than x.
+CREATE OR REPLACE FUNCTION highscore_count_above(x double precision) RETURNS bigint LANGUAGE sql STABLE AS $$
+  SELECT coalesce(sum(n), 0)::bigint FROM highscore_score_counts
+  WHERE (level = 2 AND bucket > floor(x / 1048576))
+     OR (level = 1 AND bucket > floor(x / 1024) AND bucket < (floor(x / 1048576) + 1) * 1024)
+     OR (level = 0 AND bucket > x AND bucket < (floor(x / 1024) + 1) * 1024)
 $$;
 
 -- Rebuilt whole at every start, under a lock that lets reads on but holds writes for that moment:
@@ -65,11 +90,12 @@ $$;
 BEGIN;
 LOCK TABLE "HighScore" IN SHARE ROW EXCLUSIVE MODE;
 DROP TRIGGER IF EXISTS highscore_counts_follow ON "HighScore";
-TRUNCATE highscore_counts;
-INSERT INTO highscore_counts (score, n)
-  SELECT "Score", count(*) FROM "HighScore"
-  WHERE "Score" IS NOT NULL AND (_rperm IS NULL OR '*' = ANY (_rperm))
-  GROUP BY "Score";
+TRUNCATE highscore_score_counts;
+INSERT INTO highscore_score_counts (level, bucket, n)
+  SELECT l.level, CASE l.level WHEN 0 THEN s ELSE floor(s / l.size) END AS bucket, count(*)
+  FROM (SELECT "Score" AS s FROM "HighScore" WHERE "Score" IS NOT NULL AND (_rperm IS NULL OR '*' = ANY (_rperm))) AS r
+  CROSS JOIN (VALUES (0::smallint, 1::double precision), (1::smallint, 1024), (2::smallint, 1048576)) AS l (level, size)
+  GROUP BY 1, 2;
 CREATE TRIGGER highscore_counts_follow AFTER INSERT OR UPDATE OR DELETE ON "HighScore"
   FOR EACH ROW EXECUTE FUNCTION highscore_counts_follow();
 COMMIT;

@@ -1,6 +1,6 @@
 'use strict';
 // The game's own-rank request, `GET /classes/HighScore?where={"Score":{"$gt":x}}&count=1&limit=0`,
-// answered from the per-score counts that migrate.sql keeps, in the same form Parse Server
+// answered from the score counts that migrate.sql keeps, in the same form Parse Server
 // answers it: {"results":[],"count":N}. Parse Server would count the records themselves (a walk
 // over every record above x, each checked for public read): 0.7 s for the last of 10^7 players.
 // Any other request, or one with the master key or a session, goes on to Parse Server unchanged.
@@ -36,7 +36,7 @@ function rank({ pool, appId, clientKey }) {
     if (req.get('X-Parse-Session-Token') || req.get('X-Parse-Master-Key')) return next();
     try {
       const { rows } = await pool.query(
-        'SELECT coalesce(sum(n), 0)::bigint AS count FROM highscore_counts WHERE score > $1',
+        'SELECT highscore_count_above($1) AS count',
         [bound],
       );
       // Said in a header, so that a test and an operator can tell which way a count came.

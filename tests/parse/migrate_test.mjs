@@ -13,6 +13,26 @@ const dataDir = fs.readFileSync(path.join(path.dirname(process.env.PLIMBO_TEST_P
 const cluster = fs.readFileSync(path.join(dataDir, 'pg.dir'), 'utf8').trim();
 const port = fs.readFileSync(path.join(cluster, 'postmaster.pid'), 'utf8').split('\n')[3].trim();
 
+// The count the own rank is answered with against a plain count of the records, both read in one
+// snapshot, so that nothing another test writes can come between them.
+async function sameCountsInOneSnapshot(db) {
+  const xs = [-1, 0, 0.5, 1, 1022, 1023, 1024, 1025, 2047, 1048575, 1048576, 1048577, 1048600, 2e6,
+    3 * 1048576 + 4, 1.5e9, 1500000005, 2147483646, 2147483647];
+  await db.query('BEGIN ISOLATION LEVEL REPEATABLE READ');
+  try {
+    for (const x of xs) {
+      const { rows } = await db.query(
+        `SELECT highscore_count_above($1)::bigint AS counted,
+                (SELECT count(*) FROM "HighScore" WHERE "Score" > $1 AND (_rperm IS NULL OR '*' = ANY (_rperm)))::bigint AS plain`,
+        [x],
+      );
+      assert.equal(rows[0].counted, rows[0].plain, `above ${x}`);
+    }
+  } finally {
+    await db.query('COMMIT');
+  }
+}
+
 test('the rules go onto records made before them without losing one', async () => {
   const db = new Client({
     host: '127.0.0.1', port: Number(port), user: 'plimbo', database: 'plimbo',
@@ -40,10 +60,19 @@ test('the rules go onto records made before them without losing one', async () =
     const { rows } = await db.query('SELECT "objectId", "Score", owner FROM "HighScore" WHERE "objectId" = ANY($1) ORDER BY "Score"', [ids]);
     assert.equal(rows.length, 3, 'every record is still there');
     assert.deepEqual(rows.map((r) => r.owner), [null, null, user], 'the best keeps the owner');
-    const counts = await db.query(
-      `SELECT (SELECT coalesce(sum(n), 0) FROM highscore_counts WHERE score > 1500000000)::int AS counted,
-              (SELECT count(*) FROM "HighScore" WHERE "Score" > 1500000000 AND (_rperm IS NULL OR '*' = ANY (_rperm)))::int AS plain`);
-    assert.equal(counts.rows[0].counted, counts.rows[0].plain);
+    await sameCountsInOneSnapshot(db);
+
+    // Scores on every edge of the count's blocks (1024 scores, 1024 blocks), kept by the trigger.
+    const edges = [0, 1, 1023, 1024, 1025, 1048575, 1048576, 1048577, 3 * 1048576 + 5, 2147483647];
+    for (const [i, score] of edges.entries()) {
+      await db.query(
+        `INSERT INTO "HighScore" ("objectId", "Name", "Score", _rperm, _wperm, "createdAt", "updatedAt")
+         VALUES ($1, 'edge', $2, '{*}', '{}', now(), now())`,
+        [`e${i}x${Date.now() % 100000}`, score],
+      );
+    }
+    await db.query(`UPDATE "HighScore" SET "Score" = 1048600 WHERE "Name" = 'edge' AND "Score" = 1023`);
+    await sameCountsInOneSnapshot(db);
   } finally {
     await db.end();
   }
