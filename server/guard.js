@@ -65,6 +65,22 @@ function refusedRead(options) {
   return null;
 }
 
+// What a client may reach at all: the anonymous sign-in, the board's one class, a batch of those
+// and the health check. Every other route (installations, sessions, roles, schemas, functions,
+// files, push, config) is closed at the door, whatever its class-level permissions say.
+const OPEN = [
+  ['POST', /^\/users\/?$/],
+  ['GET', /^\/classes\/HighScore(\/[A-Za-z0-9]+)?\/?$/],
+  ['POST', /^\/classes\/HighScore\/?$/],
+  ['PUT', /^\/classes\/HighScore\/[A-Za-z0-9]+\/?$/],
+  ['POST', /^\/batch\/?$/],
+  ['GET', /^\/health\/?$/],
+];
+
+function open(method, route) {
+  return OPEN.some(([m, pattern]) => m === method && pattern.test(route));
+}
+
 // The reason a write of a board record is refused, or null: its fields are set to plain values
 // only. An operation (`__op`) would act on the stored value behind the cloud code's checks, and
 // one that does not fit the field (an Add on a number) fails deep inside Parse Server as a 500.
@@ -110,6 +126,9 @@ function guard(masterKey, limits = { signUpsPerMinute: 30, writesPerMinute: 300 
   router.use(express.json({ type: () => true, limit: '256kb', strict: false }));
   router.use((req, res, next) => {
     if (req.get('X-Parse-Master-Key') === masterKey) return next();
+    // Parse Server takes a POST's `_method` for the request's method: so does the door.
+    const method = req.body && typeof req.body._method === 'string' ? req.body._method.toUpperCase() : req.method;
+    if (!open(method, req.path)) return res.status(403).json({ code: 119, error: 'this route is not open to clients' });
     const tooMany = limited(req);
     if (tooMany) return res.status(429).json({ code: 155, error: tooMany });
     const body = req.body && typeof req.body === 'object' ? req.body : {};
@@ -123,6 +142,10 @@ function guard(masterKey, limits = { signUpsPerMinute: 30, writesPerMinute: 300 
     if (req.path === '/batch' && Array.isArray(body.requests)) {
       for (const request of body.requests) {
         if (!request || typeof request !== 'object') continue;
+        const route = String(request.path || '').replace(/^\/parse(?=\/)/, '');
+        if (!open(String(request.method), route) || route.startsWith('/batch')) {
+          return res.status(403).json({ code: 119, error: 'a request in the batch is not open to clients' });
+        }
         const found = refusedRead(request.body || {}) || refusedWrite(String(request.path), request.method, request.body);
         if (found) return invalid(res, found);
       }

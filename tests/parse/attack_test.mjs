@@ -106,6 +106,9 @@ test('every class the game does not use is closed to clients', async () => {
     'a password sign-up': ['POST', '/users', { username: `u${Date.now()}`, password: 'secret-pass' }],
     'a new class': ['POST', '/classes/Mine', { anything: 1 }],
     'a new field on the board': ['PUT', `/classes/HighScore/${await createRecord(user, 'fielder', 1)}`, { Extra: 'x' }],
+    'a new field on a session': ['PUT', '/sessions/me', { extra: 'x'.repeat(1000) }],
+    'a new session': ['POST', '/sessions', { extra: 1 }],
+    'a new field on the user': ['PUT', `/users/${user.id}`, { extra: 'x' }],
   };
   for (const [what, [method, route, body]] of Object.entries(attempts)) {
     const r = await call(method, route, { body, session: user.session });

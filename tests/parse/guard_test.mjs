@@ -51,6 +51,29 @@ test('one address gets so many sign-ups and writes a minute, and reads and the m
   });
 });
 
+test('only the sign-in, the board and batches of those are open to a client', async () => {
+  await withGuard({ signUpsPerMinute: 100, writesPerMinute: 100 }, async (send) => {
+    const cases = [
+      ['POST', '/installations', {}, 403], ['GET', '/sessions/me', undefined, 403], ['PUT', '/sessions/me', { a: 1 }, 403],
+      ['POST', '/roles', {}, 403], ['GET', '/schemas', undefined, 403], ['POST', '/functions/anything', {}, 403],
+      ['DELETE', '/classes/HighScore/abc', undefined, 403], ['POST', '/classes/Other', {}, 403], ['GET', '/users', undefined, 403],
+      ['GET', '/users/me', undefined, 403], ['GET', '/config', undefined, 403],
+      ['POST', '/batch', { requests: [{ method: 'DELETE', path: '/parse/classes/HighScore/abc' }] }, 403],
+      ['POST', '/batch', { requests: [{ method: 'POST', path: '/parse/batch', body: { requests: [] } }] }, 403],
+      ['POST', '/users', {}, 200], ['GET', '/classes/HighScore/abc', undefined, 200], ['GET', '/health', undefined, 200],
+      ['POST', '/batch', { requests: [{ method: 'PUT', path: '/parse/classes/HighScore/abc', body: { Score: 3 } }] }, 200],
+      ['POST', '/users', { _method: 'GET' }, 403], ['POST', '/classes/HighScore/abc', { _method: 'DELETE' }, 403],
+      ['POST', '/classes/HighScore', { _method: 'GET', where: { Score: { $gt: 1 } } }, 200],
+    ];
+    for (const [method, route, json, status] of cases) {
+      const r = await send(method, route, { json });
+      assert.equal(r.status, status, `${method} ${route}: ${JSON.stringify(r.json)}`);
+    }
+    const master = await send('GET', '/schemas', { headers: { 'X-Parse-Master-Key': 'master' } });
+    assert.equal(master.status, 200, 'the master key goes everywhere');
+  });
+});
+
 test('a client may not name the access fields, explain, hint or use an operation on the board', async () => {
   await withGuard({ signUpsPerMinute: 100, writesPerMinute: 100 }, async (send) => {
     const q = (o) => '/classes/HighScore?' + new URLSearchParams(o).toString();
