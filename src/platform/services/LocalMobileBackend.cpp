@@ -138,14 +138,20 @@ Opened TryOpen(const std::string& path, bool readOnly) {
   std::string error;
   const char* setup = path.empty() ? "" : "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
   if (!readOnly && !Exec(db, setup, error)) return Fail(db, error);
+  // The statement is finalised before the connection may close: a close with a statement open
+  // would leave the connection behind.
+  enum class Check { Failed, Sound, Damaged } verdict = Check::Failed;
   {
     Statement check(db, "PRAGMA quick_check");
-    if (!check || sqlite3_step(check.stmt) != SQLITE_ROW) return Fail(db, {});
-    if (ColumnText(check.stmt, 0) != "ok") {
-      Opened o = Fail(db, "the integrity check failed");
-      o.failure = sqlite_file::Failure::Damaged;
-      return o;
+    if (check && sqlite3_step(check.stmt) == SQLITE_ROW) {
+      verdict = ColumnText(check.stmt, 0) == "ok" ? Check::Sound : Check::Damaged;
     }
+  }
+  if (verdict == Check::Failed) return Fail(db, {});
+  if (verdict == Check::Damaged) {
+    Opened o = Fail(db, "the integrity check failed");
+    o.failure = sqlite_file::Failure::Damaged;
+    return o;
   }
   // Written only once the file has proved sound: a damaged one goes aside as it was found.
   if (!readOnly && (!Exec(db, kSchema, error) ||

@@ -119,13 +119,17 @@ Opened TryOpen(const std::string& path, bool readOnly = false) {
     sqlite3_free(message);
     return Fail(db, sqlite_file::Classify(sqlite3_extended_errcode(db)), std::move(error));
   }
+  // The statement is finalised before the connection may close: a close with a statement open
+  // would leave the connection behind.
+  enum class Check { Failed, Sound, Damaged } verdict = Check::Failed;
   {
     Statement check(db, "PRAGMA quick_check");
-    if (!check || sqlite3_step(check.stmt) != SQLITE_ROW) {
-      return Fail(db, sqlite_file::Classify(sqlite3_extended_errcode(db)), sqlite3_errmsg(db));
+    if (check && sqlite3_step(check.stmt) == SQLITE_ROW) {
+      verdict = ColumnText(check.stmt, 0) == "ok" ? Check::Sound : Check::Damaged;
     }
-    if (ColumnText(check.stmt, 0) != "ok") return Fail(db, Failure::Damaged, "the integrity check failed");
   }
+  if (verdict == Check::Failed) return Fail(db, sqlite_file::Classify(sqlite3_extended_errcode(db)), sqlite3_errmsg(db));
+  if (verdict == Check::Damaged) return Fail(db, Failure::Damaged, "the integrity check failed");
   if (!HasStoreShape(db)) return Fail(db, Failure::Damaged, "its entries table is not a store's");
   // Opening may wait for a lock; a frame never does: a busy write waits in memory instead.
   sqlite3_busy_timeout(db, 0);
