@@ -81,6 +81,13 @@ TEST(PortableFormat, MatchesStandardShortestToChars) {
     const auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
     EXPECT_EQ(platform::portable::FormatShortest(v), std::string(buffer, end)) << v;
   }
+  // Doubles, which replays write their times in: up to 17 digits.
+  for (const double v : {0.0, -0.0, 1.0, 0.1, 1.0 / 3.0, 1e-7, 123456789.125, 0.016666666666666666, 2147483647.0,
+                         1e300, 5e-324, 3600.0200000000004, -2.5e-10}) {
+    char buffer[64];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, v).ptr;
+    EXPECT_EQ(platform::portable::FormatShortest(v), std::string(buffer, end)) << v;
+  }
 }
 
 }  // namespace

@@ -3,9 +3,10 @@
 # checked against the browser's compiler and standard library (Debian's emscripten: clang 14,
 # libc++ 14), which lack some of C++20 that the desktop's has (<ranges> algorithms, <stop_token>,
 # floating-point <charconv>, ...). Skips (77) where emscripten is not installed.
-#   tests/web_portability.sh SRC_DIR
+#   tests/web_portability.sh SRC_DIR [GENERATED_DIR]   (the headers the build makes, if any)
 set -uo pipefail
-src=${1:?usage: web_portability.sh SRC_DIR}
+src=${1:?usage: web_portability.sh SRC_DIR [GENERATED_DIR]}
+generated=${2:-}
 command -v em++ >/dev/null || { echo "em++ is not installed (scripts/setup.sh --web): skipped"; exit 77; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -19,8 +20,8 @@ files=$(ls flow/*.cpp input/*.cpp player/*.cpp score/*.cpp stage/*.cpp gimmicks/
         grep -v '^platform/engine/Host\.cpp$')
 printf '%s\n' $files | xargs -P 4 -I{} sh -c \
   'em++ -std=c++20 -fsyntax-only -fexceptions -Wno-deprecated-experimental-coroutine -DPLIMBO_NO_THREADS \
-        -DPLIMBO_NO_PROGRAMS -DPLIMBO_NO_PARSE_CLIENT -DPLIMBO_ASSETS_DIR=\"assets\" -I. -isystem "$0/include" {} \
-     >"$0/$(echo {} | tr / _).log" 2>&1 || echo {} >>"$0/failed"' "$work"
+        -DPLIMBO_NO_PROGRAMS -DPLIMBO_NO_PARSE_CLIENT -DPLIMBO_ASSETS_DIR=\"assets\" -I. ${1:+-I"$1"} -isystem "$0/include" {} \
+     >"$0/$(echo {} | tr / _).log" 2>&1 || echo {} >>"$0/failed"' "$work" "$generated"
 if [ -s "$work/failed" ]; then
   for f in $(cat "$work/failed"); do
     echo "FAIL: src/$f does not build for the browser:"

@@ -20,6 +20,7 @@
 
 #include "app/CommandLine.h"
 #include "flow/GameManager.h"
+#include "platform/core/CharConv.h"
 #include "platform/core/Time.h"
 #include "platform/engine/Engine.h"
 #include "platform/render/DrawList.h"
@@ -561,7 +562,7 @@ class JsonOut {
   JsonOut& Number(double n) {
     if (!std::isfinite(n)) return Raw("0");
     char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, n).ptr;
+    const auto end = platform::ToChars(text, text + sizeof text, n).ptr;
     return Raw(std::string_view(text, static_cast<std::size_t>(end - text)));
   }
   // The shortest text that reads back, as a double then narrowed, as the same float; the
@@ -569,9 +570,9 @@ class JsonOut {
   JsonOut& Number(float n) {
     if (!std::isfinite(n)) return Raw("0");
     char text[32];
-    const auto end = std::to_chars(text, text + sizeof text, n).ptr;
+    const auto end = platform::ToChars(text, text + sizeof text, n).ptr;
     double back = 0;
-    std::from_chars(text, end, back);
+    platform::FromChars(text, end, back);
     if (static_cast<float>(back) != n) return Number(static_cast<double>(n));
     return Raw(std::string_view(text, static_cast<std::size_t>(end - text)));
   }

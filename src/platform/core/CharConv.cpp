@@ -9,6 +9,7 @@
 #include <locale>
 #include <sstream>
 #include <string_view>
+#include <type_traits>
 
 namespace platform {
 namespace portable {
@@ -89,22 +90,26 @@ std::string FormatGeneral(double value, int precision) {
   return out.str();
 }
 
-// The fewest significant digits that read back as the same float, then written the way
+namespace {
+
+// The fewest significant digits that read back as the same value of type T, then written the way
 // std::to_chars does: plain or with an exponent, whichever is shorter (plain on a tie).
-std::string FormatShortest(float value) {
+template <class T>
+std::string Shortest(T value) {
+  constexpr bool kFloat = std::is_same_v<T, float>;
   if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";
   if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
   if (value == 0) return std::signbit(value) ? "-0" : "0";
   std::string sci;
-  for (int digits = 1; digits <= 9; ++digits) {
+  for (int digits = 1; digits <= (kFloat ? 9 : 17); ++digits) {
     std::ostringstream out;
     out.imbue(std::locale::classic());
     out.precision(digits - 1);
     out << std::scientific << static_cast<double>(value);
     sci = out.str();
     double back = 0;
-    FromChars(sci.data(), sci.data() + sci.size(), back, true);
-    if (static_cast<float>(back) == value) break;
+    FromChars(sci.data(), sci.data() + sci.size(), back, kFloat);
+    if (static_cast<T>(back) == value) break;
   }
   const bool negative = sci.front() == '-';
   const std::size_t e = sci.find('e');
@@ -136,6 +141,11 @@ std::string FormatShortest(float value) {
   return (negative ? "-" : "") + (plain.size() <= scientific.size() ? plain : scientific);
 }
 
+}  // namespace
+
+std::string FormatShortest(float value) { return Shortest(value); }
+std::string FormatShortest(double value) { return Shortest(value); }
+
 }  // namespace portable
 
 
@@ -150,6 +160,7 @@ std::to_chars_result ToChars(char* first, char* last, float value, int precision
   return std::to_chars(first, last, value, std::chars_format::general, precision);
 }
 std::to_chars_result ToChars(char* first, char* last, float value) { return std::to_chars(first, last, value); }
+std::to_chars_result ToChars(char* first, char* last, double value) { return std::to_chars(first, last, value); }
 #else
 namespace {
 std::to_chars_result CopyOut(const std::string& text, char* first, char* last) {
@@ -172,6 +183,9 @@ std::to_chars_result ToChars(char* first, char* last, float value, int precision
   return CopyOut(portable::FormatGeneral(value, precision), first, last);
 }
 std::to_chars_result ToChars(char* first, char* last, float value) {
+  return CopyOut(portable::FormatShortest(value), first, last);
+}
+std::to_chars_result ToChars(char* first, char* last, double value) {
   return CopyOut(portable::FormatShortest(value), first, last);
 }
 #endif
