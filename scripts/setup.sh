@@ -20,6 +20,7 @@ packages=(
   libbox2d-dev nlohmann-json3-dev libsqlite3-dev libfontconfig-dev
   libgtest-dev libgmock-dev libbenchmark-dev libcurl4-openssl-dev
   postgresql haproxy
+  passwd  # useradd: the ranking server's own unprivileged user
   fonts-ipafont-gothic fonts-dejavu-core
   xvfb xauth locales
 )

@@ -63,7 +63,9 @@ if parse_running; then
   echo "the ranking server is already running (PIDs $(cat "$data"/parse-*.pid | tr '\n' ' '))"
   exit 0
 fi
-[ "$instances" -eq 1 ] || command -v haproxy >/dev/null || fail "haproxy is not installed (run scripts/setup.sh)"
+# Debian puts HAProxy in /usr/sbin, which an ordinary user's PATH leaves out.
+haproxy="$(command -v haproxy || echo /usr/sbin/haproxy)"
+[ "$instances" -eq 1 ] || [ -x "$haproxy" ] || fail "haproxy is not installed (run scripts/setup.sh)"
 
 # The cluster goes into the data folder when its owner can reach it there, else (a data folder
 # under a private home, say) into a folder of its own under /var/tmp named after the data folder.
@@ -246,6 +248,6 @@ backend parse
   default-server inter 500ms fall 2 rise 1
 $servers
 CFG
-haproxy -c -q -f "$data/haproxy.cfg" || { stop_started; fail "the balancer's settings do not check: $data/haproxy.cfg"; }
-haproxy -D -f "$data/haproxy.cfg" -p "$data/haproxy.pid" || { stop_started; fail "HAProxy did not start on 127.0.0.1:$parse_port"; }
+"$haproxy" -c -q -f "$data/haproxy.cfg" || { stop_started; fail "the balancer's settings do not check: $data/haproxy.cfg"; }
+"$haproxy" -D -f "$data/haproxy.cfg" -p "$data/haproxy.pid" || { stop_started; fail "HAProxy did not start on 127.0.0.1:$parse_port"; }
 echo "ranking server: http://127.0.0.1:$parse_port/parse ($instances Parse Server processes behind HAProxy; app id $PLIMBO_PARSE_APP_ID, PostgreSQL on 127.0.0.1:$pg_port)"

@@ -16,6 +16,7 @@
 #include <ostream>
 #include <stdexcept>
 #include <streambuf>
+#include <string_view>
 #include <utility>
 
 #include "app/CommandLine.h"
@@ -265,21 +266,24 @@ class ReplayReader {
       r_.seconds = Number(v, 0, RunRecord::kMaxSeconds, " of seconds");
     } else if (key == "untilGameOver") {
       r_.untilGameOver = Bool(v);
-    } else if (key == "course") {
-      Wrong("an array of stage names");
-    } else if (key == "frameSeconds") {
-      Wrong("an array of frame times");
-    } else if (key == "inputs") {
-      Wrong("an array of inputs");
-    } else if (key == "states") {
-      Wrong("an array of state changes");
-    } else if (key == "video") {
-      Wrong("an object");
-    } else if (key == "savedAtStart") {
-      Wrong("an object of saved entries");
+    } else if (const char* expected = ContainerExpected(key)) {
+      Wrong(expected);
     } else if (key == "summary") {
       r_.summary = v ? v->ToJson() : json();
     }
+  }
+
+  // What a root field that holds an array or an object must be, said when it is a plain value.
+  static const char* ContainerExpected(const std::string& key) {
+    static constexpr std::pair<std::string_view, const char*> kContainers[] = {
+        {"course", "an array of stage names"},   {"frameSeconds", "an array of frame times"},
+        {"inputs", "an array of inputs"},        {"states", "an array of state changes"},
+        {"video", "an object"},                  {"savedAtStart", "an object of saved entries"},
+    };
+    for (const auto& [name, expected] : kContainers) {
+      if (key == name) return expected;
+    }
+    return nullptr;
   }
 
   void VideoField(const std::string& key, const Scalar* v) {

@@ -27,10 +27,10 @@ void WarnOnce(const std::string& text) {
 // number stored as an integer is still the player's score.
 float ReadScore(const std::string& key) {
   using platform::EntryKind;
-  const EntryKind kind = Store().KindOf(key);
-  std::optional<double> stored;
+  // A float, as the game writes it, takes one read; only another kind or nothing asks what is there.
+  std::optional<double> stored = Store().GetFloat(key);
+  const EntryKind kind = stored ? EntryKind::Float : Store().KindOf(key);
   if (kind == EntryKind::Absent) return 0;
-  if (kind == EntryKind::Float) stored = Store().GetFloat(key);
   if (kind == EntryKind::Int) {
     if (const auto whole = Store().GetInt(key)) stored = static_cast<double>(*whole);
   }
@@ -61,9 +61,9 @@ void SaveDataManager::PreviousScore(float value) { SaveFloatData("PreviousScore"
 bool SaveDataManager::IsFirstPlay() {
   // Only a key that is plainly absent, or the integer 1, is a first play: the wipe that follows
   // must never run over data that merely could not be read.
+  if (const auto flag = Store().GetInt("IsFirstPlay")) return *flag == 1;
   const platform::EntryKind kind = Store().KindOf("IsFirstPlay");
   if (kind == platform::EntryKind::Absent) return true;
-  if (kind == platform::EntryKind::Int) return Store().GetInt("IsFirstPlay") == 1;
   WarnOnce(std::string("saved data: \"IsFirstPlay\" holds ") + platform::ToString(kind) +
            ", not 0 or 1; read as played, so nothing is wiped");
   return false;

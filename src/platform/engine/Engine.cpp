@@ -164,18 +164,9 @@ void Engine::CollectEvents(double realStart, double realEnd) {
     eventTimes_.push_back(at);
   }
   if (ordered) return;
-  // Rare (undated events behind dated ones), and sorted stably: equal times stay in arrival order.
+  // Rare (undated events behind dated ones). Sorted by time, then place: equal times stay in
+  // arrival order, and a frame that takes many events at once (a replay's burst) costs n log n.
   const std::size_t n = events_buffer_.size();
-  if (n <= 16) {
-    for (std::size_t i = 1; i < n; ++i) {
-      for (std::size_t j = i; j > 0 && eventTimes_[j] < eventTimes_[j - 1]; --j) {
-        std::swap(eventTimes_[j], eventTimes_[j - 1]);
-        std::swap(events_buffer_[j], events_buffer_[j - 1]);
-      }
-    }
-    return;
-  }
-  // A frame that takes many events at once (a replay's burst) must not cost their square.
   sortKeys_.clear();
   for (std::size_t i = 0; i < n; ++i) sortKeys_.emplace_back(eventTimes_[i], i);
   std::sort(sortKeys_.begin(), sortKeys_.end());

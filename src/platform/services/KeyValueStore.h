@@ -13,6 +13,13 @@ enum class EntryKind { Absent, Int, Float, Text, Unreadable };
 
 const char* ToString(EntryKind kind);
 
+// An entry's value as a store holds it, and its kind.
+using StoredValue = std::variant<long long, double, std::string>;
+inline EntryKind KindOfValue(const StoredValue& value) {
+  constexpr EntryKind kKinds[] = {EntryKind::Int, EntryKind::Float, EntryKind::Text};
+  return kKinds[value.index()];
+}
+
 // The device key-value store: integer, float and text entries under text keys. A read of a key
 // that holds another kind gives nothing; KindOf tells that apart from an absent key.
 class KeyValueStore {
@@ -39,7 +46,7 @@ class MemoryKeyValueStore : public KeyValueStore {
   EntryKind KindOf(const std::string& key) override {
     auto it = entries_.find(key);
     if (it == entries_.end()) return EntryKind::Absent;
-    return std::visit([](const auto& v) { return KindOfValue(v); }, it->second);
+    return KindOfValue(it->second);
   }
   std::optional<long long> GetInt(const std::string& key) override { return Get<long long>(key); }
   std::optional<double> GetFloat(const std::string& key) override { return Get<double>(key); }
@@ -54,10 +61,7 @@ class MemoryKeyValueStore : public KeyValueStore {
   }
 
  private:
-  using Value = std::variant<long long, double, std::string>;
-  static EntryKind KindOfValue(long long) { return EntryKind::Int; }
-  static EntryKind KindOfValue(double) { return EntryKind::Float; }
-  static EntryKind KindOfValue(const std::string&) { return EntryKind::Text; }
+  using Value = StoredValue;
   template <class T>
   std::optional<T> Get(const std::string& key) const {
     auto it = entries_.find(key);

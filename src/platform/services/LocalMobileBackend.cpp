@@ -30,25 +30,13 @@ constexpr const char* kSchema =
 // The service's "object not found", for an update of a record that does not exist.
 constexpr int kObjectNotFound = 101;
 
-struct Statement {
-  sqlite3_stmt* stmt = nullptr;
-  Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr); }
-  ~Statement() { sqlite3_finalize(stmt); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-  explicit operator bool() const { return stmt != nullptr; }
-  void Text(int index, const std::string& value) {
-    sqlite3_bind_text(stmt, index, value.c_str(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-  }
-  void Value(int index, const CloudValue& value) {
-    if (const auto* text = std::get_if<std::string>(&value)) Text(index, *text);
-    else sqlite3_bind_int(stmt, index, std::get<std::int32_t>(value));
-  }
-};
+using sqlite_file::ColumnText;
+using sqlite_file::Integrity;
+using sqlite_file::Statement;
 
-std::string ColumnText(sqlite3_stmt* s, int column) {
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
-  return std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(s, column)));
+void BindValue(Statement& s, int index, const CloudValue& value) {
+  if (const auto* text = std::get_if<std::string>(&value)) s.Text(index, *text);
+  else sqlite3_bind_int(s.stmt, index, std::get<std::int32_t>(value));
 }
 
 std::string Now() { return FormatNow("%Y-%m-%dT%H:%M:%SZ"); }
@@ -138,17 +126,9 @@ Opened TryOpen(const std::string& path, bool readOnly) {
   std::string error;
   const char* setup = path.empty() ? "" : "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;";
   if (!readOnly && !Exec(db, setup, error)) return Fail(db, error);
-  // The statement is finalised before the connection may close: a close with a statement open
-  // would leave the connection behind.
-  enum class Check { Failed, Sound, Damaged } verdict = Check::Failed;
-  {
-    Statement check(db, "PRAGMA quick_check");
-    if (check && sqlite3_step(check.stmt) == SQLITE_ROW) {
-      verdict = ColumnText(check.stmt, 0) == "ok" ? Check::Sound : Check::Damaged;
-    }
-  }
-  if (verdict == Check::Failed) return Fail(db, {});
-  if (verdict == Check::Damaged) {
+  const Integrity integrity = sqlite_file::QuickCheck(db);
+  if (integrity == Integrity::Unknown) return Fail(db, {});
+  if (integrity == Integrity::Damaged) {
     Opened o = Fail(db, "the integrity check failed");
     o.failure = sqlite_file::Failure::Damaged;
     return o;
@@ -281,7 +261,7 @@ bool LocalMobileBackend::AcceptNamed() {
     sqlite3_busy_timeout(db, kOpenBusyMs);
     contents = Inspect(db);
   }
-  const int code = db ? sqlite3_extended_errcode(db) & 0xff : SQLITE_NOMEM;
+  const int code = db ? sqlite3_extended_errcode(db) : SQLITE_NOMEM;
   const std::string error = db ? sqlite3_errmsg(db) : "out of memory";
   sqlite3_close(db);
   if (contents == Contents::Foreign) {
@@ -290,11 +270,11 @@ bool LocalMobileBackend::AcceptNamed() {
   }
   if (contents) return true;
   // A file that is no database at all is somebody else's, never the game's to move.
-  if (code == SQLITE_NOTADB) {
+  if ((code & 0xff) == SQLITE_NOTADB) {
     Refuse(BoardFile::Named, "it is not an SQLite database");
     return false;
   }
-  if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+  if (sqlite_file::Classify(code) == sqlite_file::Failure::Busy) {
     Busy(error);
     return false;
   }
@@ -416,7 +396,7 @@ std::optional<BackendError> LocalMobileBackend::Create(CloudObject& object,
     put.Text(1, object.className());
     put.Text(2, id);
     put.Text(3, field);
-    put.Value(4, value);
+    BindValue(put, 4, value);
     ok = sqlite3_step(put.stmt) == SQLITE_DONE;
   }
   if (!ok || sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
@@ -455,7 +435,7 @@ std::optional<BackendError> LocalMobileBackend::Update(const CloudObject& object
     put.Text(1, object.className());
     put.Text(2, object.objectId());
     put.Text(3, field);
-    put.Value(4, value);
+    BindValue(put, 4, value);
     ok = sqlite3_step(put.stmt) == SQLITE_DONE;
   }
   if (ok && !found) {

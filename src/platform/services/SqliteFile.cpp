@@ -45,6 +45,23 @@ std::string ImmutableUri(const std::string& path) {
   return out + "?immutable=1";
 }
 
+Statement::Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr); }
+Statement::~Statement() { sqlite3_finalize(stmt); }
+void Statement::Text(int index, const std::string& value) {
+  sqlite3_bind_text(stmt, index, value.c_str(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
+}
+
+std::string ColumnText(sqlite3_stmt* s, int column) {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
+  return std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(s, column)));
+}
+
+Integrity QuickCheck(sqlite3* db) {
+  Statement check(db, "PRAGMA quick_check");
+  if (!check || sqlite3_step(check.stmt) != SQLITE_ROW) return Integrity::Unknown;
+  return ColumnText(check.stmt, 0) == "ok" ? Integrity::Sound : Integrity::Damaged;
+}
+
 namespace {
 
 // Copies of the game started in the same second each get their own name: the process id is in it.

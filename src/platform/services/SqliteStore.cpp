@@ -14,7 +14,10 @@
 namespace platform {
 namespace {
 
+using sqlite_file::ColumnText;
 using sqlite_file::Failure;
+using sqlite_file::Integrity;
+using sqlite_file::Statement;
 
 constexpr const char* kSchema =
     "CREATE TABLE IF NOT EXISTS entries ("
@@ -23,24 +26,6 @@ constexpr const char* kSchema =
     " value NOT NULL)";
 
 enum class Kind { Int = 1, Float = 2, Text = 3 };
-
-// Prepared statements are finalised however the call ends.
-struct Statement {
-  sqlite3_stmt* stmt = nullptr;
-  Statement(sqlite3* db, const char* sql) { sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr); }
-  ~Statement() { sqlite3_finalize(stmt); }
-  Statement(const Statement&) = delete;
-  Statement& operator=(const Statement&) = delete;
-  explicit operator bool() const { return stmt != nullptr; }
-  void Text(int index, const std::string& value) {
-    sqlite3_bind_text(stmt, index, value.c_str(), static_cast<int>(value.size()), SQLITE_TRANSIENT);
-  }
-};
-
-std::string ColumnText(sqlite3_stmt* s, int column) {
-  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(s, column));
-  return std::string(text ? text : "", static_cast<std::size_t>(sqlite3_column_bytes(s, column)));
-}
 
 // Whether the entries table is the one this store makes. A table of another shape (made by hand,
 // or by some other program) would fail every read and write while a first play wiped its rows.
@@ -86,12 +71,7 @@ Opened TryOpen(const std::string& path, bool readOnly = false) {
     if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
       return Fail(db, sqlite_file::Failure::Other, db ? sqlite3_errmsg(db) : "out of memory");
     }
-    bool sound = false;
-    {
-      Statement check(db, "PRAGMA quick_check");
-      sound = check && sqlite3_step(check.stmt) == SQLITE_ROW && ColumnText(check.stmt, 0) == "ok";
-    }
-    if (!sound || !HasStoreShape(db)) return Fail(db, sqlite_file::Failure::Other, "it cannot be read as a store");
+    if (sqlite_file::QuickCheck(db) != Integrity::Sound || !HasStoreShape(db)) return Fail(db, sqlite_file::Failure::Other, "it cannot be read as a store");
     return {db, true, Failure::None, {}};
   }
   // The store holds the ranking's session, so it is the owner's alone; SQLite gives its journal
@@ -119,17 +99,11 @@ Opened TryOpen(const std::string& path, bool readOnly = false) {
     sqlite3_free(message);
     return Fail(db, sqlite_file::Classify(sqlite3_extended_errcode(db)), std::move(error));
   }
-  // The statement is finalised before the connection may close: a close with a statement open
-  // would leave the connection behind.
-  enum class Check { Failed, Sound, Damaged } verdict = Check::Failed;
-  {
-    Statement check(db, "PRAGMA quick_check");
-    if (check && sqlite3_step(check.stmt) == SQLITE_ROW) {
-      verdict = ColumnText(check.stmt, 0) == "ok" ? Check::Sound : Check::Damaged;
-    }
+  const Integrity integrity = sqlite_file::QuickCheck(db);
+  if (integrity == Integrity::Unknown) {
+    return Fail(db, sqlite_file::Classify(sqlite3_extended_errcode(db)), sqlite3_errmsg(db));
   }
-  if (verdict == Check::Failed) return Fail(db, sqlite_file::Classify(sqlite3_extended_errcode(db)), sqlite3_errmsg(db));
-  if (verdict == Check::Damaged) return Fail(db, Failure::Damaged, "the integrity check failed");
+  if (integrity == Integrity::Damaged) return Fail(db, Failure::Damaged, "the integrity check failed");
   if (!HasStoreShape(db)) return Fail(db, Failure::Damaged, "its entries table is not a store's");
   // Opening may wait for a lock; a frame never does: a busy write waits in memory instead.
   sqlite3_busy_timeout(db, 0);
@@ -312,14 +286,7 @@ EntryKind SqliteStore::ReadKind(const std::string& key, Value* value) {
   if (const Change* change = Latest(key)) {
     if (change->type != Change::Type::Put) return EntryKind::Absent;
     if (value) *value = change->value;
-    return std::visit(
-        [](const auto& v) {
-          using T = std::decay_t<decltype(v)>;
-          if constexpr (std::is_same_v<T, long long>) return EntryKind::Int;
-          else if constexpr (std::is_same_v<T, double>) return EntryKind::Float;
-          else return EntryKind::Text;
-        },
-        change->value);
+    return KindOfValue(change->value);
   }
   Statement s(db_, "SELECT kind, value FROM entries WHERE key = ?1");
   int rc = SQLITE_ERROR;

@@ -54,7 +54,7 @@ class SqliteStore : public KeyValueStore {
 
  private:
   SqliteStore(sqlite3* db, std::string path, bool readOnly);
-  using Value = std::variant<long long, double, std::string>;
+  using Value = StoredValue;
   // One change as it waits: a put (value set), a delete of one key, or a delete of every key
   // outside a prefix (`bulk`; no prefix: every key).
   struct Change {
