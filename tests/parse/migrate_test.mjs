@@ -63,7 +63,8 @@ test('the rules go onto records made before them without losing one', async () =
     await sameCountsInOneSnapshot(db);
 
     // Scores on every edge of the count's blocks (1024 scores, 1024 blocks), kept by the trigger.
-    const edges = [0, 1, 1023, 1024, 1025, 1048575, 1048576, 1048577, 3 * 1048576 + 5, 2147483647];
+    // Kept below the scores other tests climb to (2.1e9 and up): the board is shared with them.
+    const edges = [0, 1, 1023, 1024, 1025, 1048575, 1048576, 1048577, 3 * 1048576 + 5, 1000 * 1048576 + 3];
     for (const [i, score] of edges.entries()) {
       await db.query(
         `INSERT INTO "HighScore" ("objectId", "Name", "Score", _rperm, _wperm, "createdAt", "updatedAt")
@@ -72,6 +73,9 @@ test('the rules go onto records made before them without losing one', async () =
       );
     }
     await db.query(`UPDATE "HighScore" SET "Score" = 1048600 WHERE "Name" = 'edge' AND "Score" = 1023`);
+    await sameCountsInOneSnapshot(db);
+    // And a board left as it was found, for the tests that read its top.
+    await db.query(`DELETE FROM "HighScore" WHERE "Name" = 'edge' AND "objectId" LIKE 'e%x%'`);
     await sameCountsInOneSnapshot(db);
   } finally {
     await db.end();
