@@ -15,14 +15,15 @@ rules='
 ^sqlite3(ext)?\.h$                                platform/services/
 ^curl/                                            platform/net/
 ^emscripten(\.h$|/)                               platform/web/
-^platform/(sdl|headless|net|web)/                 platform/sdl/ platform/headless/ platform/net/ platform/web/ app/ main.cpp
+^platform/(sdl|headless|net|web)/                 platform/sdl/ platform/headless/ platform/net/ platform/web/ app/ verify/ main.cpp
 ^app/                                             app/ main.cpp
+^verify/                                          verify/ app/
 '
 # A folder that includes nothing of ours above itself: the folder, then what of ours it may include.
 downward='
 platform/core/   ^platform/core/
 '
-ours='^(platform|flow|input|player|score|stage|gimmicks|presentation|ui|online|scenes|app)/'
+ours='^(platform|flow|input|player|score|stage|gimmicks|presentation|ui|online|scenes|proof|verify|app)/'
 
 grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' --include='*.h' --include='*.hpp' \
   --include='*.cpp' --include='*.cc' --include='*.c' . |

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <random>
 #include <nlohmann/json.hpp>
 
@@ -33,6 +34,7 @@
 #include "platform/services/DataFolder.h"
 #include "platform/services/Language.h"
 #include "platform/services/SqliteStore.h"
+#include "proof/ProofRecorder.h"
 #include "presentation/ColorManager.h"
 #include "scenes/Scenes.h"
 #include "score/ScoreManager.h"
@@ -311,6 +313,9 @@ int RunGame(const Options& given) noexcept {
   ReplayControls controls;
   if (replaying && !options.headless) controls.Attach(engine, skipAsked);
 
+  std::string lastProof;
+  const Subscription proofs = ProofRecorder::gameOver.Subscribe([&lastProof](const RunProof& p) { lastProof = p.Write(); });
+
   GameState lastState = GameState::Start;
   int gameOvers = 0;
   int revives = 0;
@@ -411,6 +416,14 @@ int RunGame(const Options& given) noexcept {
     if (!options.recordFile.empty() && !record.Save(options.recordFile, &why)) {
       Log::Error("cannot write the replay " + options.recordFile + ": " + why);
       recordFailed = true;
+    }
+    if (!options.proofFile.empty()) {
+      if (lastProof.empty()) {
+        Log::Warning("no run came to a game over: " + options.proofFile + " is not written");
+      } else if (!WriteWhole(options.proofFile, [&lastProof](std::ostream& out) { out << lastProof << '\n'; }, &why)) {
+        Log::Error("cannot write the run proof " + options.proofFile + ": " + why);
+        recordFailed = true;
+      }
     }
     if (!dataFolder.empty() && !record.Save(dataFolder + "/last-run.json", &why)) {
       Log::Warning("cannot write " + dataFolder + "/last-run.json: " + why);

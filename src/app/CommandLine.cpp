@@ -54,6 +54,8 @@ const char* UsageText() {
          "  --bot-noise S         and scattered with a standard deviation of S seconds\n"
          "  --record FILE         write the session to FILE as a replay (JSON); the last session\n"
          "                        is always kept as last-run.json in the data folder\n"
+         "  --proof FILE          write the proof of the session's last game over to FILE: the run\n"
+         "                        told by its actions on their physics steps (see plimbo-verify)\n"
          "  --replay FILE         play a recorded session again, in a window or with --headless;\n"
          "                        says when the program or the assets differ from the recording's;\n"
          "                        a file over 64 MiB, or with a field out of its type or range, is\n"
@@ -223,6 +225,8 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
       (arg == "--bot-reaction" ? o.botReaction : o.botNoise) = seconds;
     } else if (arg == "--record") {
       if (!path(o.recordFile)) return std::nullopt;
+    } else if (arg == "--proof") {
+      if (!path(o.proofFile)) return std::nullopt;
     } else if (arg == "--replay") {
       if (!path(o.replayFile)) return std::nullopt;
     } else if (arg == "--lang") {

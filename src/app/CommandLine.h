@@ -36,6 +36,7 @@ struct Options {
   double botReaction = 0;           // seconds the autoplayer's taps come late
   double botNoise = 0;              // standard deviation of their timing, seconds
   std::string recordFile;  // a replay of the session is written here at its end
+  std::string proofFile;   // the proof of the session's last game over is written here
   std::string replayFile;  // a recorded session to play again
   bool vsync = true;
   enum class Renderer { Auto, Gl, Software };

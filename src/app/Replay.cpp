@@ -26,6 +26,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/render/DrawList.h"
 #include "platform/services/KeyValueStore.h"
+#include "proof/RunProof.h"
 
 using nlohmann::json;
 using platform::InputEvent;
@@ -589,32 +590,7 @@ class JsonOut {
 
 std::string ProgramVersion() { return PLIMBO_VERSION; }
 
-std::string HashAssetsFolder(const std::string& folder) {
-  namespace fs = std::filesystem;
-  std::vector<std::string> files;
-  std::error_code ec;
-  for (fs::recursive_directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-    if (it->is_regular_file(ec)) files.push_back(fs::relative(it->path(), folder, ec).generic_string());
-  }
-  std::sort(files.begin(), files.end());
-  // FNV-1a, 64 bits: a fingerprint to tell folders apart, not a defence against anyone.
-  std::uint64_t h = 1469598103934665603ull;
-  auto mix = [&h](const char* data, std::size_t n) {
-    for (std::size_t i = 0; i < n; ++i) {
-      h ^= static_cast<unsigned char>(data[i]);
-      h *= 1099511628211ull;
-    }
-  };
-  for (const std::string& name : files) {
-    mix(name.c_str(), name.size() + 1);
-    std::ifstream in(fs::path(folder) / name, std::ios::binary);
-    char buf[8192];
-    while (in.read(buf, sizeof buf) || in.gcount() > 0) mix(buf, static_cast<std::size_t>(in.gcount()));
-  }
-  char out[17];
-  std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(h));
-  return out;
-}
+std::string HashAssetsFolder(const std::string& folder) { return HashFolders(folder, {"."}); }
 
 json ReadSavedScores(platform::KeyValueStore& store) {
   json saved = json::object();
@@ -748,7 +724,7 @@ RunRecord RunRecord::Load(const std::string& path) {
   return Read(name, [&](ReplayReader& reader) { json::sax_parse(in, &reader); }, &buffer);
 }
 
-bool RunRecord::Save(const std::string& path, std::string* error) const {
+bool WriteWhole(const std::string& path, const std::function<void(std::ostream&)>& write, std::string* error) {
   const auto failed = [error](std::string why) {
     if (error) *error = std::move(why);
     return false;
@@ -759,7 +735,7 @@ bool RunRecord::Save(const std::string& path, std::string* error) const {
     errno = 0;
     std::ofstream out(temp, std::ios::binary | std::ios::trunc);
     if (!out) return failed(systemError());
-    Write(out);
+    write(out);
     out.close();
     if (!out) {
       const std::string why = systemError();
@@ -775,6 +751,10 @@ bool RunRecord::Save(const std::string& path, std::string* error) const {
   std::error_code ignored;
   std::filesystem::remove(temp, ignored);
   return failed(ec.message());
+}
+
+bool RunRecord::Save(const std::string& path, std::string* error) const {
+  return WriteWhole(path, [this](std::ostream& out) { Write(out); }, error);
 }
 
 RunRecorder::RunRecorder(platform::Engine& engine, RunRecord& record) : engine_(engine), record_(record) {

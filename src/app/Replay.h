@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <string>
@@ -89,6 +90,10 @@ struct RunRecord {
   // failure nothing is left behind and `error`, when given, says why.
   bool Save(const std::string& path, std::string* error = nullptr) const;
 };
+
+// Writes a file through `write` to a temporary file beside `path`, then renames it onto `path`:
+// never half a file. On failure nothing is left behind and `error`, when given, says why.
+bool WriteWhole(const std::string& path, const std::function<void(std::ostream&)>& write, std::string* error = nullptr);
 
 // This build's version, and a hash of everything under an assets folder (names and contents).
 std::string ProgramVersion();

@@ -17,6 +17,7 @@
 #include "player/Player.h"
 #include "presentation/BackdropTint.h"
 #include "presentation/ColorManager.h"
+#include "proof/ProofRecorder.h"
 #include "scenes/DrawOrder.h"
 #include "scenes/GimmickTemplates.h"
 #include "scenes/PresentationTemplates.h"
@@ -50,6 +51,8 @@ void BuildScenery(Scene& scene) {
 }  // namespace
 
 void BuildGameScene(Scene& scene) {
+  // Before anything draws from the shared generator: the run's proof starts where it stands.
+  ProofRecorder::Create(scene);
   // First: a first play's wipe must come before anything reads the store.
   scene.CreateObject("SaveDataInitializer").AddComponent<SaveDataInitializer>();
   scene.CreateObject("RewardVideoManager").AddComponent<RewardVideoManager>();

@@ -5,8 +5,39 @@
 namespace platform {
 namespace {
 
-std::mt19937_64& Generator() {
-  static std::mt19937_64 generator{std::random_device{}()};
+// The shared generator, counting what it hands out, so that its position can be named.
+class CountingGenerator {
+ public:
+  using result_type = std::mt19937_64::result_type;
+  static constexpr result_type min() { return std::mt19937_64::min(); }
+  static constexpr result_type max() { return std::mt19937_64::max(); }
+  result_type operator()() {
+    ++drawn_;
+    return engine_();
+  }
+  void seed(std::uint64_t seed) {
+    engine_.seed(seed);
+    seed_ = seed;
+    drawn_ = 0;
+  }
+  void discard(std::uint64_t n) {
+    engine_.discard(n);
+    drawn_ += n;
+  }
+  Random::Position where() const { return {seed_, drawn_}; }
+
+ private:
+  std::uint64_t seed_ = std::mt19937_64::default_seed;
+  std::uint64_t drawn_ = 0;
+  std::mt19937_64 engine_;
+};
+
+CountingGenerator& Generator() {
+  static CountingGenerator generator = [] {
+    CountingGenerator g;
+    g.seed(std::random_device{}());
+    return g;
+  }();
   return generator;
 }
 
@@ -15,7 +46,8 @@ std::mt19937_64& CosmeticGenerator() {
   return generator;
 }
 
-float UnitFloat(std::mt19937_64& generator) {
+template <class Generator>
+float UnitFloat(Generator& generator) {
   // 24 random bits over 2^24 - 1 reaches 1.0 exactly, so both ends of the range can come up.
   const std::uint64_t bits = generator() >> 40;
   return static_cast<float>(static_cast<double>(bits) / static_cast<double>((1u << 24) - 1));
@@ -24,6 +56,13 @@ float UnitFloat(std::mt19937_64& generator) {
 }  // namespace
 
 void Random::Seed(std::uint64_t seed) { Generator().seed(seed); }
+
+Random::Position Random::Where() { return Generator().where(); }
+
+void Random::Restore(Position at) {
+  Generator().seed(at.seed);
+  Generator().discard(at.drawn);
+}
 
 float Random::Value() { return UnitFloat(Generator()); }
 

@@ -10,6 +10,16 @@ namespace platform {
 class Random {
  public:
   static void Seed(std::uint64_t seed);
+  // Where the generator stands, told the way it can be put back: the seed it was last given and
+  // how many numbers it has handed out since. A run's course is named by this pair.
+  struct Position {
+    std::uint64_t seed = 0;
+    std::uint64_t drawn = 0;
+    bool operator==(const Position&) const = default;
+  };
+  static Position Where();
+  // Seeds it and lets it skip `drawn` numbers: then it goes on as it did from that position.
+  static void Restore(Position at);
   // A float in [min, max].
   static float Range(float min, float max);
   // An integer in [min, max); min when the range is empty.

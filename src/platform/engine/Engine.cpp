@@ -233,6 +233,7 @@ void Engine::StepPhysics() {
   while (accumulator_ >= kStep - 1e-7 && steps < kMaxPhysicsStepsPerFrame) {
     const double stepStart = Time::time() - accumulator_;
     DispatchEventsBefore(stepStart + kStep - kBoundaryMargin);
+    if (stepHook_) stepHook_(stepCount_);
     scene_->RunPendingStarts();
     renderer_.BeginStep();
     scene_->RunFixedUpdate();

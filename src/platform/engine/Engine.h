@@ -136,6 +136,11 @@ class Engine {
   float interpolation() const { return interpolation_; }
   // Physics steps run since the engine was made: the clock a run is decided on.
   long stepCount() const { return stepCount_; }
+  // Called before each physics step, right after the input that falls in it, with the step's
+  // number (stepCount() as it stands): where a recorded run's actions are played again on the
+  // step they were taken on, whatever the frame rate. Empty: none.
+  using StepHook = std::function<void(long step)>;
+  void SetStepHook(StepHook hook) { stepHook_ = std::move(hook); }
   // Writes the next drawn frame to `path` as a PNG, then calls `done` with the outcome. The frame
   // is read at the end of its drawing; the file is encoded on a worker and appears under `path`
   // only once complete, and `done` runs on the main thread, in the first frame after that (or in
@@ -193,6 +198,7 @@ class Engine {
   std::uint64_t nextQueued_ = 0;
   std::vector<Queued> due_;  // the frame's share of queued_, reused
   InputSource inputSource_;
+  StepHook stepHook_;
   std::vector<InputEvent> events_buffer_;
   std::vector<double> eventTimes_;  // scaled time of each event of events_buffer_
   std::vector<std::pair<double, std::size_t>> sortKeys_;  // reused by a frame's out-of-order sort
