@@ -37,7 +37,7 @@ class FakeBackend : public platform::MobileBackend {
     SentSave sent{object->objectId(), object->addressed(), create ? object->fields() : object->changed(), object};
     saves.push_back(sent);
     pending_.push_back([this, sent, create, done = std::move(done)] {
-      if (failSaves) return done(platform::BackendError{-1, "down"});
+      if (failSaves) return done(platform::BackendError{failCode, failMessage});
       if (auto refused = RefusedUpdate(*sent.object)) return done(refused);
       if (create) {
         Record r{"rec" + std::to_string(++nextId_), sent.fields};
@@ -84,6 +84,25 @@ class FakeBackend : public platform::MobileBackend {
     });
   }
 
+  bool issuesSeeds() const override { return seedsIssued; }
+  void IssueSeeds(int count, SeedsDone done) override {
+    ++seedRequests;
+    pending_.push_back([this, count, done = std::move(done)] {
+      if (!seedsIssued) return done({}, platform::BackendError{platform::BackendError::kNotOffered, "no seeds here"});
+      if (failQueries) return done({}, platform::BackendError{-1, "down"});
+      std::vector<platform::IssuedSeed> seeds;
+      for (int i = 0; i < count; ++i) seeds.push_back({"seed" + std::to_string(++nextSeed_), 1000u + static_cast<unsigned>(nextSeed_)});
+      done(std::move(seeds), std::nullopt);
+    });
+  }
+  void FetchRun(const std::string& runId, RunDone done) override {
+    pending_.push_back([this, runId, done = std::move(done)] {
+      auto it = runs.find(runId);
+      if (failQueries || it == runs.end()) return done("", platform::BackendError{101, "Object not found."});
+      done(it->second, std::nullopt);
+    });
+  }
+
   void Poll() override {
     std::vector<std::function<void()>> batch;
     batch.swap(pending_);
@@ -105,6 +124,12 @@ class FakeBackend : public platform::MobileBackend {
   std::vector<SentQuery> queries;
   bool failSaves = false;
   bool failQueries = false;
+  int failCode = -1;  // what a failed save answers
+  std::string failMessage = "down";
+  // Runs by id, as FetchRun hands them out; whether the board issues seeds, and how often asked.
+  std::map<std::string, std::string> runs;
+  bool seedsIssued = false;
+  int seedRequests = 0;
 
  private:
   static std::int32_t ScoreOf(const Record& r) {
@@ -123,4 +148,5 @@ class FakeBackend : public platform::MobileBackend {
 
   std::vector<std::function<void()>> pending_;
   int nextId_ = 0;
+  int nextSeed_ = 0;
 };

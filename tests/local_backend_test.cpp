@@ -248,3 +248,90 @@ TEST(LocalBackend, TheEngineRunsCompletionsInALaterFrame) {
 }
 
 }  // namespace
+
+TEST(LocalBackendRuns, AHigherScoreIsKeptOnlyWithARunThatMakesIt) {
+  using Outcome = RunCheckResult::Outcome;
+  const struct {
+    const char* what;
+    std::optional<std::string> proof;  // none: the save carries no run
+    RunCheckResult verdict;
+    std::int32_t score;
+    int code;  // 0: kept
+  } cases[] = {
+      {"a run that makes more", "run-a", {Outcome::Proven, 42.5, ""}, 42, 0},
+      {"a run that makes exactly it", "run-b", {Outcome::Proven, 42, ""}, 42, 0},
+      {"a run that makes less", "run-c", {Outcome::Proven, 41.9, ""}, 42, BackendError::kRefusedRun},
+      {"a proof that is no run", "run-d", {Outcome::Refused, 0, "comes after the game over"}, 42, BackendError::kRefusedRun},
+      {"no run at all", std::nullopt, {}, 42, BackendError::kRefusedRun},
+      {"a verifier that cannot run", "run-e", {Outcome::Unavailable, 0, "it is not there"}, 42, BackendError::kCannotCheck},
+      {"a run of another version", "run-f", {Outcome::UnknownVersion, 0, "another version"}, 42, BackendError::kUnknownVersion},
+      {"the same score: nothing to prove", std::nullopt, {}, 0, 0},
+  };
+  for (const auto& c : cases) {
+    Board board;
+    std::vector<std::string> played;
+    board.backend.SetRunCheck([&played, verdict = c.verdict](const std::string& proof) {
+      played.push_back(proof);
+      return verdict;
+    });
+    auto record = Record("climber", 0);
+    ASSERT_FALSE(board.SaveNow(record).error) << "a record of 0 needs no run";
+    const std::string id = record->objectId();
+    auto raise = std::make_shared<CloudObject>("HighScore");
+    raise->SetObjectId(id);
+    raise->Set("Score", c.score);
+    if (c.proof) raise->Set("proof", *c.proof);
+    Saved saved;
+    board.backend.Save(raise, [&saved](std::optional<BackendError> e) {
+      saved.ran = true;
+      saved.error = e;
+    });
+    board.backend.Finish(std::chrono::seconds(5));
+    ASSERT_TRUE(saved.ran) << c.what;
+    EXPECT_EQ(saved.error ? saved.error->code : 0, c.code) << c.what;
+    // What the record holds now, and the run it links to.
+    std::optional<CloudObject> stored;
+    board.backend.Find(CloudQuery("HighScore"), [&](std::vector<CloudObject> found, std::optional<BackendError>) {
+      if (!found.empty()) stored = found[0];
+    });
+    board.backend.Poll();
+    ASSERT_TRUE(stored) << c.what;
+    EXPECT_FALSE(stored->GetString("proof")) << c.what << ": a proof is never kept with the record";
+    EXPECT_EQ(stored->GetInt("Score"), c.code == 0 ? c.score : 0) << c.what;
+    EXPECT_EQ(played.size(), c.proof ? 1u : 0u) << c.what;
+    if (c.code != 0 || !c.proof) continue;
+    const auto runId = stored->GetString("run");
+    ASSERT_TRUE(runId) << c.what;
+    std::string fetched;
+    board.backend.FetchRun(*runId, [&](std::string proof, std::optional<BackendError> e) {
+      EXPECT_FALSE(e);
+      fetched = std::move(proof);
+    });
+    board.backend.Poll();
+    EXPECT_EQ(fetched, *c.proof) << c.what;
+  }
+}
+
+TEST(LocalBackendRuns, WithoutACheckScoresAreTakenAsTheyComeAndNoSeedsAreIssued) {
+  Board board;
+  const std::string id = board.Create("plain", 0);
+  auto raise = std::make_shared<CloudObject>("HighScore");
+  raise->SetObjectId(id);
+  raise->Set("Score", 77);
+  EXPECT_FALSE(board.SaveNow(raise).error);
+  EXPECT_EQ(board.CountAbove(76), 1);
+  EXPECT_FALSE(board.backend.issuesSeeds());
+  std::optional<BackendError> error;
+  board.backend.IssueSeeds(3, [&](std::vector<IssuedSeed> seeds, std::optional<BackendError> e) {
+    EXPECT_TRUE(seeds.empty());
+    error = e;
+  });
+  board.backend.Poll();
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->code, BackendError::kNotOffered);
+  std::optional<BackendError> missing;
+  board.backend.FetchRun("nosuchrun1", [&](std::string, std::optional<BackendError> e) { missing = e; });
+  board.backend.Poll();
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->code, 101);
+}

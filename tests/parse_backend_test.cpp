@@ -204,7 +204,7 @@ TEST(ParseRequests, QueriesAreEncodedAndCarryTheKeysButNoSession) {
   const auto requests = stub.requests();
   ASSERT_EQ(requests.size(), 2u);
   const std::string where = "where=%7B%22Score%22%3A%7B%22%24gt%22%3A57.5%7D%7D";
-  EXPECT_EQ(requests[0].rfind("GET /parse/classes/HighScore?" + where + "&order=-Score&limit=30&keys=Name%2CScore ", 0), 0u)
+  EXPECT_EQ(requests[0].rfind("GET /parse/classes/HighScore?" + where + "&order=-Score&limit=30&keys=Name%2CScore%2Crun ", 0), 0u)
       << requests[0];
   EXPECT_EQ(requests[1].rfind("GET /parse/classes/HighScore?" + where + "&count=1&limit=0 ", 0), 0u) << requests[1];
   for (const auto& r : requests) {

@@ -9,6 +9,8 @@
 #include "platform/ui/Graphic.h"
 #include "platform/ui/InputField.h"
 #include "platform/services/LocalMobileBackend.h"
+#include "proof/ProofRecorder.h"
+#include "proof/RunProof.h"
 
 using namespace platform;
 
@@ -114,6 +116,8 @@ TEST(RankingUpload, BestScoresAreSentWholeAndOnlyWhenAboveTheLastSent) {
   for (const Step& s : steps) {
     const std::size_t before = h.fake->saves.size();
     SaveDataManager::HighScore(s.best);
+    // Counted as sent once the board has it.
+    h.Frames(1);
     EXPECT_EQ(h.store().GetInt("PushedScore").value_or(0), s.pushed) << s.best;
     if (s.sent < 0) {
       EXPECT_EQ(h.fake->saves.size(), before) << s.best;
@@ -125,12 +129,35 @@ TEST(RankingUpload, BestScoresAreSentWholeAndOnlyWhenAboveTheLastSent) {
     EXPECT_EQ(sent.fields.size(), 1u) << "an upload changes the score alone";
     EXPECT_EQ(IntOf(sent.fields, "Score"), s.sent);
   }
-  h.Frames(1);
   EXPECT_EQ(IntOf(h.fake->records[0].fields, "Score"), 58);
   EXPECT_EQ(TextOf(h.fake->records[0].fields, "Name"), "mobbit");
 }
 
-TEST(RankingUpload, ABestBeforeRegistrationAdvancesPushedScoreAndSendsNothing) {
+TEST(RankingUpload, ABestTheBoardDidNotTakeIsSentAgainNextSessionNotBefore) {
+  RankingHarness h;
+  h.Registered();
+  h.Load("Game");
+  h.fake->failSaves = true;
+  SaveDataManager::HighScore(40);
+  h.Frames(1);
+  EXPECT_FALSE(h.store().Has("PushedScore")) << "a failed upload is not counted as sent";
+  const std::size_t saves = h.fake->saves.size();
+  h.fake->failSaves = false;
+  h.engine.ReloadScene();
+  h.Frames(2);
+  EXPECT_EQ(h.fake->saves.size(), saves) << "once a session, never in a loop";
+  // A new session: a backend of its own.
+  h.engine.services().mobileBackend = std::make_unique<FakeBackend>();
+  h.fake = static_cast<FakeBackend*>(h.engine.services().mobileBackend.get());
+  h.fake->Add("mobbit", 0);
+  h.engine.ReloadScene();
+  h.Frames(2);
+  ASSERT_EQ(h.fake->saves.size(), 1u);
+  EXPECT_EQ(IntOf(h.fake->saves[0].fields, "Score"), 40);
+  EXPECT_EQ(h.store().GetInt("PushedScore"), 40);
+}
+
+TEST(RankingUpload, ABestBeforeRegistrationSendsNothingUntilTheInstallationIsRegistered) {
   RankingHarness h;
   h.fake->failSaves = true;  // the registration never gets through
   h.Load("Game");
@@ -138,7 +165,7 @@ TEST(RankingUpload, ABestBeforeRegistrationAdvancesPushedScoreAndSendsNothing) {
   h.fake->failSaves = false;
   const std::size_t saves = h.fake->saves.size();
   SaveDataManager::HighScore(12);
-  EXPECT_EQ(h.store().GetInt("PushedScore"), 12);
+  EXPECT_FALSE(h.store().Has("PushedScore"));
   EXPECT_EQ(h.fake->saves.size(), saves) << "an update that names no record is not sent";
   EXPECT_TRUE(h.log.Contains("warning: ranking: the score 12 is not sent"));
   h.Frames(1);
@@ -484,3 +511,92 @@ TEST(RankingOnTheEmbeddedBoard, ARunThenTheBoardShowsRankOneAndTheOwnRowAndASeco
 }
 
 }  // namespace
+
+namespace {
+int LinesWith(const LogCapture& log, std::string_view part) {
+  return static_cast<int>(std::count_if(log.lines.begin(), log.lines.end(),
+                                        [part](const std::string& l) { return l.find(part) != std::string::npos; }));
+}
+
+// A proof as the store keeps it beside the best, on a seed of the device's own or an issued one.
+void KeepBestRun(KeyValueStore& store, float score, const std::string& seedId) {
+  RunProof proof;
+  proof.simulation = SimulationVersion();
+  proof.assets = "0123456789abcdef";
+  proof.seedId = seedId;
+  proof.actions = {{3, RunProof::Action::Tap}};
+  proof.gameOverStep = 90;
+  proof.score = score;
+  store.SetString(ProofRecorder::kBestRunKey, proof.Write());
+}
+}  // namespace
+
+TEST(RankingUpload, TheBestGoesWithTheRunThatMadeItAndWhatTheBoardSaysIsOneLine) {
+  const struct {
+    const char* what;
+    int code;             // the board's answer; 0: taken
+    const char* warning;  // the one line, or none
+  } cases[] = {
+      {"taken", 0, nullptr},
+      {"another version", platform::BackendError::kUnknownVersion,
+       "warning: ranking: the board does not check runs of this version of the game; the best 30 stays on the device and is sent again after an update"},
+      {"no verifier", platform::BackendError::kCannotCheck,
+       "warning: ranking: this board cannot check runs now; the best 30 stays on the device and is sent again later"},
+  };
+  for (const auto& c : cases) {
+    RankingHarness h;
+    h.Registered();
+    h.Load("Game");
+    KeepBestRun(h.store(), 30, "");
+    h.fake->failSaves = c.code != 0;
+    h.fake->failCode = c.code;
+    h.fake->failMessage = "this board cannot check runs now";
+    const int warningsBefore = LinesWith(h.log, "warning:");
+    SaveDataManager::HighScore(30);
+    h.Frames(1);
+    ASSERT_FALSE(h.fake->saves.empty()) << c.what;
+    const auto& sent = h.fake->saves.back().fields;
+    ASSERT_TRUE(sent.contains("proof")) << c.what;
+    EXPECT_EQ(RunProof::Parse(std::get<std::string>(sent.at("proof"))).score, 30.0f) << c.what;
+    EXPECT_EQ(h.store().GetInt("PushedScore").value_or(0), c.code == 0 ? 30 : 0) << c.what;
+    EXPECT_EQ(LinesWith(h.log, "warning:") - warningsBefore, c.warning ? 1 : 0) << c.what;
+    if (c.warning) {
+      EXPECT_TRUE(h.log.Contains(c.warning)) << c.what;
+    }
+  }
+}
+
+TEST(RankingUpload, ABoardThatIssuesSeedsGetsRunsOnItsSeedsOnlyAndKeepsTheDeviceSupplied) {
+  RankingHarness h;
+  h.fake->seedsIssued = true;
+  h.Registered();
+  h.Load("Game");
+  // Asked for at the start, kept in the store for runs to come.
+  h.Frames(1);
+  EXPECT_EQ(h.fake->seedRequests, 1);
+  EXPECT_EQ(issued_seeds::Load(h.store()).size(), 5u);
+
+  // A best on the device's own seed stays on the device, said once.
+  KeepBestRun(h.store(), 25, "");
+  const std::size_t saves = h.fake->saves.size();
+  SaveDataManager::HighScore(25);
+  h.Frames(1);
+  EXPECT_EQ(h.fake->saves.size(), saves);
+  EXPECT_EQ(LinesWith(h.log, "was played on a seed of this device's own"), 1);
+
+  // A run begins on the oldest issued seed, and its best goes to the board.
+  h.engine.ReloadScene();
+  h.Frames(1);
+  EXPECT_EQ(h.fake->seedRequests, 1) << "four left: enough";
+  const std::vector<issued_seeds::Seed> left = issued_seeds::Load(h.store());
+  ASSERT_EQ(left.size(), 4u);
+  EXPECT_EQ(left.front().id, "seed2");
+  const RunProof& run = h.scene().Find("ProofRecorder")->GetComponent<ProofRecorder>()->proof();
+  EXPECT_EQ(run.seedId, "seed1");
+  EXPECT_EQ(run.seed, (platform::Random::Position{1001, 0}));
+  KeepBestRun(h.store(), 26, "seed1");
+  SaveDataManager::HighScore(26);
+  h.Frames(1);
+  ASSERT_EQ(h.fake->saves.size(), saves + 1);
+  EXPECT_EQ(h.store().GetInt("PushedScore"), 26);
+}

@@ -285,7 +285,7 @@ int RunGame(const Options& given) noexcept {
     settings.Override(Settings::Toggle::Music, false);
   }
   services.language = settings.SpokenLanguage();
-  services.mobileBackend = CreateMobileBackend(options, dataFolder, *services.store);
+  services.mobileBackend = CreateMobileBackend(options, dataFolder, *services.store, assets);
   // A replay plays on copies: the player's saved data, ranking, pictures and analytics stay as
   // they are.
   if (replaying) {

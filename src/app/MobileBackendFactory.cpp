@@ -1,5 +1,6 @@
 #include "app/MobileBackendFactory.h"
 
+#include "app/VerifierProcess.h"
 #include "platform/core/Log.h"
 #ifndef PLIMBO_NO_PARSE_CLIENT
 #include "platform/net/ParseMobileBackend.h"
@@ -8,7 +9,8 @@
 
 namespace {
 
-std::unique_ptr<platform::MobileBackend> LocalBackend(const Options& options, const std::string& dataFolder) {
+std::unique_ptr<platform::MobileBackend> LocalBackend(const Options& options, const std::string& dataFolder,
+                                                      const std::string& assets) {
   using platform::LocalMobileBackend;
   // No data folder: the board lives in memory for the session.
   const std::string own = dataFolder.empty() ? "" : dataFolder + "/ranking.sqlite";
@@ -25,6 +27,15 @@ std::unique_ptr<platform::MobileBackend> LocalBackend(const Options& options, co
   // A seeded run (a replay, a golden run) draws the same record identifiers every time, from a
   // generator of its own: the game's shared one must not see these draws.
   if (options.seed) backend->SeedIds(*options.seed);
+#ifndef __EMSCRIPTEN__
+  if (!assets.empty()) {
+    backend->SetRunCheck([program = FindVerifier(), assets](const std::string& proof) {
+      return CheckWithVerifier(program, assets, proof);
+    });
+  }
+#else
+  (void)assets;
+#endif
   return backend;
 }
 
@@ -52,9 +63,9 @@ std::unique_ptr<platform::MobileBackend> ParseBackend(const Options& options, pl
 }  // namespace
 
 std::unique_ptr<platform::MobileBackend> CreateMobileBackend(const Options& options, const std::string& dataFolder,
-                                                             platform::KeyValueStore& store) {
+                                                             platform::KeyValueStore& store, const std::string& assets) {
   if (options.backendKind == Options::BackendKind::Url) {
     if (auto backend = ParseBackend(options, store)) return backend;
   }
-  return LocalBackend(options, dataFolder);
+  return LocalBackend(options, dataFolder, assets);
 }

@@ -8,9 +8,11 @@
 #include "platform/engine/Engine.h"
 #include "platform/core/CharConv.h"
 #include "platform/core/Log.h"
+#include "platform/services/KeyValueStore.h"
 #include "platform/services/MobileBackend.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/InputField.h"
+#include "proof/ProofRecorder.h"
 #include "ui/Localization.h"
 
 using platform::BackendError;
@@ -47,8 +49,47 @@ std::shared_ptr<CloudObject>& RankingManager::obj() {
   return registration;
 }
 
+namespace {
+// A best whose upload failed this session waits for the next one: a board that refuses it, or
+// cannot check it now, is told once a session, never in a loop. One is on its way at a time.
+std::int32_t failedThisSession = -1;
+std::int32_t sending = -1;
+// The session these belong to: a new backend starts afresh.
+const platform::MobileBackend* sessionOf = nullptr;
+void FollowSession(const platform::MobileBackend& backend) {
+  if (sessionOf == &backend) return;
+  sessionOf = &backend;
+  failedThisSession = sending = -1;
+}
+// Seeds kept ahead of need, so that a run never waits for the network and a few can be played
+// offline; asked for again when fewer than this are left.
+constexpr std::size_t kSeedsKept = 5;
+constexpr std::size_t kSeedsLow = 3;
+bool askingSeeds = false;
+}  // namespace
+
+void RankingManager::RefillSeeds() {
+  platform::MobileBackend& backend = Backend();
+  if (!backend.issuesSeeds() || askingSeeds) return;
+  platform::KeyValueStore& store = *platform::Engine::Current().services().store;
+  if (issued_seeds::Load(store).size() >= kSeedsLow) return;
+  askingSeeds = true;
+  backend.IssueSeeds(static_cast<int>(kSeedsKept), [](std::vector<platform::IssuedSeed> seeds, std::optional<BackendError> error) {
+    askingSeeds = false;
+    if (error) return;
+    std::vector<issued_seeds::Seed> kept;
+    for (const platform::IssuedSeed& s : seeds) kept.push_back({s.id, s.value});
+    issued_seeds::Add(*platform::Engine::Current().services().store, kept, kSeedsKept);
+  });
+}
+
 void RankingManager::Register_First_Cloud(const std::string& first_name, std::int32_t first_score) {
-  if (SaveDataManager::HasData("Id")) return;
+  if (SaveDataManager::HasData("Id")) {
+    // Registered: seeds for the runs to come, and a best that could not be sent before.
+    RefillSeeds();
+    ChangeScore();
+    return;
+  }
   // A registration object that already holds a record while the device has no "Id" belongs to an
   // installation whose entries were wiped since: it registers anew instead of taking over that
   // record, which stays in the service unreferenced.
@@ -64,6 +105,7 @@ void RankingManager::Register_First_Cloud(const std::string& first_name, std::in
     Log::Info("送信成功");
     Log::Info(registration->objectId());
     Register_First_Device(first_name, first_score, registration->objectId());
+    RefillSeeds();
   });
 }
 
@@ -81,10 +123,10 @@ void RankingManager::ChangeScore() {
   const double high = SaveDataManager::HighScore();
   // Truncated toward zero, held to the 32-bit range the record's field has.
   const auto best = static_cast<std::int32_t>(std::clamp(std::trunc(high), 0.0, 2147483647.0));
-  if (SaveDataManager::GetIntData("PushedScore") >= best) return;
+  FollowSession(Backend());
+  if (SaveDataManager::GetIntData("PushedScore") >= best || best == failedThisSession || best <= sending) return;
   Log::Info("スコアが更新されました");
-  SaveDataManager::SaveIntData("PushedScore", best);
-  Log::Info("PushedScore : " + std::to_string(SaveDataManager::GetIntData("PushedScore")));
+  Log::Info("PushedScore : " + std::to_string(best));
   auto record = std::make_shared<CloudObject>(kClassName);
   record->SetObjectId(SaveDataManager::GetStringData("Id"));
   record->Set("Score", best);
@@ -95,7 +137,39 @@ void RankingManager::ChangeScore() {
     Log::Warning("ranking: the score " + std::to_string(best) + " is not sent: " + refused->message);
     return;
   }
-  Backend().Save(record, [](std::optional<BackendError>) {});
+  // The run that made the best goes with it, for the board to play again.
+  platform::KeyValueStore& store = *platform::Engine::Current().services().store;
+  const std::optional<RunProof> proof = ProofRecorder::StoredBest(store);
+  if (proof && proof->seedId.empty() && Backend().issuesSeeds()) {
+    failedThisSession = best;
+    Log::Info("ranking: the best " + std::to_string(best) +
+              " was played on a seed of this device's own, so it stays on the device; runs on the seeds the board "
+              "issues go to the board");
+    return;
+  }
+  if (proof) record->Set("proof", proof->Write());
+  sending = best;
+  Backend().Save(record, [best](std::optional<BackendError> error) {
+    sending = -1;
+    if (!error) {
+      // Counted as sent only once the board has it: a best that fails stays to be sent again.
+      SaveDataManager::SaveIntData("PushedScore", best);
+      return;
+    }
+    failedThisSession = best;
+    const std::string n = std::to_string(best);
+    switch (error->code) {
+      case BackendError::kUnknownVersion:
+        Log::Warning("ranking: the board does not check runs of this version of the game; the best " + n +
+                     " stays on the device and is sent again after an update");
+        break;
+      case BackendError::kCannotCheck:
+        Log::Warning("ranking: " + error->message + "; the best " + n + " stays on the device and is sent again later");
+        break;
+      default:
+        break;  // the backend has said what went wrong, a refused run included
+    }
+  });
 }
 
 void RankingManager::Start() {

@@ -43,8 +43,11 @@ class RankingManager : public platform::Component {
   // Registers this installation under `first_name` unless it is registered already.
   static void Register_First_Cloud(const std::string& first_name, std::int32_t first_score);
   static void Register_First_Device(const std::string& name, int score, const std::string& id);
-  // Uploads the saved best score when it is higher than the last one sent.
+  // Uploads the saved best score, with the run that made it, when it is higher than the last one
+  // the board took.
   static void ChangeScore();
+  // Asks a board that issues seeds for more when the device holds few.
+  static void RefillSeeds();
 
   void ChangeName();
   void Push_RegisterButton();

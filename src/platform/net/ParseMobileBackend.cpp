@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <charconv>
 #include <chrono>
 #include <climits>
 #include <cstdint>
@@ -23,7 +24,8 @@ namespace platform {
 using nlohmann::json;
 
 struct ParseMobileBackend::Request {
-  enum class Kind { Create, Update, Find, Count } kind = Kind::Find;
+  enum class Kind { Create, Update, Find, Count, IssueSeeds, FetchRun } kind = Kind::Find;
+  int count = 0;  // seeds asked for
   std::string className;
   std::string objectId;
   std::map<std::string, CloudValue> fields;
@@ -38,6 +40,8 @@ struct ParseMobileBackend::Outcome {
   std::string objectId;
   std::vector<CloudObject> records;
   int count = 0;
+  std::vector<IssuedSeed> seeds;
+  std::string proof;
   std::optional<Session> signedIn;
 };
 
@@ -465,6 +469,45 @@ struct ParseMobileBackend::Worker {
         }
         break;
       }
+      case Request::Kind::IssueSeeds: {
+        Answer a = SendSigned("POST", "/functions/issueSeeds", json{{"count", r.count}}, outcome);
+        if (a.error) {
+          outcome.error = a.error;
+          break;
+        }
+        const json* result = a.body.contains("result") ? &a.body["result"] : nullptr;
+        if (!result || !result->is_array()) {
+          outcome.error = BadAnswer("the answer has no list of seeds");
+          break;
+        }
+        for (const json& item : *result) {
+          IssuedSeed seed;
+          const bool shaped = item.is_object() && item.contains("id") && item["id"].is_string() && item.contains("seed") &&
+                              item["seed"].is_string() && !item["id"].get_ref<const std::string&>().empty();
+          const std::string digits = shaped ? item["seed"].get<std::string>() : "";
+          const auto read = std::from_chars(digits.data(), digits.data() + digits.size(), seed.value);
+          if (!shaped || read.ec != std::errc() || read.ptr != digits.data() + digits.size() ||
+              item["id"].get_ref<const std::string&>().size() > 64) {
+            outcome.error = BadAnswer("a seed in the answer is not one");
+            outcome.seeds.clear();
+            break;
+          }
+          seed.id = item["id"].get<std::string>();
+          outcome.seeds.push_back(std::move(seed));
+        }
+        break;
+      }
+      case Request::Kind::FetchRun: {
+        Answer a = Send("GET", "/classes/Run/" + Escape(r.objectId), "keys=proof", nullptr, false);
+        if (a.error) {
+          outcome.error = a.error;
+        } else if (!a.body.contains("proof") || !a.body["proof"].is_string()) {
+          outcome.error = BadAnswer("the run has no proof");
+        } else {
+          outcome.proof = a.body["proof"].get<std::string>();
+        }
+        break;
+      }
       case Request::Kind::Count: {
         Answer a = Send("GET", classPath, QueryString(*r.query, true), nullptr, false);
         if (a.error) {
@@ -521,6 +564,9 @@ void ParseMobileBackend::Submit(Request request, OnMain onMain) {
 }
 
 void ParseMobileBackend::Report(const std::string& what, const BackendError& error) {
+  // That the board cannot check a best's run, now or of this version, is the ranking's to tell,
+  // with what becomes of the best.
+  if (error.code == BackendError::kUnknownVersion || error.code == BackendError::kCannotCheck) return;
   Log::Warning("ranking server: " + what + " failed: " + error.message);
 }
 
@@ -581,6 +627,30 @@ void ParseMobileBackend::Count(const CloudQuery& query, CountDone done) {
   Submit(QueryRequest(Request::Kind::Count, query), [this, done = std::move(done), cls = query.className](Outcome& o) {
     if (o.error) Report("count " + cls, *o.error);
     if (done) done(o.error ? 0 : o.count, o.error);
+  });
+}
+
+void ParseMobileBackend::IssueSeeds(int count, SeedsDone done) {
+  Request r;
+  r.kind = Request::Kind::IssueSeeds;
+  r.count = count;
+  if (session_ && !store_.Has(kParseAuthIdKey)) {
+    session_.reset();
+    r.newIdentity = true;
+  }
+  Submit(std::move(r), [this, done = std::move(done)](Outcome& o) {
+    if (o.error) Report("issue seeds", *o.error);
+    if (done) done(std::move(o.seeds), o.error);
+  });
+}
+
+void ParseMobileBackend::FetchRun(const std::string& runId, RunDone done) {
+  Request r;
+  r.kind = Request::Kind::FetchRun;
+  r.objectId = runId;
+  Submit(std::move(r), [this, runId, done = std::move(done)](Outcome& o) {
+    if (o.error) Report("fetch run " + runId, *o.error);
+    if (done) done(std::move(o.proof), o.error);
   });
 }
 

@@ -16,7 +16,7 @@ struct ParseSettings {
   std::string appId;
   std::string clientKey;
   // The fields a find asks for: the board needs no more, and the answer stays small.
-  std::string findKeys = "Name,Score";
+  std::string findKeys = "Name,Score,run";
   long connectTimeoutMs = 5000;
   long requestTimeoutMs = 10000;
 };
@@ -46,6 +46,9 @@ class ParseMobileBackend final : public MobileBackend {
   void Save(std::shared_ptr<CloudObject> object, SaveDone done) override;
   void Find(const CloudQuery& query, FindDone done) override;
   void Count(const CloudQuery& query, CountDone done) override;
+  bool issuesSeeds() const override { return true; }
+  void IssueSeeds(int count, SeedsDone done) override;
+  void FetchRun(const std::string& runId, RunDone done) override;
   void Poll() override;
   void Finish(std::chrono::milliseconds budget) override;
 

@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <filesystem>
+#include <future>
+#include <thread>
 
 #include "platform/core/Log.h"
 #include "platform/core/WallClock.h"
@@ -323,7 +326,12 @@ LocalMobileBackend::~LocalMobileBackend() {
 
 void LocalMobileBackend::Finish(std::chrono::milliseconds budget) {
   const auto deadline = std::chrono::steady_clock::now() + budget;
-  while (!pending_.empty() && std::chrono::steady_clock::now() < deadline) Poll();
+  while (!pending_.empty() && std::chrono::steady_clock::now() < deadline) {
+    const std::size_t before = pending_.size();
+    Poll();
+    // A run still being played: give it the time rather than spin.
+    if (pending_.size() == before && pending_.front().ready) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
 }
 
 bool LocalMobileBackend::isOpen() const { return db_->handle != nullptr; }
@@ -347,11 +355,24 @@ void LocalMobileBackend::Save(std::shared_ptr<CloudObject> object, SaveDone done
   auto fields = std::make_shared<std::map<std::string, CloudValue>>(object->objectId().empty() ? object->fields()
                                                                                               : object->changed());
   const bool update = !object->objectId().empty();
-  auto write = [this, object, fields]() -> std::optional<BackendError> {
+  // A run comes with the save: played at once, off the main thread, while the request waits.
+  std::shared_future<RunCheckResult> check;
+  if (runCheck_ && object->className() == "HighScore") {
+    if (auto it = fields->find("proof"); it != fields->end()) {
+      if (const auto* proof = std::get_if<std::string>(&it->second)) {
+        check = std::async(std::launch::async, runCheck_, *proof).share();
+      }
+    }
+  }
+  auto write = [this, object, fields, check]() -> std::optional<BackendError> {
     if (auto refused = RefusedUpdate(*object)) return refused;
+    std::map<std::string, CloudValue> kept = *fields;
+    if (runCheck_ && object->className() == "HighScore") {
+      if (auto error = KeepRun(*object, kept, check.valid() ? &check.get() : nullptr)) return error;
+    }
     // Decided now, not at the request: a second save of an object whose create was queued before
     // it becomes an update of the record that create made, not a second record.
-    auto error = object->objectId().empty() ? Create(*object, *fields) : Update(*object, *fields);
+    auto error = object->objectId().empty() ? Create(*object, kept) : Update(*object, kept);
     // The file is in the data folder, which a browser page keeps only when told.
     if (!error) host::DataFolderChanged();
     return error;
@@ -365,6 +386,84 @@ void LocalMobileBackend::Save(std::shared_ptr<CloudObject> object, SaveDone done
   // An update still queued when the game closes (the best score of the last run) is written all
   // the same. A create is not: without its completion no device would ever own that record.
   if (update) op.flush = [write] { write(); };
+  if (check.valid()) {
+    op.ready = [check] { return check.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+  }
+  pending_.push_back(std::move(op));
+}
+
+std::optional<BackendError> LocalMobileBackend::KeepRun(CloudObject& object, std::map<std::string, CloudValue>& fields,
+                                                         const RunCheckResult* checked) {
+  const auto proofField = fields.find("proof");
+  std::string proof;
+  if (proofField != fields.end()) {
+    if (const auto* text = std::get_if<std::string>(&proofField->second)) proof = *text;
+    fields.erase(proofField);
+  }
+  fields.erase("run");
+  const auto scoreField = fields.find("Score");
+  const std::int32_t* score = scoreField == fields.end() ? nullptr : std::get_if<std::int32_t>(&scoreField->second);
+  if (!score) return std::nullopt;
+  std::int32_t before = 0;
+  if (!object.objectId().empty() && db_->handle) {
+    Statement read(db_->handle, "SELECT value FROM fields WHERE class = 'HighScore' AND id = ?1 AND field = 'Score'");
+    if (read) {
+      read.Text(1, object.objectId());
+      if (sqlite3_step(read.stmt) == SQLITE_ROW && sqlite3_column_type(read.stmt, 0) == SQLITE_INTEGER) {
+        before = sqlite3_column_int(read.stmt, 0);
+      }
+    }
+  }
+  if (*score <= before) return std::nullopt;
+  // A refused run is told here, as a server's refusal is by its client; that a run cannot be checked
+  // is the ranking's to tell, with what becomes of the best.
+  const auto refuse = [](int code, const std::string& why) {
+    if (code == BackendError::kRefusedRun) Log::Warning("ranking: the board keeps the score as it was: " + why);
+    return BackendError{code, why};
+  };
+  if (!checked) return refuse(BackendError::kRefusedRun, "a higher Score needs the run that made it");
+  switch (checked->outcome) {
+    case RunCheckResult::Outcome::Unavailable:
+      return refuse(BackendError::kCannotCheck, "the board cannot check runs now: " + checked->reason);
+    case RunCheckResult::Outcome::UnknownVersion:
+      return refuse(BackendError::kUnknownVersion, checked->reason);
+    case RunCheckResult::Outcome::Refused:
+      return refuse(BackendError::kRefusedRun, "the run does not prove the score: it " + checked->reason);
+    case RunCheckResult::Outcome::Proven:
+      break;
+  }
+  const double proven = std::trunc(checked->score);
+  if (proven < *score) {
+    return refuse(BackendError::kRefusedRun,
+                  "the run scores " + std::to_string(static_cast<long long>(proven)) + ", not " + std::to_string(*score));
+  }
+  CloudObject run("Run");
+  if (auto error = Create(run, {{"proof", proof}, {"Score", *score}})) return error;
+  fields["run"] = run.objectId();
+  return std::nullopt;
+}
+
+void LocalMobileBackend::IssueSeeds(int, SeedsDone done) {
+  Op op;
+  op.run = [done = std::move(done)] {
+    if (done) done({}, BackendError{BackendError::kNotOffered, "the embedded board takes runs on any seed"});
+  };
+  pending_.push_back(std::move(op));
+}
+
+void LocalMobileBackend::FetchRun(const std::string& runId, RunDone done) {
+  Op op;
+  op.run = [this, runId, done = std::move(done)] {
+    sqlite3* db = db_->handle;
+    if (!db) return done("", Failure("a read of the run " + runId));
+    Statement read(db, "SELECT value FROM fields WHERE class = 'Run' AND id = ?1 AND field = 'proof'");
+    if (!read) return done("", Failure("a read of the run " + runId));
+    read.Text(1, runId);
+    const int step = sqlite3_step(read.stmt);
+    if (step == SQLITE_ROW && sqlite3_column_type(read.stmt, 0) == SQLITE_TEXT) return done(ColumnText(read.stmt, 0), std::nullopt);
+    if (step == SQLITE_ROW || step == SQLITE_DONE) return done("", BackendError{kObjectNotFound, "Object not found."});
+    done("", Failure("a read of the run " + runId));
+  };
   pending_.push_back(std::move(op));
 }
 
@@ -527,16 +626,25 @@ void LocalMobileBackend::Count(const CloudQuery& query, CountDone done) {
 
 void LocalMobileBackend::Poll() {
   if (pending_.empty()) return;
-  // Requests made by these completions wait for the next Poll.
+  // Requests made by these completions wait for the next Poll; so does everything behind one that
+  // waits for its run to be played, so that requests are still carried out in order.
   std::vector<Op> batch;
   batch.swap(pending_);
-  for (Op& op : batch) {
+  std::size_t done = 0;
+  for (; done < batch.size(); ++done) {
+    Op& op = batch[done];
+    if (op.ready && !op.ready()) break;
     try {
       op.run();
     } catch (const std::exception& e) {
       Log::Error(std::string("ranking: a completion failed: ") + e.what());
     }
   }
+  if (done == batch.size()) return;
+  std::vector<Op> rest(std::make_move_iterator(batch.begin() + static_cast<std::ptrdiff_t>(done)),
+                       std::make_move_iterator(batch.end()));
+  for (Op& op : pending_) rest.push_back(std::move(op));
+  pending_.swap(rest);
 }
 
 }  // namespace platform

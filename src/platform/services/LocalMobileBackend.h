@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -49,7 +50,18 @@ class LocalMobileBackend : public MobileBackend {
   void Save(std::shared_ptr<CloudObject> object, SaveDone done) override;
   void Find(const CloudQuery& query, FindDone done) override;
   void Count(const CloudQuery& query, CountDone done) override;
+  // Any seed will do here: the file is the player's own, so picking an easy course gains nothing
+  // over writing a score into it. Runs are checked all the same (see SetRunCheck).
+  void IssueSeeds(int count, SeedsDone done) override;
+  void FetchRun(const std::string& runId, RunDone done) override;
   void Poll() override;
+
+  // With a check, a save that raises a record's "Score" must carry the run that made it as a text
+  // field "proof": it is played (off the main thread, the request waiting its turn) and the score
+  // kept only where the run makes at least as much; the proof is then kept as a record of class
+  // "Run", which the record names in its field "run", and never stored with the record itself.
+  // Without a check (a page, a test of something else) scores are taken as they come.
+  void SetRunCheck(RunCheck check) { runCheck_ = std::move(check); }
   void Finish(std::chrono::milliseconds budget) override;
 
   // Queries without a limit get at most this many records, and no limit goes beyond kMaxLimit.
@@ -75,7 +87,11 @@ class LocalMobileBackend : public MobileBackend {
   struct Op {
     std::function<void()> run;    // carries the request out and runs its completion
     std::function<void()> flush;  // for writes that must not be lost at shutdown: the write alone
+    std::function<bool()> ready;  // empty, or whether what the request waits for has come
   };
+  std::optional<BackendError> KeepRun(CloudObject& object, std::map<std::string, CloudValue>& fields,
+                                      const RunCheckResult* checked);
+  RunCheck runCheck_;
   std::vector<Op> pending_;
   std::mt19937_64 ids_;
 };

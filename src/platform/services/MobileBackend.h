@@ -23,7 +23,28 @@ struct BackendError {
   static constexpr int kBadAnswer = -3;     // malformed or unexpected JSON, an HTTP status without a code
   static constexpr int kNotRegistered = -4; // an update that names no record
   static constexpr int kStorage = -5;       // the embedded service could not read or write its file
+  static constexpr int kNotOffered = -6;    // the service has no such operation
+  // A board's own answers about a score's run (the ranking server's and the embedded board's):
+  static constexpr int kRefusedRun = 142;      // the run does not prove the score, or no run came with it
+  static constexpr int kUnknownVersion = 1001; // the board does not check runs of this version of the game
+  static constexpr int kCannotCheck = 1002;    // the board cannot check runs now (no verifier, busy, too slow)
 };
+
+// A seed a board issued for a run to come: its identifier there, and the value.
+struct IssuedSeed {
+  std::string id;
+  std::uint64_t value = 0;
+};
+
+// What a board's verifier made of a run proof: the score it proves, or why it proves none, or
+// that it could not be checked at all.
+struct RunCheckResult {
+  enum class Outcome { Proven, Refused, UnknownVersion, Unavailable } outcome = Outcome::Unavailable;
+  double score = 0;
+  std::string reason;
+};
+// Plays a proof; called off the main thread, so it must touch nothing of the game's.
+using RunCheck = std::function<RunCheckResult(const std::string& proof)>;
 
 using CloudValue = std::variant<std::string, std::int32_t>;
 
@@ -121,6 +142,8 @@ class MobileBackend {
   using SaveDone = std::function<void(std::optional<BackendError>)>;
   using FindDone = std::function<void(std::vector<CloudObject>, std::optional<BackendError>)>;
   using CountDone = std::function<void(int, std::optional<BackendError>)>;
+  using SeedsDone = std::function<void(std::vector<IssuedSeed>, std::optional<BackendError>)>;
+  using RunDone = std::function<void(std::string proof, std::optional<BackendError>)>;
 
   virtual ~MobileBackend() = default;
   virtual const char* name() const = 0;
@@ -130,6 +153,15 @@ class MobileBackend {
   virtual void Save(std::shared_ptr<CloudObject> object, SaveDone done) = 0;
   virtual void Find(const CloudQuery& query, FindDone done) = 0;
   virtual void Count(const CloudQuery& query, CountDone done) = 0;
+
+  // Whether the board takes only runs on seeds it issued (then IssueSeeds gives them), or also
+  // runs on seeds of the device's own.
+  virtual bool issuesSeeds() const { return false; }
+  // Up to `count` seeds for runs to come, for the signed-in installation. A board that does not
+  // issue seeds completes with kNotOffered.
+  virtual void IssueSeeds(int count, SeedsDone done) = 0;
+  // The proof of the run with this identifier (a record's "run" field).
+  virtual void FetchRun(const std::string& runId, RunDone done) = 0;
 
   // Runs the completions whose answers have arrived. Main thread only.
   virtual void Poll() = 0;
