@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "GameHarness.h"
-#include "flow/SaveDataManager.h"
+#include "save/SaveDataManager.h"
 #include "platform/core/Random.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"

@@ -2,7 +2,7 @@
 
 #include "FakeBackend.h"
 #include "GameHarness.h"
-#include "flow/SaveDataManager.h"
+#include "save/SaveDataManager.h"
 #include "online/RankingManager.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EventSystem.h"
@@ -114,6 +114,7 @@ TEST(RankingUpload, BestScoresAreSentWholeAndOnlyWhenAboveTheLastSent) {
   for (const Step& s : steps) {
     const std::size_t before = h.fake->saves.size();
     SaveDataManager::HighScore(s.best);
+    RankingManager::ChangeScore();
     EXPECT_EQ(h.store().GetInt("PushedScore").value_or(0), s.pushed) << s.best;
     if (s.sent < 0) {
       EXPECT_EQ(h.fake->saves.size(), before) << s.best;
@@ -138,6 +139,7 @@ TEST(RankingUpload, ABestBeforeRegistrationAdvancesPushedScoreAndSendsNothing) {
   h.fake->failSaves = false;
   const std::size_t saves = h.fake->saves.size();
   SaveDataManager::HighScore(12);
+  RankingManager::ChangeScore();
   EXPECT_EQ(h.store().GetInt("PushedScore"), 12);
   EXPECT_EQ(h.fake->saves.size(), saves) << "an update that names no record is not sent";
   EXPECT_TRUE(h.log.Contains("warning: ranking: the score 12 is not sent"));

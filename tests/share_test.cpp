@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "GameHarness.h"
-#include "flow/SaveDataManager.h"
+#include "save/SaveDataManager.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/sdl/SdlOffscreen.h"
 #include "online/SNSShare.h"

@@ -12,8 +12,8 @@
 
 #include "Harness.h"
 #include "ScratchDisk.h"
-#include "flow/SaveDataManager.h"
-#include "flow/SaveDataInitializer.h"
+#include "save/SaveDataManager.h"
+#include "save/SaveDataInitializer.h"
 #include "platform/services/SqliteStore.h"
 
 using namespace platform;

@@ -17,7 +17,7 @@
 #include "app/Replay.h"
 #include "app/MobileBackendFactory.h"
 #include "flow/GameManager.h"
-#include "flow/SaveDataManager.h"
+#include "save/SaveDataManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"

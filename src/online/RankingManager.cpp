@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "flow/SaveDataManager.h"
+#include "save/SaveDataManager.h"
 #include "online/NameRule.h"
 #include "platform/engine/Engine.h"
 #include "platform/core/CharConv.h"

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "flow/SaveDataManager.h"
+#include "save/SaveDataManager.h"
 #include "online/CaptureScreen.h"
 #include "online/SNSShare.h"
 #include "platform/core/Log.h"

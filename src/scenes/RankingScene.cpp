@@ -2,7 +2,7 @@
 #include <numbers>
 #include <vector>
 
-#include "flow/SceneChanger.h"
+#include "session/SceneChanger.h"
 #include "online/RankingManager.h"
 #include "platform/engine/Engine.h"
 #include "platform/core/Scene.h"

@@ -1,6 +1,6 @@
 #include "ui/EscapeBack.h"
 
-#include "flow/SceneChanger.h"
+#include "session/SceneChanger.h"
 #include "platform/engine/Engine.h"
 
 void EscapeBack::OnEnable() {

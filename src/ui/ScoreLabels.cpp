@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "flow/SaveDataManager.h"
+#include "save/SaveDataManager.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/Graphic.h"
 #include "score/ScoreManager.h"

@@ -9,7 +9,8 @@
 class SaveDataManager {
  public:
   static float HighScore();
-  // Stores the entry first, then asks the ranking to upload it, so the upload reads the new value.
+  // Only stores it: the upload of a new best to the ranking (RankingManager::ChangeScore) is the
+  // caller's, after this, so that the upload reads the new value.
   static void HighScore(float value);
   static float PreviousScore();
   static void PreviousScore(float value);

@@ -1,6 +1,6 @@
-#include "flow/TutorialManager.h"
+#include "session/TutorialManager.h"
 
-#include "flow/SaveDataManager.h"
+#include "save/SaveDataManager.h"
 #include "platform/engine/Engine.h"
 #include "presentation/ColorManager.h"
 
