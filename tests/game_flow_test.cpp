@@ -3,8 +3,8 @@
 #include "GameHarness.h"
 #include "flow/PauseManager.h"
 #include "flow/ReviveManager.h"
-#include "session/RunSession.h"
 #include "input/InputController.h"
+#include "session/RunSession.h"
 #include "stage/StageManager.h"
 
 using platform::Time;

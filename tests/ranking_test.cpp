@@ -2,13 +2,13 @@
 
 #include "FakeBackend.h"
 #include "GameHarness.h"
-#include "save/SaveDataManager.h"
 #include "online/RankingManager.h"
+#include "platform/services/LocalMobileBackend.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/InputField.h"
-#include "platform/services/LocalMobileBackend.h"
+#include "save/SaveDataManager.h"
 
 using namespace platform;
 

@@ -3,7 +3,6 @@
 #include "flow/GameOverManager.h"
 #include "flow/PauseManager.h"
 #include "flow/ReviveManager.h"
-#include "save/SaveDataManager.h"
 #include "input/InputController.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"

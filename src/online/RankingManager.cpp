@@ -3,14 +3,14 @@
 #include <charconv>
 #include <cmath>
 
-#include "save/SaveDataManager.h"
 #include "online/NameRule.h"
-#include "platform/engine/Engine.h"
 #include "platform/core/CharConv.h"
 #include "platform/core/Log.h"
+#include "platform/engine/Engine.h"
 #include "platform/services/MobileBackend.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/InputField.h"
+#include "save/SaveDataManager.h"
 #include "ui/Localization.h"
 
 using platform::BackendError;

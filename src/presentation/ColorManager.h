@@ -2,7 +2,8 @@
 
 // presentation/: sound players (SoundPlayer, SEPlayer, BGMPlayer, SoundList), effects
 // (EffectPlayer, EffectList, FloatingLabel), the colour scheme (ColorManager, this file;
-// BackdropTint) and vibration (VibrationPlayer).
+// BackdropTint), vibration (VibrationPlayer), and RunFeedback, which plays them as a run
+// announces its flaps, deaths and line passes.
 
 #include <vector>
 

@@ -1,5 +1,8 @@
 #pragma once
 
+// save/: the saved data, at the bottom of the game: SaveDataManager (this file) over the device
+// store, and SaveDataInitializer, the first play's wipe.
+
 #include <string>
 
 #include "platform/core/Component.h"

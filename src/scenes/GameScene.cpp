@@ -9,11 +9,11 @@
 #include "scenes/PresentationTemplates.h"
 #include "scenes/Scenes.h"
 #include "session/RunSession.h"
-#include "session/SceneChanger.h"
 #include "session/TutorialManager.h"
 #include "sim/ColorSchemeSeed.h"
 #include "sim/DrawOrder.h"
 #include "sim/SimulationScene.h"
+#include "ui/SceneChanger.h"
 
 using namespace platform;
 

@@ -1,7 +1,7 @@
 #pragma once
 
-// session/: the game around the simulation's runs. RunSession (this file) keeps and shows what a
-// run leaves; SceneChanger loads scenes; TutorialManager runs the first play.
+// session/: the game around the simulation's runs, the top of the game below its scenes.
+// RunSession (this file) keeps and shows what a run leaves; TutorialManager runs the first play.
 
 #include "platform/core/Component.h"
 #include "platform/core/Handle.h"

@@ -1,8 +1,8 @@
 #include "session/TutorialManager.h"
 
-#include "save/SaveDataManager.h"
 #include "platform/engine/Engine.h"
 #include "presentation/ColorManager.h"
+#include "save/SaveDataManager.h"
 
 void TutorialManager::Start() {
   if (!SaveDataManager::IsFirstPlay()) return;

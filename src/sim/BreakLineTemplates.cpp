@@ -1,9 +1,9 @@
 #include "platform/engine/Engine.h"
 #include "platform/render/Sprite.h"
-#include "sim/DrawOrder.h"
-#include "sim/SimulationScene.h"
 #include "score/BreakLine.h"
 #include "score/BreakTarget.h"
+#include "sim/DrawOrder.h"
+#include "sim/SimulationScene.h"
 
 using namespace platform;
 

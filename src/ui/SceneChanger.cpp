@@ -1,4 +1,4 @@
-#include "session/SceneChanger.h"
+#include "ui/SceneChanger.h"
 
 #include "platform/engine/Engine.h"
 
