@@ -2,6 +2,7 @@
 
 #include "GameHarness.h"
 #include "platform/render/Sprite.h"
+#include "presentation/RunFeedback.h"
 #include "score/BreakLine.h"
 #include "score/BreakTarget.h"
 #include "score/ScoreManager.h"
@@ -75,7 +76,7 @@ TEST(BreakLines, ThroughTheTargetScoresLinePlusBonusAndBesideItOnlyTheLine) {
     h.PassLine();
     EXPECT_EQ(h.score(), 2) << "1 for the line, bonus 1";
     EXPECT_EQ(BreakTarget::combo, 1);
-    EXPECT_TRUE(BreakTarget::playerBurningEffect) << "the first broken target lights the trail";
+    EXPECT_TRUE(RunFeedback::playerBurningEffect) << "the first broken target lights the trail";
   }
   {
     LineHarness h;
@@ -128,13 +129,13 @@ TEST(BreakLines, AComboChainGrowsAndAMissedTargetEndsItAndTheTrail) {
     before = h.score();
   }
   EXPECT_EQ(BreakTarget::combo, 3);
-  Ref<GameObject> trail = BreakTarget::playerBurningEffect;
+  Ref<GameObject> trail = RunFeedback::playerBurningEffect;
   ASSERT_TRUE(trail);
   h.ParkBelow(40);
   h.HoldTargetAt(2, 40);
   h.PassLine(40);
   EXPECT_EQ(BreakTarget::combo, 0);
-  EXPECT_FALSE(BreakTarget::playerBurningEffect);
+  EXPECT_FALSE(RunFeedback::playerBurningEffect);
   EXPECT_TRUE(trail) << "the trail lingers while its sparks fade";
   h.Frames(125);
   EXPECT_FALSE(trail) << "and is gone 2 seconds later";

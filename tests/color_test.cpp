@@ -4,13 +4,14 @@
 #include <vector>
 
 #include "GameHarness.h"
-#include "flow/SaveDataManager.h"
 #include "platform/core/Random.h"
-#include "platform/ui/Canvas.h"
-#include "platform/ui/Graphic.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Sprite.h"
+#include "platform/ui/Canvas.h"
+#include "platform/ui/Graphic.h"
 #include "presentation/ColorManager.h"
+#include "save/SaveDataManager.h"
+#include "sim/ColorSchemeSeed.h"
 
 using namespace platform;
 
@@ -51,14 +52,22 @@ TEST(ColorScheme, FollowsFromTheBackgroundsValueAndHue) {
 
 namespace {
 
+// Where a scene has the simulation's draws of the scheme: nowhere, or made before or after the
+// colour manager's.
+enum class SeedAt { None, Before, After };
+
 // A scene with a camera, a colour manager and one graphic of each list.
 struct SchemeFixture : EngineHarness {
-  SchemeFixture() {
+  explicit SchemeFixture(SeedAt seedAt = SeedAt::None) {
     GameObject& cam = scene().CreateObject("Camera");
     cam.setTag("MainCamera");
     camera = &cam.AddComponent<Camera>();
+    ColorSchemeSeed* seed = nullptr;
+    if (seedAt == SeedAt::Before) seed = &scene().CreateObject("Seed").AddComponent<ColorSchemeSeed>();
     GameObject& o = scene().CreateObject("Colors");
     colors = &o.AddComponent<ColorManager>();
+    if (seedAt == SeedAt::After) seed = &scene().CreateObject("Seed").AddComponent<ColorSchemeSeed>();
+    colors->seed = Ref<ColorSchemeSeed>(seed);
     auto graphic = [&]<class T>(std::vector<Ref<T>>& list, Color c) {
       T& g = scene().CreateObject("G").AddComponent<T>();
       g.color = c;
@@ -103,6 +112,31 @@ TEST(ColorManager, StartDrawsHueThenSaturationThenValueFromTheSharedGenerator) {
   f.Frames(1);
   ExpectColor(f.camera->backgroundColor, expected, "background");
   ExpectColor(f.colors->gimmickColor, SchemeForBackground(expected).gimmickColor, "obstacles");
+}
+
+// In a game scene the simulation's seed makes the three draws, at its place among the course's
+// draws, and the manager only reads them: the generator moves by three numbers in all. A seed
+// that starts after the manager is a wiring fault, said in one error line, never a silent draw of
+// the manager's own that would move the course.
+TEST(ColorManager, TakesTheSimulationsDrawsAndDrawsNothingItself) {
+  Random::Seed(99);
+  const float h = Random::Range(0.0f, 1.0f), s = Random::Range(0.0f, 1.0f) * 0.7f, v = Random::Range(0.7f, 1.0f);
+  const float fourth = Random::Value();
+  {
+    Random::Seed(99);
+    SchemeFixture f(SeedAt::Before);
+    f.Frames(1);
+    ExpectColor(f.camera->backgroundColor, Color::FromHSV(h, s, v), "the seed's background");
+    EXPECT_EQ(Random::Value(), fourth) << "three draws in all";
+  }
+  {
+    LogCapture log;
+    Random::Seed(99);
+    SchemeFixture f(SeedAt::After);
+    f.Frames(1);
+    EXPECT_EQ(log.Count("error: Colors: ColorManager: seed starts after the colour manager (in Start)"), 1);
+    EXPECT_EQ(Random::Value(), fourth) << "the seed's own three draws, and none of the manager's";
+  }
 }
 
 TEST(ColorManager, RecoloursEveryActiveGimmickSpriteEachFrameAndNothingElse) {

@@ -4,6 +4,7 @@
 #include "flow/PauseManager.h"
 #include "flow/ReviveManager.h"
 #include "input/InputController.h"
+#include "session/RunSession.h"
 #include "stage/StageManager.h"
 
 using platform::Time;
@@ -165,11 +166,12 @@ TEST(GameFlow, InstanceFollowsASceneReload) {
   EXPECT_EQ(GameManager::Instance(), h.scene().FindWithTag("GameController")->GetComponent<GameManager>());
 }
 
-TEST(GameFlow, ReviveManagerGrantsNothingWithoutAVideo) {
+TEST(GameFlow, TheVideoReviveGrantsNothingWithoutAVideo) {
   GameHarness h;
   auto* revive = h.gm().reviveManager.Get();
-  revive->Revive();
-  revive->Revive();
+  RunSession& session = *h.scene().Find("RunSession")->GetComponent<RunSession>();
+  session.Revive();
+  session.Revive();
   EXPECT_FALSE(revive->IsRevived());
   EXPECT_EQ(h.log.Count("Revive"), 2) << "the press may be repeated";
 }

@@ -20,7 +20,7 @@
 #include "platform/physics/Physics.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Sprite.h"
-#include "scenes/GimmickTemplates.h"
+#include "sim/GimmickTemplates.h"
 
 using namespace platform;
 using Params = std::vector<std::string>;

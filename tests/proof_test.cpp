@@ -10,7 +10,7 @@
 #include "GameHarness.h"
 #include "app/AutoPlayer.h"
 #include "platform/core/Random.h"
-#include "proof/ProofRecorder.h"
+#include "session/ProofRecorder.h"
 #include "proof/RunProof.h"
 #include "verify/Verifier.h"
 

@@ -2,15 +2,17 @@
 
 #include "FakeBackend.h"
 #include "GameHarness.h"
-#include "flow/SaveDataManager.h"
 #include "online/RankingManager.h"
+#include "platform/services/LocalMobileBackend.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/InputField.h"
 #include "platform/services/LocalMobileBackend.h"
-#include "proof/ProofRecorder.h"
 #include "proof/RunProof.h"
+#include "save/RunProofStore.h"
+#include "save/SaveDataManager.h"
+#include "session/ProofRecorder.h"
 
 using namespace platform;
 
@@ -116,6 +118,7 @@ TEST(RankingUpload, BestScoresAreSentWholeAndOnlyWhenAboveTheLastSent) {
   for (const Step& s : steps) {
     const std::size_t before = h.fake->saves.size();
     SaveDataManager::HighScore(s.best);
+    RankingManager::ChangeScore();
     // Counted as sent once the board has it.
     h.Frames(1);
     EXPECT_EQ(h.store().GetInt("PushedScore").value_or(0), s.pushed) << s.best;
@@ -139,6 +142,7 @@ TEST(RankingUpload, ABestTheBoardDidNotTakeIsSentAgainNextSessionNotBefore) {
   h.Load("Game");
   h.fake->failSaves = true;
   SaveDataManager::HighScore(40);
+  RankingManager::ChangeScore();
   h.Frames(1);
   EXPECT_FALSE(h.store().Has("PushedScore")) << "a failed upload is not counted as sent";
   const std::size_t saves = h.fake->saves.size();
@@ -165,6 +169,7 @@ TEST(RankingUpload, ABestBeforeRegistrationSendsNothingUntilTheInstallationIsReg
   h.fake->failSaves = false;
   const std::size_t saves = h.fake->saves.size();
   SaveDataManager::HighScore(12);
+  RankingManager::ChangeScore();
   EXPECT_FALSE(h.store().Has("PushedScore"));
   EXPECT_EQ(h.fake->saves.size(), saves) << "an update that names no record is not sent";
   EXPECT_TRUE(h.log.Contains("warning: ranking: the score 12 is not sent"));
@@ -527,7 +532,7 @@ void KeepBestRun(KeyValueStore& store, float score, const std::string& seedId) {
   proof.actions = {{3, RunProof::Action::Tap}};
   proof.gameOverStep = 90;
   proof.score = score;
-  store.SetString(ProofRecorder::kBestRunKey, proof.Write());
+  store.SetString(run_proofs::kBestRunKey, proof.Write());
 }
 }  // namespace
 
@@ -553,6 +558,7 @@ TEST(RankingUpload, TheBestGoesWithTheRunThatMadeItAndWhatTheBoardSaysIsOneLine)
     h.fake->failMessage = "this board cannot check runs now";
     const int warningsBefore = LinesWith(h.log, "warning:");
     SaveDataManager::HighScore(30);
+    RankingManager::ChangeScore();
     h.Frames(1);
     ASSERT_FALSE(h.fake->saves.empty()) << c.what;
     const auto& sent = h.fake->saves.back().fields;
@@ -580,6 +586,7 @@ TEST(RankingUpload, ABoardThatIssuesSeedsGetsRunsOnItsSeedsOnlyAndKeepsTheDevice
   KeepBestRun(h.store(), 25, "");
   const std::size_t saves = h.fake->saves.size();
   SaveDataManager::HighScore(25);
+  RankingManager::ChangeScore();
   h.Frames(1);
   EXPECT_EQ(h.fake->saves.size(), saves);
   EXPECT_EQ(LinesWith(h.log, "was played on a seed of this device's own"), 1);
@@ -596,6 +603,7 @@ TEST(RankingUpload, ABoardThatIssuesSeedsGetsRunsOnItsSeedsOnlyAndKeepsTheDevice
   EXPECT_EQ(run.seed, (platform::Random::Position{1001, 0}));
   KeepBestRun(h.store(), 26, "seed1");
   SaveDataManager::HighScore(26);
+  RankingManager::ChangeScore();
   h.Frames(1);
   ASSERT_EQ(h.fake->saves.size(), saves + 1);
   EXPECT_EQ(h.store().GetInt("PushedScore"), 26);

@@ -3,13 +3,14 @@
 #include "GameHarness.h"
 #include "flow/PauseManager.h"
 #include "flow/ReviveManager.h"
-#include "flow/SaveDataManager.h"
-#include "flow/TutorialManager.h"
 #include "online/RewardVideoManager.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Graphic.h"
+#include "save/SaveDataManager.h"
 #include "score/ScoreManager.h"
+#include "session/RunSession.h"
+#include "session/TutorialManager.h"
 #include "ui/ScoreLabels.h"
 #include "ui/UIReStart.h"
 #include "ui/UIReviveButton.h"
@@ -44,6 +45,7 @@ struct ResultHarness : GameHarness {
     return o ? o->GetComponent<Button>() : nullptr;
   }
   ReviveManager& revive() { return *gm().reviveManager; }
+  RunSession& session() { return *scene().Find("RunSession")->GetComponent<RunSession>(); }
 };
 
 }  // namespace
@@ -179,7 +181,7 @@ TEST(ResultFlow, AWatchedVideoRevivesBelowTheDeathAndClearsTheWayThenTheNextTapP
   // A second end in the same run: no second chance on offer.
   h.DieAt(h.playerObject().transform().position().y);
   EXPECT_FALSE(h.Shown("ResultCanvas", "ReviveButton"));
-  h.revive().Revive();
+  h.session().Revive();
   EXPECT_EQ(h.log.Count("Pushed show"), 1) << "a used revive asks for no video";
 
   // A restart gives the new run its revive back.

@@ -7,12 +7,12 @@
 #include <thread>
 
 #include "GameHarness.h"
-#include "flow/SaveDataManager.h"
-#include "platform/headless/HeadlessBackend.h"
-#include "platform/sdl/SdlOffscreen.h"
 #include "online/SNSShare.h"
 #include "online/UIShareButton.h"
+#include "platform/headless/HeadlessBackend.h"
+#include "platform/sdl/SdlOffscreen.h"
 #include "platform/ui/EventSystem.h"
+#include "save/SaveDataManager.h"
 
 using namespace platform;
 

@@ -12,9 +12,9 @@
 
 #include "Harness.h"
 #include "ScratchDisk.h"
-#include "flow/SaveDataManager.h"
-#include "flow/SaveDataInitializer.h"
 #include "platform/services/SqliteStore.h"
+#include "save/SaveDataInitializer.h"
+#include "save/SaveDataManager.h"
 
 using namespace platform;
 namespace fs = std::filesystem;

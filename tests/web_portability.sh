@@ -14,7 +14,8 @@ mkdir -p "$work/include"
 ln -s /usr/include/nlohmann "$work/include/nlohmann"
 export NODE_PATH=/usr/share/nodejs
 cd "$src" || exit 2
-files=$(ls flow/*.cpp input/*.cpp player/*.cpp score/*.cpp stage/*.cpp gimmicks/*.cpp presentation/*.cpp \
+files=$(ls flow/*.cpp input/*.cpp player/*.cpp score/*.cpp stage/*.cpp gimmicks/*.cpp sim/*.cpp save/*.cpp \
+           session/*.cpp presentation/*.cpp \
            ui/*.cpp online/*.cpp scenes/*.cpp app/*.cpp platform/core/*.cpp platform/engine/*.cpp \
            platform/render/*.cpp platform/ui/*.cpp platform/audio/*.cpp 2>/dev/null |
         grep -v '^platform/engine/Host\.cpp$')

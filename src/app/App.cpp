@@ -15,10 +15,9 @@
 #include <nlohmann/json.hpp>
 
 #include "app/AutoPlayer.h"
-#include "app/Replay.h"
 #include "app/MobileBackendFactory.h"
+#include "app/Replay.h"
 #include "flow/GameManager.h"
-#include "flow/SaveDataManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
@@ -34,9 +33,10 @@
 #include "platform/services/DataFolder.h"
 #include "platform/services/Language.h"
 #include "platform/services/SqliteStore.h"
-#include "proof/ProofRecorder.h"
 #include "presentation/ColorManager.h"
+#include "save/SaveDataManager.h"
 #include "scenes/Scenes.h"
+#include "session/ProofRecorder.h"
 #include "score/ScoreManager.h"
 #include "stage/StageManager.h"
 

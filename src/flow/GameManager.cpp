@@ -1,19 +1,16 @@
 #include "flow/GameManager.h"
 
-#include <cstdio>
-
 #include "flow/GameOverManager.h"
 #include "flow/PauseManager.h"
 #include "flow/ReviveManager.h"
-#include "flow/SaveDataManager.h"
 #include "input/InputController.h"
-#include "online/RankingManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
 #include "platform/engine/Engine.h"
 #include "platform/render/Camera.h"
 #include "player/CameraController.h"
 #include "player/Player.h"
+#include "score/ScoreManager.h"
 #include "stage/StageManager.h"
 
 const char* ToString(GameState state) {
@@ -32,12 +29,6 @@ template <class T>
 T& Need(const platform::Ref<T>& ref, std::string_view field) {
   return platform::Require(ref, "GameManager", field);
 }
-
-std::string Meters(float value) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.2fm", static_cast<double>(value));
-  return buf;
-}
 }  // namespace
 
 GameManager* GameManager::Instance() {
@@ -46,11 +37,14 @@ GameManager* GameManager::Instance() {
 
 void GameManager::m_state(GameState state) {
   _state = state;
+  if (ScoreManager* score = scoreManager.Get()) score->counting = state == GameState::Play;
   platform::Log::Info(ToString(state));
   stateChanged.Invoke(state);
 }
 
 void GameManager::Start() {
+  // First, so that the state set next reaches the score's count.
+  scoreManager = platform::Ref<ScoreManager>(GetComponent<ScoreManager>());
   m_state(GameState::Start);
   playTime = 0;
   platform::GameObject* playerObject = scene().FindWithTag("Player");
@@ -59,11 +53,9 @@ void GameManager::Start() {
   stageManager = platform::Ref<StageManager>(GetComponent<StageManager>());
   pauseManager = platform::Ref<PauseManager>(GetComponent<PauseManager>());
   reviveManager = platform::Ref<ReviveManager>(GetComponent<ReviveManager>());
-  platform::Log::Info("Previos Score : " + Meters(SaveDataManager::PreviousScore()));
-  platform::Log::Info("High Score : " + Meters(SaveDataManager::HighScore()));
+  runStarting.Invoke();
   Need(stageManager, "stageManager").Init(playerObject);
   AddStartToPlayTranslateAction();
-  RankingManager::Register_First_Cloud("mobbit", 0);
 }
 
 void GameManager::AddStartToPlayTranslateAction() {
@@ -85,8 +77,7 @@ void GameManager::JudgeGameOver() {
 
 void GameManager::GameOver() {
   m_state(GameState::GameOver);
-  platform::Engine::Current().services().analytics->SendEvent(
-      "GamePlay", {{"playTime", static_cast<long long>(static_cast<int>(playTime))}});
+  runEnding.Invoke(playTime);
   Need(gameoverManager, "gameoverManager").ExecuteGameOver();
 }
 

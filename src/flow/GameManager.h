@@ -1,10 +1,9 @@
 #pragma once
 
-// flow/: how a run goes. GameManager (this file) is the state machine and run driver;
-// GameOverManager raises the game-over flag and GameOverPlayProcessor ends the run; PauseManager
-// and ReviveManager pause and revive; SaveDataManager (and SaveDataInitializer) keep the saved
-// scores; SceneChanger loads scenes; TutorialManager runs the first play. GameState.h names the
-// states.
+// flow/: how a run goes, the top of the simulation. GameManager (this file) is the state machine
+// and run driver; GameOverManager raises the game-over flag and GameOverPlayProcessor ends the run;
+// PauseManager and ReviveManager pause and revive. GameState.h names the states. What the game
+// keeps of a run (saved scores, the ranking, analytics) listens to the announcements here.
 
 #include "flow/GameState.h"
 #include "platform/core/Component.h"
@@ -16,6 +15,7 @@ class InputController;
 class PauseManager;
 class Player;
 class ReviveManager;
+class ScoreManager;
 class StageManager;
 
 // Drives the game scene from its load to the end of a run: the state machine, the first tap,
@@ -39,6 +39,7 @@ class GameManager : public platform::Component {
   platform::Ref<StageManager> stageManager;
   platform::Ref<PauseManager> pauseManager;
   platform::Ref<ReviveManager> reviveManager;
+  platform::Ref<ScoreManager> scoreManager;  // told whether passes score: in Play only
   double playTime = 0;  // seconds of play; a float total would round away frames after hours
   // The touch input whose action the driver listens to; set by the scene.
   platform::Ref<InputController> input;
@@ -47,6 +48,12 @@ class GameManager : public platform::Component {
   // summary. Class-wide, so that a subscription outside the scene hears the driver of every load;
   // a component's listener goes with it.
   static inline platform::Listeners<GameState> stateChanged;
+  // Told at the driver's start, once the state is Start and the parts are found, before the course
+  // is laid: the game logs the saved scores here and registers on the board.
+  static inline platform::Listeners<> runStarting;
+  // Told when a run has ended, with its seconds of play, after the state has become GameOver and
+  // before the end is carried out (the player's death, the processor).
+  static inline platform::Listeners<double> runEnding;
 
  private:
   GameState m_state() const { return _state; }

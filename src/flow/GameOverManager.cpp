@@ -1,19 +1,8 @@
 #include "flow/GameOverManager.h"
 
 #include "flow/IGameOverProcessor.h"
-
-#include <cstdio>
-
-#include "flow/GameManager.h"
-#include "flow/SaveDataManager.h"
-#include "online/CaptureScreen.h"
-#include "online/RewardVideoManager.h"
-#include "platform/core/Log.h"
-#include "platform/engine/Engine.h"
+#include "platform/core/Handle.h"
 #include "player/Player.h"
-#include "presentation/SEPlayer.h"
-#include "presentation/VibrationPlayer.h"
-#include "score/ScoreManager.h"
 
 void GameOverManager::Start() {
   stagePlayer = platform::Ref<Player>(Player::InScene(scene()));

@@ -3,22 +3,22 @@
 #include "flow/IGameOverProcessor.h"
 #include "platform/core/Component.h"
 #include "platform/core/Handle.h"
+#include "platform/core/Listeners.h"
 
 class Player;
 
-// What the real game does when a run ends: death looks, the result caption and restart control,
-// the previous and best scores, vibration, a screenshot, the game-over sound, and a rewarded
-// video made ready for a revive.
+// What ending a run decides: the player dies (it stops flapping and falls still). What the game
+// shows and keeps of the end (the result caption, the saved scores, the screenshot, the sound)
+// listens to runEnded.
 class GameOverPlayProcessor : public platform::Component, public IGameOverProcessor {
  public:
   void OnGameOver() override;
-  // Both reload the scene at once; the restart button (also Return or R) calls OnRestart.
-  void OnRestart();
-  void ReloadScene();
 
   void Start() override;
 
   platform::Ref<Player> stagePlayer;  // found at its start
-  platform::Ref<platform::GameObject> GameOverText;  // set in the scene
-  platform::Ref<platform::GameObject> ReloadButton;  // set in the scene
+
+  // Told once the end is carried out: the player is dead and the run's score is final. Class-wide,
+  // like the driver's announcements; a component's listener goes with it.
+  static inline platform::Listeners<> runEnded;
 };

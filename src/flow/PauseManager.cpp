@@ -1,10 +1,6 @@
 #include "flow/PauseManager.h"
 
-#include "flow/GameManager.h"
-#include "online/RewardVideoManager.h"
-#include "platform/core/Log.h"
 #include "platform/core/Time.h"
-#include "platform/engine/Engine.h"
 #include "player/Player.h"
 
 void PauseManager::Start() {

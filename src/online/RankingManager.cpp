@@ -3,16 +3,16 @@
 #include <charconv>
 #include <cmath>
 
-#include "flow/SaveDataManager.h"
 #include "online/NameRule.h"
-#include "platform/engine/Engine.h"
 #include "platform/core/CharConv.h"
 #include "platform/core/Log.h"
+#include "platform/engine/Engine.h"
 #include "platform/services/KeyValueStore.h"
 #include "platform/services/MobileBackend.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/InputField.h"
-#include "proof/ProofRecorder.h"
+#include "save/RunProofStore.h"
+#include "save/SaveDataManager.h"
 #include "ui/Localization.h"
 
 using platform::BackendError;
@@ -139,7 +139,7 @@ void RankingManager::ChangeScore() {
   }
   // The run that made the best goes with it, for the board to play again.
   platform::KeyValueStore& store = *platform::Engine::Current().services().store;
-  const std::optional<RunProof> proof = ProofRecorder::StoredBest(store);
+  const std::optional<RunProof> proof = run_proofs::StoredBest(store);
   if (proof && proof->seedId.empty() && Backend().issuesSeeds()) {
     failedThisSession = best;
     Log::Info("ranking: the best " + std::to_string(best) +

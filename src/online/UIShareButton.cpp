@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "flow/SaveDataManager.h"
 #include "online/CaptureScreen.h"
 #include "online/SNSShare.h"
 #include "platform/core/Log.h"
+#include "save/SaveDataManager.h"
 #include "ui/Localization.h"
 #include "ui/ScoreLabels.h"
 

@@ -8,8 +8,6 @@
 #include "platform/render/Animator.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Sprite.h"
-#include "presentation/EffectPlayer.h"
-#include "presentation/SEPlayer.h"
 
 namespace {
 platform::Ref<platform::Animator> AnimatorOf(platform::Scene& scene, const char* name) {
@@ -63,8 +61,8 @@ void Player::Jump() {
   ForEachAnimator([](platform::Animator& a) { a.SetTrigger("pata"); });
   if (!rigidBody->simulated()) rigidBody->setSimulated(true);
   rigidBody->setVelocity({0, maxSpeed});
-  // Last, so that a broken sound list cannot cost the flap.
-  if (SEPlayer* se = SEPlayer::Instance()) se->Play("jump");
+  // Last, so that a listener's failure (a broken sound list) cannot cost the flap.
+  flapped.Invoke(*this);
 }
 
 void Player::OnContactBegin(platform::GameObject& other) {
@@ -76,10 +74,9 @@ void Player::OnGameOver() {
   canMove = false;
   deathPosition = transform().position();
   input->inputAction.Remove(this, "Jump");
-  // After the unsubscribe: a broken effect list must not leave a dead player flapping.
-  if (EffectPlayer* effects = EffectPlayer::Instance()) {
-    scene().Remove(effects->Create(gameObject(), "PlayerCollision"), 1);
-  }
+  // After the unsubscribe: a listener's failure (a broken effect list) must not leave a dead player
+  // flapping.
+  died.Invoke(*this);
 }
 
 void Player::OnRevive() {

@@ -1,10 +1,11 @@
 #pragma once
 
-// player/: the player (this file): flaps, contacts, screen-out, death and revive looks; and
+// player/: the player (this file): flaps, contacts, screen-out, death and revive; and
 // CameraController, the camera's chase, reset and shake.
 
 #include "platform/core/Component.h"
 #include "platform/core/Handle.h"
+#include "platform/core/Listeners.h"
 #include "platform/core/Math.h"
 
 namespace platform {
@@ -41,6 +42,11 @@ class Player : public platform::Component {
   void Start() override;
   void FixedUpdate() override;
   void OnContactBegin(platform::GameObject& other) override;
+
+  // Told after every flap, once the new velocity is set, and after the death at a game over, once
+  // taps no longer reach the player. Class-wide; a component's listener goes with it.
+  static inline platform::Listeners<Player&> flapped;
+  static inline platform::Listeners<Player&> died;
 
  private:
   void Jump();

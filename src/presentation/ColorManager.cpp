@@ -5,10 +5,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/core/Random.h"
+#include "platform/core/Handle.h"
 #include "platform/core/Scene.h"
 #include "platform/render/Camera.h"
 #include "platform/render/Sprite.h"
+#include "sim/ColorSchemeSeed.h"
 
 using platform::Color;
 
@@ -98,10 +99,15 @@ void ColorManager::ApplyTextRims() {
 }
 
 void ColorManager::Start() {
-  const float h = platform::Random::Range(0.0f, 1.0f);
-  const float s = platform::Random::Range(0.0f, 1.0f) * 0.7f;
-  const float v = platform::Random::Range(0.7f, 1.0f);
-  AdjustColorByBackColor(Color::FromHSV(h, s, v));
+  ColorSchemeSeed::Hsv hsv;
+  if (const ColorSchemeSeed* drawnBy = seed.Get()) {
+    // Drawing here instead would move every later draw of the course.
+    if (!drawnBy->drawn()) platform::FailWiring("ColorManager", "seed", "starts after the colour manager");
+    hsv = *drawnBy->drawn();
+  } else {
+    hsv = ColorSchemeSeed::Draw();
+  }
+  AdjustColorByBackColor(Color::FromHSV(hsv.h, hsv.s, hsv.v));
 }
 
 bool ColorManager::HighContrast() {

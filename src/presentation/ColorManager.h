@@ -2,12 +2,14 @@
 
 // presentation/: sound players (SoundPlayer, SEPlayer, BGMPlayer, SoundList), effects
 // (EffectPlayer, EffectList, FloatingLabel), the colour scheme (ColorManager, this file;
-// BackdropTint) and vibration (VibrationPlayer).
+// BackdropTint), vibration (VibrationPlayer), and RunFeedback, which plays them as a run
+// announces its flaps, deaths and line passes.
 
 #include <vector>
 
 #include "platform/core/Component.h"
 #include "platform/core/GameObject.h"
+#include "platform/core/Handle.h"
 #include "platform/core/Math.h"
 #include "platform/ui/Graphic.h"
 
@@ -40,6 +42,8 @@ inline constexpr float kTextContrast = 4.5f;
 // Width of an obstacle's edge, in world units.
 inline constexpr float kGimmickEdgeWidth = 0.045f;
 
+class ColorSchemeSeed;
+
 // Gives each scene load a colour scheme of its own from a random background colour, and keeps
 // every obstacle (every active object tagged "Gimmick") in the obstacle colour, every frame.
 class ColorManager : public platform::Component {
@@ -51,6 +55,9 @@ class ColorManager : public platform::Component {
   std::vector<platform::Ref<platform::Text>> UITextsAntiColor;
   std::vector<platform::Ref<platform::Image>> UIImagesAntiColor;
   platform::Color gimmickColor{1, 1, 1, 1};
+  // The simulation's draws of the background, which must have started before this manager; set in
+  // the scene. Without one (a scene of its own) the manager draws the three numbers itself.
+  platform::Ref<ColorSchemeSeed> seed;
 
   // Applies the whole scheme for this background: the main camera's background colour and
   // backImage, then red, green and blue (never alpha) of the interface graphics, then the obstacle
@@ -63,7 +70,8 @@ class ColorManager : public platform::Component {
   static bool HighContrast();
   static void SetHighContrast(bool on) { highContrast_ = on; }
 
-  // Draws H, then S (times 0.7), then V (0.7 to 1) from the shared generator.
+  // The background of HSV as the seed drew them: H, then S (times 0.7), then V (0.7 to 1) from the
+  // shared generator.
   void Start() override;
   // Recolours the obstacles through the tag index, never a walk of the whole scene.
   void Update() override;

@@ -1,8 +1,7 @@
 #pragma once
 
-// proof/: what proves a score. RunProof (this file) is a run told by its actions on the physics
-// steps they were taken on; ProofRecorder keeps the proof of the run under way and, with a new
-// best, in the store; IssuedSeeds holds the seeds a ranking server handed out for runs to come.
+// proof/: what proves a score, a run told by its actions on the physics steps they were taken on.
+// The game keeps them (session/ProofRecorder); a verifier plays them again (verify/).
 
 #include <cstddef>
 #include <cstdint>

@@ -1,39 +1,24 @@
-#include "flow/GameManager.h"
-#include "flow/GameOverManager.h"
-#include "flow/GameOverPlayProcessor.h"
-#include "flow/PauseManager.h"
 #include "flow/ReviveManager.h"
-#include "flow/SaveDataInitializer.h"
-#include "flow/SaveDataManager.h"
-#include "flow/SceneChanger.h"
-#include "flow/TutorialManager.h"
-#include "input/InputController.h"
 #include "online/RewardVideoManager.h"
-#include "platform/core/Log.h"
 #include "platform/engine/Engine.h"
-#include "platform/render/Camera.h"
 #include "platform/render/Sprite.h"
-#include "player/CameraController.h"
-#include "player/Player.h"
 #include "presentation/BackdropTint.h"
 #include "presentation/ColorManager.h"
-#include "proof/ProofRecorder.h"
-#include "scenes/DrawOrder.h"
-#include "scenes/GimmickTemplates.h"
+#include "presentation/RunFeedback.h"
+#include "save/SaveDataInitializer.h"
 #include "scenes/PresentationTemplates.h"
 #include "scenes/Scenes.h"
-#include "score/BreakLine.h"
-#include "score/BreakLineGenerator.h"
-#include "score/BreakTarget.h"
-#include "score/ScoreManager.h"
-#include "stage/StageManager.h"
+#include "session/ProofRecorder.h"
+#include "session/RunSession.h"
+#include "session/TutorialManager.h"
+#include "sim/ColorSchemeSeed.h"
+#include "sim/DrawOrder.h"
+#include "sim/SimulationScene.h"
+#include "ui/SceneChanger.h"
 
 using namespace platform;
 
 namespace {
-
-// The sky until the colour manager draws the scene's own scheme at its start.
-const Color kSky{0.40f, 0.66f, 0.90f};
 
 // Soft hills under the start; the stage groups bring their own background further up.
 void BuildScenery(Scene& scene) {
@@ -56,47 +41,19 @@ void BuildGameScene(Scene& scene) {
   // First: a first play's wipe must come before anything reads the store.
   scene.CreateObject("SaveDataInitializer").AddComponent<SaveDataInitializer>();
   scene.CreateObject("RewardVideoManager").AddComponent<RewardVideoManager>();
+  // Before the simulation: its driver announces its start from its own start.
+  auto& session = scene.CreateObject("RunSession").AddComponent<RunSession>();
 
-  GameObject& inputSurface = scene.CreateObject("UserController");
-  auto& surface = inputSurface.AddComponent<Widget>();
-  surface.Stretch();
-  surface.receivesKeyTaps = true;
-  surface.layer = -1000;  // under every control
-  auto& input = inputSurface.AddComponent<UserController>();
-
-  GameObject& controller = scene.CreateObject("GameController");
-  controller.setTag("GameController");
-  auto& stages = controller.AddComponent<StageManager>();
-  stages.backgroundTemplate = Engine::Current().FindTemplate("StageBackground");
-  stages.levelPercentageData = LevelPercentageData::Load();
-  auto& driver = controller.AddComponent<GameManager>();
-  driver.input = Ref<InputController>(&input);
-  controller.AddComponent<GameOverManager>();
-  auto& processor = controller.AddComponent<GameOverPlayProcessor>();
-  controller.AddComponent<PauseManager>();
-  auto& revive = controller.AddComponent<ReviveManager>();
-  controller.AddComponent<ScoreManager>();
-
-  GameObject& cameraObject = scene.CreateObject("Main Camera");
-  cameraObject.setTag("MainCamera");
-  cameraObject.transform().setPosition({0, 2, -10});
-  auto& camera = cameraObject.AddComponent<Camera>();
-  camera.orthographicSize = 5;
-  camera.backgroundColor = kSky;
-  cameraObject.AddComponent<CameraController>();
-
-  GameObject& player = BuildPlayer(scene);
-  player.GetComponent<Player>()->input = Ref<InputController>(&input);
+  const SimulationParts sim = BuildSimulationScene(scene);
+  session.reviveManager = Ref<ReviveManager>(&sim.revive);
 
   BuildPresentationObjects(scene);
-
-  GameObject& lines = scene.CreateObject("BreakLineGenerator");
-  auto& generator = lines.AddComponent<BreakLineGenerator>();
-  generator.BreakLineTemplate = Engine::Current().FindTemplate("BreakLine");
-  generator.BreakTargetTemplate = Engine::Current().FindTemplate("BreakTarget");
+  auto& feedback = scene.CreateObject("RunFeedback").AddComponent<RunFeedback>();
+  feedback.BreakEffect = Engine::Current().FindTemplate("LineBreak");
 
   BuildScenery(scene);
-  ColorManager& colors = BuildGameUI(scene, processor, revive);
+  ColorManager& colors = BuildGameUI(scene, session);
+  colors.seed = Ref<ColorSchemeSeed>(&sim.colorSeed);
 
   // After the colour manager, so that a first play's tutorial scheme is the one that shows.
   GameObject& tutorial = scene.CreateObject("TutorialManager");
@@ -107,9 +64,7 @@ void BuildGameScene(Scene& scene) {
 }
 
 void RegisterGameContent(Engine& engine) {
-  RegisterStageTemplates(engine);
-  RegisterGimmickTemplates(engine);
-  RegisterBreakLineTemplates(engine);
+  RegisterSimulationContent(engine);
   RegisterPresentationTemplates(engine);
   RegisterUITemplates(engine);
   RegisterRankingTemplates(engine);

@@ -3,11 +3,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "flow/GameOverManager.h"
-#include "flow/GameOverPlayProcessor.h"
-#include "flow/PauseManager.h"
+#include "flow/GameState.h"
 #include "flow/ReviveManager.h"
-#include "flow/SceneChanger.h"
 #include "online/UIShareButton.h"
 #include "platform/core/Scene.h"
 #include "platform/engine/Engine.h"
@@ -15,14 +12,16 @@
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
 #include "presentation/ColorManager.h"
-#include "scenes/DrawOrder.h"
 #include "scenes/Scenes.h"
+#include "session/RunSession.h"
+#include "sim/DrawOrder.h"
 #include "ui/Blink.h"
 #include "ui/FadeUI.h"
 #include "ui/GameUI.h"
 #include "ui/GameUICanvas.h"
 #include "ui/Localization.h"
 #include "ui/PauseButton.h"
+#include "ui/SceneChanger.h"
 #include "ui/ScoreLabels.h"
 #include "ui/SettingsPanel.h"
 #include "ui/UIReStart.h"
@@ -393,8 +392,7 @@ void BuildReviveCaption(Scene& scene, ColorManager& colors) {
 }
 
 // The result screen: what the run scored, and the two ways on.
-GameObject* BuildResult(Scene& scene, ColorManager& colors, GameOverPlayProcessor* processor, ReviveManager* revive,
-                        SceneChanger* changer) {
+GameObject* BuildResult(Scene& scene, ColorManager& colors, RunSession* session, SceneChanger* changer) {
   GameObject& canvas = MakeCanvas(scene, "ResultCanvas", draw_order::kResultCanvas, {GameState::GameOver},
                                   {GameState::Start, GameState::Play, GameState::Revive});
 
@@ -427,7 +425,7 @@ GameObject* BuildResult(Scene& scene, ColorManager& colors, GameOverPlayProcesso
   auto& reviveUI = reviveButton.gameObject().AddComponent<UIReviveButton>();
   reviveUI.FadeInTime = 0.4f;
   reviveUI.FadeOutTime = 1;
-  reviveUI.reviveManager = Ref<ReviveManager>(revive);
+  reviveUI.reviveManager = session->reviveManager;
   Text& reviveText = Label(scene, reviveButton.gameObject(), "ReviveText", "動画を見て復活", "Revive with a video", 54,
                            {0.4f, 0.5f}, {560, 150});
   reviveText.bold = true;
@@ -438,7 +436,7 @@ GameObject* BuildResult(Scene& scene, ColorManager& colors, GameOverPlayProcesso
   count.Place({0.5f, 0.5f}, {120, 120});
   count.bold = true;
   reviveUI.countDownText = Ref<Text>(&count);
-  reviveButton.onClick.Add(revive, "Revive", [revive] { revive->Revive(); });
+  reviveButton.onClick.Add(session, "Revive", [session] { session->Revive(); });
 
   // Play again: pressable a second after the screen comes up.
   Button& restart = MakeButton(scene, canvas, "ReloadButton", {0.5f, 0.24f}, {760, 190}, {1, 1, 1, 1});
@@ -451,7 +449,7 @@ GameObject* BuildResult(Scene& scene, ColorManager& colors, GameOverPlayProcesso
   restartText.color = {0.2f, 0.2f, 0.25f, 1};
   restartText.outline = 0;
   restartUI.RestartText = Ref<GameObject>(&restartText.gameObject());
-  restart.onClick.Add(processor, "OnRestart", [processor] { processor->OnRestart(); });
+  restart.onClick.Add(session, "OnRestart", [session] { session->OnRestart(); });
 
   // The picture of the run that just ended, with its score.
   UIShareButton& share = MakeShareButton(scene, canvas, {1, 1, 1, 0.92f}, {0.2f, 0.2f, 0.25f, 1});
@@ -476,8 +474,8 @@ GameObject* BuildResult(Scene& scene, ColorManager& colors, GameOverPlayProcesso
     replay.onClick.Add(&replay, "WatchReplay", [watch] { watch(); });
   }
 
-  processor->GameOverText = Ref<GameObject>(&caption);
-  processor->ReloadButton = Ref<GameObject>(&restart.gameObject());
+  session->GameOverText = Ref<GameObject>(&caption);
+  session->ReloadButton = Ref<GameObject>(&restart.gameObject());
   return &canvas;
 }
 
@@ -534,7 +532,7 @@ void BuildTutorialCanvas(GameObject& root) {
 
 void RegisterUITemplates(Engine& engine) { engine.RegisterTemplate({"TutorialCanvas", BuildTutorialCanvas}); }
 
-ColorManager& BuildGameUI(Scene& scene, GameOverPlayProcessor& processor, ReviveManager& revive) {
+ColorManager& BuildGameUI(Scene& scene, RunSession& session) {
   GameObject& colorObject = scene.CreateObject("ColorManager");
   auto& colors = colorObject.AddComponent<ColorManager>();
   auto& changer = scene.CreateObject("SceneChanger").AddComponent<SceneChanger>();
@@ -543,7 +541,7 @@ ColorManager& BuildGameUI(Scene& scene, GameOverPlayProcessor& processor, Revive
   BuildPauseButton(scene, colors);
   BuildPausePanel(scene, colors);
   BuildReviveCaption(scene, colors);
-  BuildResult(scene, colors, &processor, &revive, &changer);
+  BuildResult(scene, colors, &session, &changer);
   BuildSettings(scene);
   scene.CreateObject("DesktopControls").AddComponent<DesktopControls>();
   return colors;

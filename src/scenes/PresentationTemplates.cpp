@@ -12,7 +12,7 @@
 #include "presentation/EffectPlayer.h"
 #include "presentation/FloatingLabel.h"
 #include "presentation/SEPlayer.h"
-#include "scenes/DrawOrder.h"
+#include "sim/DrawOrder.h"
 
 using namespace platform;
 
@@ -38,6 +38,28 @@ ParticleSystem& Burst(GameObject& o, int count) {
   ps.rateOverTime = 0;
   ps.bursts = {{0, count}};
   return ps;
+}
+
+// A burst of white sparks along the line where it broke; it removes itself.
+void BuildLineBreak(GameObject& root) {
+  auto& sparks = root.AddComponent<ParticleSystem>();
+  sparks.looping = false;
+  sparks.duration = 0.1f;
+  sparks.rateOverTime = 0;
+  sparks.bursts = {{0, 24}};
+  sparks.radius = 2.6f;
+  sparks.arc = 60;
+  sparks.direction = 90;
+  sparks.startSpeed = {1.5f, 3.5f};
+  sparks.startLifetime = {0.35f, 0.6f};
+  sparks.startSize = {0.07f, 0.12f};
+  sparks.stretch = {1, 3};
+  sparks.startColor = {1, 1, 1, 0.95f};
+  sparks.speedOverLifetime = FloatCurve::Linear(1, 0.2f);
+  sparks.colorOverLifetime = ColorGradient::FadeOut();
+  sparks.shape = Shape::Rounded(0.5f);
+  sparks.sortingOrder = draw_order::kBreakSparks;
+  sparks.removeObjectWhenDone = true;
 }
 
 // Sparks thrown off the ball where it hit, and a flash ring. Its caller removes it.
@@ -193,6 +215,7 @@ void BuildEffectPlayer(Scene& scene) {
 }  // namespace
 
 void RegisterPresentationTemplates(Engine& engine) {
+  engine.RegisterTemplate({"LineBreak", BuildLineBreak});
   engine.RegisterTemplate({"PlayerCollision", BuildPlayerCollision});
   engine.RegisterTemplate({"PlayerStar", BuildPlayerStar});
   engine.RegisterTemplate({"SpreadStars", BuildSpreadStars});

@@ -6,7 +6,7 @@ class Scene;
 }  // namespace platform
 
 // The effect templates "PlayerCollision", "PlayerStar", "SpreadStars", "SpreadLines" and
-// "AddScore", which the effect list names.
+// "AddScore", which the effect list names, and "LineBreak", the sparks along a broken line.
 void RegisterPresentationTemplates(platform::Engine& engine);
 
 // The sound players (tagged "SEPlayer" and "BGMPlayer", kept across scene loads, so built only when

@@ -2,10 +2,9 @@
 #include <numbers>
 #include <vector>
 
-#include "flow/SceneChanger.h"
 #include "online/RankingManager.h"
-#include "platform/engine/Engine.h"
 #include "platform/core/Scene.h"
+#include "platform/engine/Engine.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
@@ -14,6 +13,7 @@
 #include "scenes/Scenes.h"
 #include "ui/EscapeBack.h"
 #include "ui/Localization.h"
+#include "ui/SceneChanger.h"
 
 using namespace platform;
 

@@ -1,8 +1,11 @@
 #pragma once
 
 // scenes/: the authored scenes and object templates, built by code: GameScene and GameSceneUI for
-// the climb and its interface, RankingScene, PlayerLooks, and the templates of break lines, stages,
-// gimmicks and presentation. DrawOrder.h holds every draw order.
+// the climb and its interface, RankingScene, and the templates of presentation. The objects that
+// decide a run, and their templates, are the simulation's (sim/SimulationScene.h), which the Game
+// scene builds first; sim/DrawOrder.h holds every draw order.
+
+#include "sim/SimulationScene.h"
 
 namespace platform {
 class Engine;
@@ -11,19 +14,12 @@ class Scene;
 struct Shape;
 }  // namespace platform
 class ColorManager;
-class GameOverPlayProcessor;
-class ReviveManager;
+class RunSession;
 
 // The authored scene data of the game, as code: every scene and object template by name.
 void RegisterGameContent(platform::Engine& engine);
 
-// Break lines, break targets and the burst where a line breaks.
-void RegisterBreakLineTemplates(platform::Engine& engine);
-
-// The background copied into every stage group.
-void RegisterStageTemplates(platform::Engine& engine);
-
-// The scene "Game": the climb itself.
+// The scene "Game": the climb itself, the simulation's objects first.
 void BuildGameScene(platform::Scene& scene);
 // The scene "Ranking": the board, the own rank and the name, and the way back to the game.
 void BuildRankingScene(platform::Scene& scene);
@@ -35,7 +31,5 @@ platform::Shape StarShape();
 void RegisterUITemplates(platform::Engine& engine);
 
 // The Game scene's interface: panels by game state, labels, buttons, pause; the result screen's
-// buttons are bound to `processor` and `revive`. Returns the colour manager that paints it.
-ColorManager& BuildGameUI(platform::Scene& scene, GameOverPlayProcessor& processor, ReviveManager& revive);
-// The player object tagged "Player", with its body, face and wings.
-platform::GameObject& BuildPlayer(platform::Scene& scene);
+// caption and buttons are bound to `session`. Returns the colour manager that paints it.
+ColorManager& BuildGameUI(platform::Scene& scene, RunSession& session);

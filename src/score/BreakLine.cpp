@@ -1,21 +1,9 @@
 #include "score/BreakLine.h"
 
-#include "score/BreakTarget.h"
-
-#include <cmath>
-#include <string>
-
-#include "flow/GameManager.h"
-#include "platform/core/Random.h"
-#include "platform/core/Time.h"
+#include "platform/core/Scene.h"
 #include "platform/engine/Engine.h"
-#include "platform/render/Camera.h"
-#include "platform/render/Particles.h"
 #include "platform/render/Sprite.h"
-#include "platform/ui/Graphic.h"
-#include "player/CameraController.h"
-#include "presentation/EffectPlayer.h"
-#include "presentation/SEPlayer.h"
+#include "score/BreakTarget.h"
 #include "score/ScoreManager.h"
 
 using platform::GameObject;
@@ -28,12 +16,7 @@ GameObject& SpawnUpright(platform::Scene& scene, const platform::Template& templ
   return copy;
 }
 
-void BreakLine::Start() {
-  player = Ref<GameObject>(scene().FindWithTag("Player"));
-  vibrationType = VibrationType::Short;
-  if (GameManager* gm = GameManager::Instance()) driverState = gm->GetCurrentState();
-  GameManager::stateChanged.Add(this, "OnStateChanged", [this](GameState s) { driverState = s; });
-}
+void BreakLine::Start() { player = Ref<GameObject>(scene().FindWithTag("Player")); }
 
 bool BreakLine::IsBreakErea(platform::Vec3 pos) const {
   const auto* sprite = GetComponent<platform::SpriteRenderer>();
@@ -43,7 +26,9 @@ bool BreakLine::IsBreakErea(platform::Vec3 pos) const {
 }
 
 void BreakLine::FixedUpdate() {
-  if (driverState != GameState::Play) return;
+  // Without a score (no run driver's object) nothing counts.
+  const ScoreManager* score = ScoreManager::Instance();
+  if (!score || !score->counting) return;
   GameObject* p = player.Get();
   if (!p || gameObject().isRemoved()) return;
   const platform::Vec3 pos = p->transform().position();
@@ -54,13 +39,20 @@ void BreakLine::FixedUpdate() {
   }
 }
 
-void BreakLine::OnBreak() {
-  ScoreManager::Instance()->AddScore(static_cast<float>(addScore));
-  if (SEPlayer* se = SEPlayer::Instance()) se->Play("breakline");
-  if (BreakEffect) SpawnUpright(scene(), *BreakEffect, transform().position());
+LinePass BreakLine::Pass(bool broke) const {
+  LinePass pass{*this, transform().position()};
+  pass.broke = broke;
+  if (!broke) return pass;
+  pass.points = addScore;
   const BreakTarget* target = breakTarget.Get();
-  GameObject* p = player.Get();
-  if (target && p && target->IsBreakErea(p->transform().position())) return;
-  VibrationPlayer::Vibrate(vibrationType);
+  const GameObject* p = player.Get();
+  pass.throughTarget = target && p && target->IsBreakErea(p->transform().position());
+  return pass;
 }
 
+void BreakLine::OnBreak() {
+  ScoreManager::Instance()->AddScore(static_cast<float>(addScore));
+  passed.Invoke(Pass(true));
+}
+
+void BreakLine::OnBreakFail() { passed.Invoke(Pass(false)); }

@@ -1,21 +1,10 @@
 #include "score/BreakLineGenerator.h"
 
 #include <cmath>
-#include <string>
 
-#include "flow/GameManager.h"
-#include "platform/core/Random.h"
-#include "platform/core/Time.h"
-#include "platform/engine/Engine.h"
-#include "platform/render/Camera.h"
-#include "platform/render/Particles.h"
-#include "platform/render/Sprite.h"
-#include "platform/ui/Graphic.h"
-#include "player/CameraController.h"
-#include "presentation/EffectPlayer.h"
-#include "presentation/SEPlayer.h"
+#include "platform/core/Scene.h"
+#include "score/BreakLine.h"
 #include "score/BreakTarget.h"
-#include "score/ScoreManager.h"
 
 using platform::GameObject;
 using platform::Ref;

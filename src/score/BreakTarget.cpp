@@ -1,19 +1,8 @@
 #include "score/BreakTarget.h"
 
-#include <cmath>
-#include <string>
-
-#include "flow/GameManager.h"
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
-#include "platform/engine/Engine.h"
 #include "platform/render/Camera.h"
-#include "platform/render/Particles.h"
-#include "platform/render/Sprite.h"
-#include "platform/ui/Graphic.h"
-#include "player/CameraController.h"
-#include "presentation/EffectPlayer.h"
-#include "presentation/SEPlayer.h"
 #include "score/ScoreManager.h"
 
 int BreakTarget::AddScoreCalc(int combo_count) {
@@ -28,13 +17,9 @@ int BreakTarget::AddScoreCalc(int combo_count) {
   return n;
 }
 
-using platform::GameObject;
-using platform::Ref;
-
 void BreakTarget::Start() {
   BreakLine::Start();
   speed = platform::Random::Range(1.0f, 3.0f);
-  vibrationType = VibrationType::DoubleShort;
   if (ScoreManager* score = ScoreManager::Instance(); score && score->score() == 0) combo = 0;
 }
 
@@ -46,45 +31,22 @@ void BreakTarget::FixedUpdate() {
     if (vx < 0.1f) direction = 1;
   }
   transform().Translate({platform::Time::fixedDeltaTime() * speed * static_cast<float>(direction), 0, 0});
-  if (driverState == GameState::GameOver && playerBurningEffect) DestroyPlayerBurningEffect();
+}
+
+LinePass BreakTarget::Pass(bool broke) const {
+  LinePass pass = BreakLine::Pass(broke);
+  pass.isTarget = true;
+  pass.combo = combo;
+  return pass;
 }
 
 void BreakTarget::OnBreak() {
   ++combo;
   addScore = AddScoreCalc(combo);
   BreakLine::OnBreak();
-  if (const platform::Camera* cam = platform::Camera::Main()) {
-    if (auto* controller = cam->GetComponent<CameraController>()) controller->Shake();
-  }
-  GameObject* p = player.Get();
-  EffectPlayer* effects = EffectPlayer::Instance();
-  if (GameObject* trail = playerBurningEffect.Get()) {
-    for (auto* particles : trail->GetComponentsInChildren<platform::ParticleSystem>(true)) {
-      particles->rateOverDistance = static_cast<float>(addScore);
-    }
-  } else if (effects && p) {
-    playerBurningEffect = Ref<GameObject>(&effects->Create(*p, "PlayerStar"));
-  }
-  if (effects && p) {
-    effects->Create(*p, "SpreadStars");
-    effects->Create(*p, "SpreadLines");
-  }
-  if (const platform::Camera* cam = platform::Camera::Main(); effects && cam) {
-    GameObject& popup = effects->Create(cam->gameObject(), "AddScore");
-    if (auto* label = popup.GetComponentInChildren<platform::Text>(true)) label->text = "+ " + std::to_string(addScore + 1);
-    scene().Remove(popup, 3);
-  }
 }
 
 void BreakTarget::OnBreakFail() {
   combo = 0;
-  DestroyPlayerBurningEffect();
-}
-
-void BreakTarget::DestroyPlayerBurningEffect() {
-  GameObject* trail = playerBurningEffect.Get();
-  if (!trail) return;
-  for (auto* particles : trail->GetComponentsInChildren<platform::ParticleSystem>(true)) particles->Stop();
-  trail->scene().Remove(*trail, 2);
-  playerBurningEffect.Reset();
+  BreakLine::OnBreakFail();
 }

@@ -1,16 +1,14 @@
 #pragma once
 
-#include "platform/core/Handle.h"
 #include "score/BreakLine.h"
 
 // A target sliding along its line: breaking it adds a combo bonus that grows with every target
-// broken in a row, shakes the camera and lights a burning trail on the player.
+// broken in a row; passing beside it ends the row.
 class BreakTarget : public BreakLine {
  public:
   float speed = 0;
   int direction = 1;
-  // Class-wide: they outlive a scene reload (the trail's object does not; then it counts as absent).
-  static inline platform::Ref<platform::GameObject> playerBurningEffect;
+  // Class-wide: it outlives a scene reload, and the first target of a run starts it afresh.
   static inline int combo = 0;
 
   static int AddScoreCalc(int combo_count);
@@ -21,7 +19,5 @@ class BreakTarget : public BreakLine {
  protected:
   void OnBreak() override;
   void OnBreakFail() override;
-
- private:
-  static void DestroyPlayerBurningEffect();
+  LinePass Pass(bool broke) const override;
 };

@@ -15,6 +15,9 @@ class ScoreManager : public platform::Component {
   float score() const { return score_; }
   float maxHeight() const { return maxHeight_; }
   void AddScore(float points) { score_ += points; }
+  // Whether passes through lines score now; the run driver says so at every change of state, and
+  // only Play counts. Lines of a scene without a driver never score.
+  bool counting = false;
 
   void Start() override;
   void FixedUpdate() override { CalculateScore(); }

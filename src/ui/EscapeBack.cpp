@@ -1,7 +1,7 @@
 #include "ui/EscapeBack.h"
 
-#include "flow/SceneChanger.h"
 #include "platform/engine/Engine.h"
+#include "ui/SceneChanger.h"
 
 void EscapeBack::OnEnable() {
   platform::Engine& engine = platform::Engine::Current();

@@ -2,7 +2,8 @@
 
 // ui/: panels brought up and down by game state: GameUI (this file) the base, FadeUI the fading
 // panel, GameUICanvas the watcher of the state; UIReStart and UIReviveButton on the result screen;
-// ScoreLabels, Localization, PauseButton, Blink, SettingsPanel, EscapeBack.
+// ScoreLabels, Localization, PauseButton, Blink, SettingsPanel, EscapeBack; SceneChanger, which
+// buttons load scenes through.
 
 #include <functional>
 #include <memory>

@@ -3,9 +3,9 @@
 #include <cmath>
 #include <cstdio>
 
-#include "flow/SaveDataManager.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/Graphic.h"
+#include "save/SaveDataManager.h"
 #include "score/ScoreManager.h"
 #include "ui/Localization.h"
 

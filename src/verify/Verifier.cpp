@@ -14,7 +14,7 @@
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/services/AssetStore.h"
 #include "platform/services/KeyValueStore.h"
-#include "scenes/Scenes.h"
+#include "sim/SimulationScene.h"
 #include "score/ScoreManager.h"
 
 using platform::Engine;
@@ -70,10 +70,10 @@ class ActionPlayer {
         case RunProof::Action::Revive: {
           if (revived_) return refuse("is a second revive in one run");
           if (state != GameState::GameOver) return refuse("comes outside a game over");
-          // One revive a run, as the game's own button allows.
+          ReviveManager* revive = gm->reviveManager.Get();
+          if (!revive) return refuse("finds no revive in the run");
           revived_ = true;
-          if (ReviveManager* revive = gm->reviveManager.Get()) revive->isOnceRevive = true;
-          gm->Revive();
+          revive->OnRevive();
           break;
         }
       }
@@ -123,7 +123,8 @@ Verdict VerifyRun(const RunProof& proof, const std::string& assetsFolder) {
   platform::Services& services = engine.services();
   services.assets = std::move(assets);
   services.course = proof.course;
-  RegisterGameContent(engine);
+  RegisterSimulationContent(engine);
+  engine.RegisterScene("Run", [](platform::Scene& scene) { BuildSimulationScene(scene); });
 
   platform::Time::setTimeScale(1);
   platform::Random::Restore(proof.seed);
@@ -140,7 +141,7 @@ Verdict VerifyRun(const RunProof& proof, const std::string& assetsFolder) {
       verdict.maxHeight = score->maxHeight();
     }
   });
-  engine.LoadScene("Game");
+  engine.LoadScene("Run");
   const long base = engine.stepCount();
   engine.SetStepHook([&](long step) {
     if (!refused && !player.Act(step - base, reason)) refused = true;

@@ -1,5 +1,8 @@
 #pragma once
 
+// save/: the saved data, at the bottom of the game: SaveDataManager (this file) over the device
+// store, and SaveDataInitializer, the first play's wipe.
+
 #include <string>
 
 #include "platform/core/Component.h"
@@ -9,7 +12,8 @@
 class SaveDataManager {
  public:
   static float HighScore();
-  // Stores the entry first, then asks the ranking to upload it, so the upload reads the new value.
+  // Only stores it: the upload of a new best to the ranking (RankingManager::ChangeScore) is the
+  // caller's, after this, so that the upload reads the new value.
   static void HighScore(float value);
   static float PreviousScore();
   static void PreviousScore(float value);

@@ -1,8 +1,8 @@
-#include "flow/TutorialManager.h"
+#include "session/TutorialManager.h"
 
-#include "flow/SaveDataManager.h"
 #include "platform/engine/Engine.h"
 #include "presentation/ColorManager.h"
+#include "save/SaveDataManager.h"
 
 void TutorialManager::Start() {
   if (!SaveDataManager::IsFirstPlay()) return;

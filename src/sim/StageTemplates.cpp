@@ -1,7 +1,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/render/Sprite.h"
-#include "scenes/DrawOrder.h"
-#include "scenes/Scenes.h"
+#include "sim/DrawOrder.h"
+#include "sim/SimulationScene.h"
 #include "stage/StageFactory.h"
 
 using namespace platform;

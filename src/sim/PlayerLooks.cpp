@@ -7,8 +7,8 @@
 #include "platform/render/Animator.h"
 #include "platform/render/Sprite.h"
 #include "player/Player.h"
-#include "scenes/DrawOrder.h"
-#include "scenes/Scenes.h"
+#include "sim/DrawOrder.h"
+#include "sim/SimulationScene.h"
 
 using namespace platform;
 

@@ -1,4 +1,4 @@
-#include "scenes/GimmickTemplates.h"
+#include "sim/GimmickTemplates.h"
 
 #include <cmath>
 #include <vector>
@@ -11,7 +11,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/physics/Physics.h"
 #include "platform/render/Sprite.h"
-#include "scenes/DrawOrder.h"
+#include "sim/DrawOrder.h"
 
 using namespace platform;
 

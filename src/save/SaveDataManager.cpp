@@ -1,4 +1,4 @@
-#include "flow/SaveDataManager.h"
+#include "save/SaveDataManager.h"
 
 #include <cmath>
 #include <limits>
@@ -7,7 +7,6 @@
 #include <set>
 #include <sstream>
 
-#include "online/RankingManager.h"
 #include "platform/core/Log.h"
 #include "platform/engine/Engine.h"
 
@@ -52,10 +51,7 @@ float ReadScore(const std::string& key) {
 }  // namespace
 
 float SaveDataManager::HighScore() { return ReadScore("HighScore"); }
-void SaveDataManager::HighScore(float value) {
-  SaveFloatData("HighScore", value);
-  RankingManager::ChangeScore();
-}
+void SaveDataManager::HighScore(float value) { SaveFloatData("HighScore", value); }
 float SaveDataManager::PreviousScore() { return ReadScore("PreviousScore"); }
 void SaveDataManager::PreviousScore(float value) { SaveFloatData("PreviousScore", value); }
 bool SaveDataManager::IsFirstPlay() {

@@ -1,0 +1,7 @@
+#include "save/SaveDataInitializer.h"
+
+#include "save/SaveDataManager.h"
+
+void SaveDataInitializer::OnCreate() {
+  if (SaveDataManager::IsFirstPlay()) SaveDataManager::DeleteAllData();
+}

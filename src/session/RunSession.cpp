@@ -1,0 +1,79 @@
+#include "session/RunSession.h"
+
+#include <cstdio>
+#include <string>
+
+#include "flow/GameManager.h"
+#include "flow/GameOverPlayProcessor.h"
+#include "flow/ReviveManager.h"
+#include "online/CaptureScreen.h"
+#include "online/RankingManager.h"
+#include "online/RewardVideoManager.h"
+#include "platform/core/Log.h"
+#include "platform/engine/Engine.h"
+#include "presentation/SEPlayer.h"
+#include "presentation/VibrationPlayer.h"
+#include "save/SaveDataManager.h"
+#include "score/ScoreManager.h"
+
+namespace {
+std::string Meters(float value) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.2fm", static_cast<double>(value));
+  return buf;
+}
+}  // namespace
+
+void RunSession::OnCreate() {
+  GameManager::runStarting.Add(this, "OnRunStarting", [this] { OnRunStarting(); });
+  GameManager::runEnding.Add(this, "OnRunEnding", [this](double playTime) { OnRunEnding(playTime); });
+  GameOverPlayProcessor::runEnded.Add(this, "OnRunEnded", [this] { OnRunEnded(); });
+}
+
+void RunSession::OnRunStarting() {
+  platform::Log::Info("Previos Score : " + Meters(SaveDataManager::PreviousScore()));
+  platform::Log::Info("High Score : " + Meters(SaveDataManager::HighScore()));
+  // Answered in a later frame, whichever backend: the course laid after this does not wait for it.
+  RankingManager::Register_First_Cloud(RankingManager::kDefaultName, 0);
+}
+
+void RunSession::OnRunEnding(double playTime) {
+  platform::Engine::Current().services().analytics->SendEvent(
+      "GamePlay", {{"playTime", static_cast<long long>(static_cast<int>(playTime))}});
+  if (RewardVideoManager* video = RewardVideoManager::Instance()) video->loadVideo();
+}
+
+void RunSession::OnRunEnded() {
+  if (platform::GameObject* text = GameOverText.Get()) text->setActive(true);
+  if (platform::GameObject* button = ReloadButton.Get()) button->setActive(true);
+  ScoreManager* score = ScoreManager::Instance();
+  SaveDataManager::PreviousScore(score->score());
+  VibrationPlayer::Vibrate(VibrationType::Normal);
+  CaptureScreen::Capture();
+  char line[64];
+  std::snprintf(line, sizeof line, "Score is %.2fm", static_cast<double>(score->maxHeight()));
+  platform::Log::Info(line);
+  if (score->score() > SaveDataManager::HighScore()) {
+    platform::Log::Info("HighScore! ");
+    SaveDataManager::HighScore(score->score());
+    RankingManager::ChangeScore();
+  }
+  // Last, so that a broken sound list cannot cost the saved best score.
+  if (SEPlayer* se = SEPlayer::Instance()) se->Play("gameover");
+}
+
+void RunSession::Revive() {
+  ReviveManager& revive = platform::Require(reviveManager, "RunSession", "reviveManager");
+  if (revive.IsRevived()) return;
+  platform::Log::Info("Revive");
+  RewardVideoManager* video = RewardVideoManager::Instance();
+  if (video && video->CheckVideo()) {
+    video->ShowVideo([target = reviveManager] {
+      if (ReviveManager* r = target.Get()) r->OnRevive();
+    }, nullptr);
+  }
+}
+
+void RunSession::OnRestart() { ReloadScene(); }
+
+void RunSession::ReloadScene() { platform::Engine::Current().ReloadScene(); }
