@@ -151,5 +151,7 @@ fi
 emcmake cmake -S "$root" -B "$out/game" -DCMAKE_BUILD_TYPE=Release "-DCMAKE_PREFIX_PATH=$deps" \
   "-DCMAKE_FIND_ROOT_PATH=$deps" "-DPLIMBO_WEB_OUT=$out" -DPLIMBO_TESTS=OFF -DPLIMBO_BENCH=OFF >"$out/game-configure.log" 2>&1 ||
   { cat "$out/game-configure.log" >&2; exit 1; }
-cmake --build "$out/game" -j"$jobs" --target plimbo
+# With the program that prints the portable maths' bits, for the web tests to hold against the
+# desktop's (a second small link).
+cmake --build "$out/game" -j"$jobs" --target plimbo plimbo_portable_bits
 say "done: serve it with scripts/serve-web.sh, then open the address it prints"

@@ -84,7 +84,6 @@ void Player::OnRevive() {
   transform().setRotation(0);
   rigidBody->setSimulated(false);
   rigidBody->setVelocity({0, 0});
-  rigidBody->setAngularVelocity(0);
   InitFlag();
   input->inputAction.Add(this, "Jump", [this] { Jump(); });
   ForEachAnimator([](platform::Animator& a) { a.SetBool("gameover", false); });

@@ -83,7 +83,6 @@ GameObject& BuildPlayer(Scene& scene) {
   player.setTag("Player");
   player.AddComponent<SpriteRenderer>(Shape::Circle(), Vec2{0.6f, 0.6f}, kBall, draw_order::kPlayerBall);
   auto& body = player.AddComponent<Rigidbody2D>(Rigidbody2D::Type::Dynamic);
-  body.setFreezeRotation(true);
   body.setSimulated(false);  // hangs in place until the first tap
   player.AddComponent<CircleCollider2D>();
   player.AddComponent<Player>();

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/PortableMath.h"
+
 namespace platform {
 
 constexpr float kPi = 3.14159265358979323846f;
@@ -40,10 +42,11 @@ struct Vec3 {
   }
 };
 
-// Rotates v by `degrees` counter-clockwise.
+// Rotates v by `degrees` counter-clockwise. Positions of turned objects decide runs, so the
+// sine and cosine are the portable ones, never the C library's.
 inline Vec2 Rotate(Vec2 v, float degrees) {
-  const float r = degrees * kDeg2Rad;
-  const float c = std::cos(r), s = std::sin(r);
+  float s, c;
+  SinCos(degrees * kDeg2Rad, s, c);
   return {v.x * c - v.y * s, v.x * s + v.y * c};
 }
 

@@ -46,8 +46,34 @@ std::mt19937_64& CosmeticGenerator() {
   return generator;
 }
 
-template <class Generator>
-float UnitFloat(Generator& generator) {
+// The high and low halves of a 64 x 64-bit product, from 32-bit halves: no 128-bit type needed.
+void Multiply(std::uint64_t a, std::uint64_t b, std::uint64_t& high, std::uint64_t& low) {
+  const std::uint64_t aLo = a & 0xFFFFFFFFu, aHi = a >> 32, bLo = b & 0xFFFFFFFFu, bHi = b >> 32;
+  const std::uint64_t ll = aLo * bLo, lh = aLo * bHi, hl = aHi * bLo, hh = aHi * bHi;
+  const std::uint64_t middle = (ll >> 32) + (lh & 0xFFFFFFFFu) + (hl & 0xFFFFFFFFu);
+  low = (middle << 32) | (ll & 0xFFFFFFFFu);
+  high = hh + (lh >> 32) + (hl >> 32) + (middle >> 32);
+}
+
+// A number below `range` (> 0) from the generator's 64-bit outputs, by multiplying and rejecting
+// the few low products that would favour some results (Lemire, "Fast Random Integer Generation in
+// an Interval", 2019). std::uniform_int_distribution leaves its mapping to each standard library,
+// and the browser's gives other numbers than the desktop's for the same draws; this is the
+// mapping the desktop's (libstdc++ 12) uses for a 64-bit generator, so the courses that seeds
+// gave there stay the same, and now come out the same everywhere.
+template <class Bits>
+std::uint64_t Below(Bits& generator, std::uint64_t range) {
+  std::uint64_t high, low;
+  Multiply(generator(), range, high, low);
+  if (low < range) {
+    const std::uint64_t threshold = (0 - range) % range;
+    while (low < threshold) Multiply(generator(), range, high, low);
+  }
+  return high;
+}
+
+template <class Bits>
+float UnitFloat(Bits& generator) {
   // 24 random bits over 2^24 - 1 reaches 1.0 exactly, so both ends of the range can come up.
   const std::uint64_t bits = generator() >> 40;
   return static_cast<float>(static_cast<double>(bits) / static_cast<double>((1u << 24) - 1));
@@ -70,8 +96,8 @@ float Random::Range(float min, float max) { return min + (max - min) * Value(); 
 
 int Random::Range(int min, int max) {
   if (max <= min) return min;
-  std::uniform_int_distribution<int> dist(min, max - 1);
-  return dist(Generator());
+  const std::uint64_t range = static_cast<std::uint64_t>(static_cast<std::int64_t>(max) - min);
+  return static_cast<int>(static_cast<std::int64_t>(min) + static_cast<std::int64_t>(Below(Generator(), range)));
 }
 
 void CosmeticRandom::Seed(std::uint64_t seed) { CosmeticGenerator().seed(seed); }

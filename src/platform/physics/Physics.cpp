@@ -6,8 +6,23 @@
 #include <cmath>
 
 #include "platform/core/ComponentSnapshot.h"
+#include "platform/core/PortableMath.h"
 #include "platform/engine/Engine.h"
 #include "platform/render/Sprite.h"
+
+// Box2D and the C library's trigonometry. Box2D turns a body by the sine and cosine of its angle
+// (b2Rot::Set: in SetTransform, in every step's transform update, in the contact and
+// time-of-impact solvers), which come from the C library that Box2D was built against: glibc on
+// the desktop, musl in the browser, which differ in the last bit of some results (and gcc turns
+// the pair into one sincosf call). A run replayed on a server must come out the same as where it
+// was played, so no angle may reach Box2D other than 0, whose sine and cosine every library gives
+// exactly. Rather than a Box2D of our own (the desktop links Debian's), the engine drives it so:
+// every body is created and moved at angle 0, dynamic ones with fixed rotation (the game turns
+// none by physics), and a box collider is laid out already turned by its object's rotation, with
+// the portable sine and cosine, the way b2PolygonShape::SetAsBox lays out a turned box. Its corners
+// in the world are then the numbers Box2D would have made from a turned body with the same sine
+// and cosine; a circle sits on its body's origin and needs no turn. A box that turns moves its
+// corners in place, as a fixture made again would end its contacts and begin them again.
 
 namespace platform {
 
@@ -40,9 +55,24 @@ struct PhysicsWorld::Impl : public b2ContactListener {
 
 namespace {
 
-bool SamePose(const b2Body* body, Vec3 p, float degrees) {
+bool SamePosition(const b2Body* body, Vec3 p) {
   const b2Vec2 bp = body->GetPosition();
-  return bp.x == p.x && bp.y == p.y && body->GetAngle() == degrees * kDeg2Rad;
+  return bp.x == p.x && bp.y == p.y;
+}
+
+// Always at angle 0: see the top of this file.
+void Place(b2Body* body, Vec3 p) { body->SetTransform(b2Vec2(p.x, p.y), 0); }
+
+// A box of `drawn` size about the body's origin, turned by `degrees`.
+void LayOutBox(b2PolygonShape& box, Vec2 drawn, float degrees) {
+  box.SetAsBox(0.5f * drawn.x, 0.5f * drawn.y);
+  if (degrees == 0) return;
+  b2Rot q;
+  SinCos(degrees * kDeg2Rad, q.s, q.c);
+  for (int i = 0; i < box.m_count; ++i) {
+    box.m_vertices[i] = b2Mul(q, box.m_vertices[i]);
+    box.m_normals[i] = b2Mul(q, box.m_normals[i]);
+  }
 }
 
 void Deliver(GameObject& self, GameObject& other) {
@@ -69,10 +99,8 @@ void PhysicsWorld::Step(float dt) {
     if (!rb->body_ || !rb->body_->IsEnabled()) continue;
     const Transform& t = rb->transform();
     const Vec3 p = t.position();
-    const float rot = t.rotation();
-    const bool movedByGame = rb->type_ != Rigidbody2D::Type::Dynamic || p != rb->writtenPosition_ ||
-                             rot != rb->writtenRotation_;
-    if (movedByGame && !SamePose(rb->body_, p, rot)) rb->body_->SetTransform(b2Vec2(p.x, p.y), rot * kDeg2Rad);
+    const bool movedByGame = rb->type_ != Rigidbody2D::Type::Dynamic || p != rb->writtenPosition_;
+    if (movedByGame && !SamePosition(rb->body_, p)) Place(rb->body_, p);
   }
   for (Collider2D* c : w.colliders) c->Sync();
 
@@ -84,9 +112,7 @@ void PhysicsWorld::Step(float dt) {
     const b2Vec2 bp = rb->body_->GetPosition();
     const Vec3 p{bp.x, bp.y, t.position().z};
     t.setPosition(p);
-    t.setRotation(rb->body_->GetAngle() * kRad2Deg);
     rb->writtenPosition_ = t.position();
-    rb->writtenRotation_ = t.rotation();
   }
 
   if (w.contacts.empty()) return;
@@ -115,16 +141,13 @@ void Rigidbody2D::EnsureBody() {
   def.type = type_ == Type::Dynamic ? b2_dynamicBody : type_ == Type::Kinematic ? b2_kinematicBody : b2_staticBody;
   const Vec3 p = transform().position();
   def.position.Set(p.x, p.y);
-  def.angle = transform().rotation() * kDeg2Rad;
   def.gravityScale = gravityScale_;
-  def.fixedRotation = freezeRotation_;
+  def.fixedRotation = true;
   def.linearVelocity.Set(pendingVelocity_.x, pendingVelocity_.y);
-  def.angularVelocity = pendingAngular_ * kDeg2Rad;
   def.enabled = false;
   PhysicsWorld::Impl& w = WorldImpl();
   body_ = w.world.CreateBody(&def);
   writtenPosition_ = p;
-  writtenRotation_ = transform().rotation();
   w.bodies.push_back(this);
 }
 
@@ -148,31 +171,16 @@ void Rigidbody2D::setVelocity(Vec2 v) {
   if (body_) body_->SetLinearVelocity(b2Vec2(v.x, v.y));
 }
 
-float Rigidbody2D::angularVelocity() const {
-  return body_ ? body_->GetAngularVelocity() * kRad2Deg : pendingAngular_;
-}
-
-void Rigidbody2D::setAngularVelocity(float degreesPerSecond) {
-  pendingAngular_ = degreesPerSecond;
-  if (body_) body_->SetAngularVelocity(degreesPerSecond * kDeg2Rad);
-}
-
 void Rigidbody2D::setSimulated(bool simulated) {
   simulated_ = simulated;
   if (!body_) return;
   if (simulated) {
     // Whatever the game did to the transform while the body slept is where it wakes up.
     const Vec3 p = transform().position();
-    body_->SetTransform(b2Vec2(p.x, p.y), transform().rotation() * kDeg2Rad);
+    Place(body_, p);
     writtenPosition_ = p;
-    writtenRotation_ = transform().rotation();
   }
   ApplyEnabled();
-}
-
-void Rigidbody2D::setFreezeRotation(bool freeze) {
-  freezeRotation_ = freeze;
-  if (body_) body_->SetFixedRotation(freeze);
 }
 
 void Rigidbody2D::OnEnable() {
@@ -222,7 +230,6 @@ void Collider2D::OnEnable() {
     def.type = b2_kinematicBody;
     const Vec3 p = transform().position();
     def.position.Set(p.x, p.y);
-    def.angle = transform().rotation() * kDeg2Rad;
     ownBody_ = w.world.CreateBody(&def);
   }
   ownBody_->SetEnabled(true);
@@ -254,19 +261,37 @@ void Collider2D::Sync() {
   b2Body* b = body();
   if (!b || !b->IsEnabled()) return;
   const Vec2 drawn = currentSize();
-  if (std::abs(drawn.x - builtSize_.x) > 1e-6f || std::abs(drawn.y - builtSize_.y) > 1e-6f) Rebuild(drawn);
+  const float turn = kind_ == Kind::Box ? transform().rotation() : 0.0f;
+  bool turned = false;
+  if (std::abs(drawn.x - builtSize_.x) > 1e-6f || std::abs(drawn.y - builtSize_.y) > 1e-6f) {
+    Rebuild(drawn, turn);
+  } else if (fixture_ && turn != builtTurn_) {
+    Turn(turn);
+    turned = true;
+  }
+  // Setting the transform again refits the broad-phase box of corners that moved in place.
   if (ownBody_) {
     const Vec3 p = transform().position();
-    const float rot = transform().rotation();
-    if (!SamePose(ownBody_, p, rot)) ownBody_->SetTransform(b2Vec2(p.x, p.y), rot * kDeg2Rad);
+    if (turned || !SamePosition(ownBody_, p)) Place(ownBody_, p);
+  } else if (turned) {
+    const b2Vec2 at = b->GetPosition();
+    b->SetTransform(at, 0);
   }
 }
 
-void Collider2D::Rebuild(Vec2 drawn) {
+// A box turned about its centre keeps its mass and centre of mass, and its rotational inertia
+// never counts (no body turns), so the body's mass data stays right.
+void Collider2D::Turn(float degrees) {
+  LayOutBox(*static_cast<b2PolygonShape*>(fixture_->GetShape()), builtSize_, degrees);
+  builtTurn_ = degrees;
+}
+
+void Collider2D::Rebuild(Vec2 drawn, float degrees) {
   b2Body* b = body();
   if (fixture_) b->DestroyFixture(fixture_);
   fixture_ = nullptr;
   builtSize_ = drawn;
+  builtTurn_ = degrees;
   if (drawn.x <= 0 || drawn.y <= 0) return;
   b2CircleShape circle;
   b2PolygonShape box;
@@ -275,7 +300,7 @@ void Collider2D::Rebuild(Vec2 drawn) {
     circle.m_radius = 0.5f * std::min(drawn.x, drawn.y);
     def.shape = &circle;
   } else {
-    box.SetAsBox(0.5f * drawn.x, 0.5f * drawn.y);
+    LayOutBox(box, drawn, degrees);
     def.shape = &box;
   }
   def.density = 1;

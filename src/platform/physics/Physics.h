@@ -16,9 +16,10 @@ class Collider2D;
 class PhysicsWorld;
 class Rigidbody2D;
 
-// A body in the 2D physics world. Dynamic bodies are moved by the simulation and write their pose
-// back to the transform after each step; kinematic bodies follow their transform every step.
-// Rotation is about z in degrees; angular velocity in degrees per second.
+// A body in the 2D physics world. Dynamic bodies are moved by the simulation and write their
+// position back to the transform after each step; kinematic bodies follow their transform every
+// step. The simulation never turns a body: its rotation is the transform's, which only game code
+// sets, and its colliders are built turned by it (see Physics.cpp for why).
 class Rigidbody2D : public Component {
  public:
   enum class Type { Dynamic, Kinematic, Static };
@@ -30,12 +31,9 @@ class Rigidbody2D : public Component {
   void setGravityScale(float scale);
   Vec2 velocity() const;
   void setVelocity(Vec2 v);
-  float angularVelocity() const;
-  void setAngularVelocity(float degreesPerSecond);
   // A body that is not simulated hangs in place: no gravity, no contacts.
   bool simulated() const { return simulated_; }
   void setSimulated(bool simulated);
-  void setFreezeRotation(bool freeze);
 
   void OnEnable() override;
   void OnDisable() override;
@@ -50,17 +48,14 @@ class Rigidbody2D : public Component {
   Type type_;
   float gravityScale_ = 1;
   bool simulated_ = true;
-  bool freezeRotation_ = false;
   Vec2 pendingVelocity_{};
-  float pendingAngular_ = 0;
   b2Body* body_ = nullptr;
-  Vec3 writtenPosition_{};  // the pose last written back, to notice moves made by game code
-  float writtenRotation_ = 0;
+  Vec3 writtenPosition_{};  // the position last written back, to notice moves made by game code
 };
 
 // A collision shape. It joins the Rigidbody2D of its own object, or gets a kinematic body of its
 // own that follows the transform. Its size follows the SpriteRenderer of its object (drawn size),
-// or `size` when there is none, and is rebuilt when that changes.
+// or `size` when there is none, and is rebuilt when that changes; a box turns with its object.
 class Collider2D : public Component {
  public:
   bool isTrigger = false;
@@ -79,7 +74,8 @@ class Collider2D : public Component {
   friend class PhysicsWorld;
   friend class Rigidbody2D;
   void Sync();
-  void Rebuild(Vec2 drawn);
+  void Rebuild(Vec2 drawn, float degrees);
+  void Turn(float degrees);
   b2Body* body() const;
 
   Kind kind_;
@@ -87,6 +83,7 @@ class Collider2D : public Component {
   b2Body* ownBody_ = nullptr;
   b2Fixture* fixture_ = nullptr;
   Vec2 builtSize_{-1, -1};
+  float builtTurn_ = 0;  // degrees the box's corners were laid out at
 };
 
 class CircleCollider2D : public Collider2D {

@@ -17,8 +17,11 @@ Bounds SpriteRenderer::bounds() const {
   if (shape.kind == Shape::Kind::Circle && half.x == half.y) {
     return {{p.x - half.x, p.y - half.y}, {p.x + half.x, p.y + half.y}};
   }
-  const float r = transform().rotation() * kDeg2Rad;
-  const float c = std::abs(std::cos(r)), s = std::abs(std::sin(r));
+  // Bounds decide runs (the drop off the bottom, walls fitted to the view): portable maths.
+  float s, c;
+  SinCos(transform().rotation() * kDeg2Rad, s, c);
+  c = std::abs(c);
+  s = std::abs(s);
   const Vec2 ext{half.x * c + half.y * s, half.x * s + half.y * c};
   return {{p.x - ext.x, p.y - ext.y}, {p.x + ext.x, p.y + ext.y}};
 }
