@@ -34,15 +34,20 @@ async function issueSeeds(user, params) {
 }
 
 // A run of the bot on one of the user's issued seeds that scores at least `least`, with the seed's
-// id put in as the game puts it in: some seeds end in a fall before the first point.
+// id put in as the game puts it in. Some seeds end in a fall before the first point (about one in
+// four): those are given back as the game gives them back, for new ones.
 async function runOnIssuedSeed(user, least) {
-  for (const seed of await issueSeeds(user, { count: 5 })) {
-    const proof = await play(seed.seed);
-    assert.equal(proof.seed, seed.seed);
-    assert.equal(proof.drawn, 0);
-    if (Math.trunc(proof.score) >= least) return { ...proof, seedId: seed.id };
+  const tried = [];
+  for (let round = 0; round < 4; ++round) {
+    for (const seed of await issueSeeds(user, { count: 5, spent: tried.splice(0) })) {
+      const proof = await play(seed.seed);
+      assert.equal(proof.seed, seed.seed);
+      assert.equal(proof.drawn, 0);
+      if (Math.trunc(proof.score) >= least) return { ...proof, seedId: seed.id };
+      tried.push(seed.id);
+    }
   }
-  throw new Error(`none of the five issued seeds made a run of ${least} points`);
+  throw new Error(`none of twenty issued seeds made a run of ${least} points`);
 }
 
 function save(user, id, body) {
