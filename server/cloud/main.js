@@ -82,7 +82,7 @@ async function proveScore(request, score) {
   } catch {
     refuse('the proof is not JSON');
   }
-  if (!claim || typeof claim !== 'object') refuse('the proof is not a JSON object');
+  if (!claim || typeof claim !== 'object' || Array.isArray(claim)) refuse('the proof is not a JSON object');
   if (!runs.simulation) throw new Parse.Error(CANNOT_CHECK, 'this board cannot check runs now: it has no verifier');
   if (claim.simulation !== runs.simulation) {
     throw new Parse.Error(UNKNOWN_VERSION, `this board does not check runs of this version of the game (${String(claim.simulation).slice(0, 40)})`);
@@ -130,7 +130,6 @@ async function proveScore(request, score) {
   seed.set('used', true);
   await seed.save(null, { useMasterKey: true });
   object.set('run', run.id);
-  return proven;
 }
 
 Parse.Cloud.beforeSave('HighScore', async (request) => {

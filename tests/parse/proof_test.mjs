@@ -117,6 +117,7 @@ test('a higher score without a run of its own on an issued seed is refused and c
     // The forged score of the README: the most a Score may be, sent on its own.
     { what: 'no proof', body: { Score: 2147483647 }, code: 142, error: /needs the run that made it/ },
     { what: 'a proof that is no JSON', body: { Score: 5, proof: '{"actions":' }, code: 142, error: /not JSON/ },
+    { what: 'a proof that is a list', body: { Score: 5, proof: '[1]' }, code: 142, error: /not a JSON object/ },
     // Refused at the door, as every field given as an object is.
     { what: 'a proof that is no text', body: { Score: 5, proof: { ...onMine } }, code: 102, error: /proof may only be set to a value/ },
     { what: 'a seed of the device\'s own', body: { Score: 1, proof: text(local) }, code: 142, error: /device's own/ },
