@@ -38,6 +38,7 @@ struct Server {
   int records = 100000;
   int topScore = 0;
   std::shared_ptr<CloudObject> mine;  // the bench's own record, for the saves
+  std::string masterKey;              // the throw-away server's, for the score saves
 };
 Server* server = nullptr;
 
@@ -93,6 +94,7 @@ bool Seed(Server& s) {
   s.mine = mine;
 
   const std::filesystem::path data = Slurp(s.dir / "data.path");
+  s.masterKey = Slurp(data / "master.key");
   const std::filesystem::path cluster = Slurp(data / "pg.dir");
   std::ifstream pid(cluster / "postmaster.pid");
   std::string line, port;
@@ -174,18 +176,21 @@ static void BM_OwnRankCount(benchmark::State& state) {
 BENCHMARK(BM_OwnRankCount)->Arg(999)->Arg(900)->Arg(500)->Arg(0)->UseManualTime()->Iterations(50)->Unit(benchmark::kMillisecond);
 
 // A score save: the bench's own record raised by one, request to completion (one row, the "Score"
-// index and one row of the per-score counts).
+// index and one row of the per-score counts). Through the master key: a player's own higher score
+// needs its run, whose check plimbo_verify_bench measures on its own.
 static void BM_ScoreSave(benchmark::State& state) {
   Samples t;
   static int score = 0;
+  const std::vector<std::string> headers = {"X-Parse-Application-Id: " + server->settings.appId,
+                                            "X-Parse-Master-Key: " + server->masterKey,
+                                            "Content-Type: application/json"};
+  const std::string path = "/parse/classes/HighScore/" + server->mine->objectId();
   for (auto _ : state) {
-    server->mine->Set("Score", ++score);
-    bool ok = false;
+    const std::string body = "{\"Score\":" + std::to_string(++score) + "}";
     const auto began = Samples::Clock::now();
-    server->client->Save(server->mine, [&](std::optional<BackendError> e) { ok = !e; });
-    Settle(*server->client);
+    const httpstub::Response r = httpstub::Request(server->port, "PUT", path, headers, body);
     t.Record(state, Samples::Clock::now() - began);
-    if (!ok) state.SkipWithError("a save failed");
+    if (r.status != 200) state.SkipWithError(("a save failed: " + r.body).c_str());
   }
   state.counters["median_ms"] = t.MedianMicros() / 1000;
   state.counters["max_ms"] = t.MaxMicros() / 1000;

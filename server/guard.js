@@ -65,12 +65,15 @@ function refusedRead(options) {
   return null;
 }
 
-// What a client may reach at all: the anonymous sign-in, the board's one class, a batch of those
-// and the health check. Every other route (installations, sessions, roles, schemas, functions,
-// files, push, config) is closed at the door, whatever its class-level permissions say.
+// What a client may reach at all: the anonymous sign-in, the board's class, one run of it by its
+// id, the seeds for runs to come, a batch of those and the health check. Every other route
+// (installations, sessions, roles, schemas, other functions, files, push, config) is closed at
+// the door, whatever its class-level permissions say.
 const OPEN = [
   ['POST', /^\/users\/?$/],
   ['GET', /^\/classes\/HighScore(\/[A-Za-z0-9]+)?\/?$/],
+  ['GET', /^\/classes\/Run\/[A-Za-z0-9]+\/?$/],
+  ['POST', /^\/functions\/issueSeeds\/?$/],
   ['POST', /^\/classes\/HighScore\/?$/],
   ['PUT', /^\/classes\/HighScore\/[A-Za-z0-9]+\/?$/],
   ['POST', /^\/batch\/?$/],
@@ -87,7 +90,7 @@ function open(method, route) {
 function refusedWrite(route, method, body) {
   if (!/^(\/parse)?\/classes\/HighScore(\/|$)/.test(route) || !['POST', 'PUT'].includes(method)) return null;
   if (!body || typeof body !== 'object') return null;
-  for (const field of ['Score', 'Name']) {
+  for (const field of ['Score', 'Name', 'proof', 'run']) {
     const value = body[field];
     if (value !== null && typeof value === 'object') return `${field} may only be set to a value`;
   }
@@ -109,7 +112,8 @@ function limiter({ signUpsPerMinute, writesPerMinute }) {
     }
     const signUp = req.method === 'POST' && /^\/users\/?$/.test(req.path);
     const write = !signUp && ['POST', 'PUT', 'DELETE'].includes(req.method) &&
-      (req.path.startsWith('/classes/') || req.path === '/batch') && !(req.body && req.body._method === 'GET');
+      (req.path.startsWith('/classes/') || req.path.startsWith('/functions/') || req.path === '/batch') &&
+      !(req.body && req.body._method === 'GET');
     if (!signUp && !write) return null;
     const key = `${signUp ? 's' : 'w'} ${req.ip}`;
     const n = (counts.get(key) || 0) + 1;

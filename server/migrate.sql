@@ -14,6 +14,8 @@ CREATE OR REPLACE FUNCTION highscore_score_never_lower() RETURNS trigger LANGUAG
 BEGIN
   IF OLD."Score" IS NOT NULL AND (NEW."Score" IS NULL OR NEW."Score" < OLD."Score") THEN
     NEW."Score" := OLD."Score";
+    -- The run that proved the higher score stays linked with it.
+    NEW.run := OLD.run;
   END IF;
   RETURN NEW;
 END
@@ -99,3 +101,8 @@ INSERT INTO highscore_score_counts (level, bucket, n)
 CREATE TRIGGER highscore_counts_follow AFTER INSERT OR UPDATE OR DELETE ON "HighScore"
   FOR EACH ROW EXECUTE FUNCTION highscore_counts_follow();
 COMMIT;
+
+-- A seed makes one run: two saves racing with one proof cannot both keep it.
+CREATE UNIQUE INDEX IF NOT EXISTS run_seed_once ON "Run" ("seedId");
+-- A user's unused seeds hold one slot each (0 to 4), once: issues that race cannot hand out more.
+CREATE UNIQUE INDEX IF NOT EXISTS run_seed_slot ON "RunSeed" (owner, slot) WHERE used IS NOT TRUE;

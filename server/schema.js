@@ -11,6 +11,8 @@ const HighScoreSchema = {
     // The user the record belongs to, set by the cloud code alone; one record per user
     // (migrate.sql's unique index).
     owner: { type: 'String' },
+    // The objectId of the Run that proved the score, set by the cloud code alone.
+    run: { type: 'String' },
   },
   // The board sorts by Score and the own rank counts Score > x: both are range scans of this index.
   indexes: {
@@ -29,6 +31,46 @@ const HighScoreSchema = {
   },
 };
 
+// The run behind each proven score: its proof, which anyone may fetch by id and watch, and what
+// the server's verifier made of it. Written by the cloud code alone (with the master key); its ACL
+// gives write to its owner, whose record links to it.
+const RunSchema = {
+  className: 'Run',
+  fields: {
+    proof: { type: 'String' },
+    owner: { type: 'String' },
+    seedId: { type: 'String' },
+    Score: { type: 'Number' },
+    maxHeight: { type: 'Number' },
+    gameOverStep: { type: 'Number' },
+    simulation: { type: 'String' },
+  },
+  classLevelPermissions: {
+    find: {},
+    count: {},
+    get: { '*': true },
+    create: {},
+    update: {},
+    delete: {},
+    addField: {},
+    protectedFields: { '*': ['owner', 'seedId'] },
+  },
+};
+
+// Seeds issued for runs to come; nobody but the cloud code reads or writes them.
+const RunSeedSchema = {
+  className: 'RunSeed',
+  fields: {
+    owner: { type: 'String' },
+    seed: { type: 'String' },
+    used: { type: 'Boolean' },
+    // Which of the user's five places for unused seeds it holds (migrate.sql's unique index).
+    slot: { type: 'Number' },
+  },
+  indexes: { owner_idx: { owner: 1 } },
+  classLevelPermissions: { find: {}, count: {}, get: {}, create: {}, update: {}, delete: {}, addField: {} },
+};
+
 // The classes Parse Server brings that the game does not use, closed to clients: by default anyone
 // may create installations with fields of any size, add fields to sessions or create roles. Users
 // stay open to creation only, for the anonymous sign-in (the cloud code refuses any other kind).
@@ -39,4 +81,4 @@ const SystemSchemas = [
   { className: '_User', classLevelPermissions: { ...closed, create: { '*': true } } },
 ];
 
-module.exports = { HighScoreSchema, SystemSchemas };
+module.exports = { HighScoreSchema, RunSchema, RunSeedSchema, SystemSchemas };

@@ -12,6 +12,12 @@
 #   PLIMBO_SIGNUPS_PER_MINUTE, PLIMBO_WRITES_PER_MINUTE
 #                            what one client address may do in a minute (default 30 and 300), per
 #                            process; more is answered with 429
+#   PLIMBO_VERIFIER          the run verifier that every higher score is played on (default: the
+#                            build's, build/src/verify/plimbo-verify); without one such saves are
+#                            refused as "cannot check runs now"
+#   PLIMBO_VERIFIER_ASSETS   the course assets it plays on (default: the repository's assets)
+#   PLIMBO_VERIFY_PROCESSES  verifications at once (default: one a core); each at most 10 s and
+#   PLIMBO_VERIFY_MEMORY_MB  this much address space (default 512; 0: no limit)
 #   --instances N            N Parse Server processes (1 to 16, default 1) on the one PostgreSQL,
 #                            behind HAProxy on PLIMBO_PARSE_PORT; each on a free loopback port
 # Stop it with server/stop.sh (same PLIMBO_SERVER_DATA).
@@ -164,6 +170,29 @@ chmod 700 "$run"
 master_key="${PLIMBO_PARSE_MASTER_KEY:-$(cat "$data/master.key")}"
 
 rm -f "$run"/parse*.ready "$data"/parse*.pid
+
+# Absolute: the server runs in its own folder.
+verifier="$(realpath -m -- "${PLIMBO_VERIFIER:-$here/../build/src/verify/plimbo-verify}")"
+verifier_assets="$(realpath -m -- "${PLIMBO_VERIFIER_ASSETS:-$here/../assets}")"
+if [ ! -x "$verifier" ]; then
+  echo "warning: no run verifier at $verifier (build the target plimbo-verify): higher scores will be refused" >&2
+elif [ -n "$service_user" ]; then
+  # The service user must run the verifier on the same assets as root sees them (a build under a
+  # private home, say, it cannot reach): else a copy of both goes where it can read them and only
+  # root can write, refreshed at every start.
+  seen="$("$verifier" --assets "$verifier_assets" --version 2>/dev/null || true)"
+  if [ -z "$seen" ] || [ "$(runuser -u "$service_user" -- "$verifier" --assets "$verifier_assets" --version 2>/dev/null || true)" != "$seen" ]; then
+    copy="$data/verifier"
+    rm -rf -- "$copy"
+    mkdir -p "$copy"
+    cp -- "$verifier" "$copy/plimbo-verify"
+    cp -R -- "$verifier_assets" "$copy/assets"
+    chmod -R u=rwX,go=rX "$copy"
+    verifier="$copy/plimbo-verify"
+    verifier_assets="$copy/assets"
+  fi
+fi
+export PLIMBO_VERIFIER="$verifier" PLIMBO_VERIFIER_ASSETS="$verifier_assets"
 # Parse Server opens a logs folder in its working folder as it loads: keep that in its own folder.
 cd "$run"
 

@@ -85,8 +85,9 @@ class FakeBackend : public platform::MobileBackend {
   }
 
   bool issuesSeeds() const override { return seedsIssued; }
-  void IssueSeeds(int count, SeedsDone done) override {
+  void IssueSeeds(int count, const std::vector<std::string>& spent, SeedsDone done) override {
     ++seedRequests;
+    givenBack.insert(givenBack.end(), spent.begin(), spent.end());
     pending_.push_back([this, count, done = std::move(done)] {
       if (!seedsIssued) return done({}, platform::BackendError{platform::BackendError::kNotOffered, "no seeds here"});
       if (failQueries) return done({}, platform::BackendError{-1, "down"});
@@ -130,6 +131,7 @@ class FakeBackend : public platform::MobileBackend {
   std::map<std::string, std::string> runs;
   bool seedsIssued = false;
   int seedRequests = 0;
+  std::vector<std::string> givenBack;
 
  private:
   static std::int32_t ScoreOf(const Record& r) {

@@ -322,7 +322,7 @@ TEST(LocalBackendRuns, WithoutACheckScoresAreTakenAsTheyComeAndNoSeedsAreIssued)
   EXPECT_EQ(board.CountAbove(76), 1);
   EXPECT_FALSE(board.backend.issuesSeeds());
   std::optional<BackendError> error;
-  board.backend.IssueSeeds(3, [&](std::vector<IssuedSeed> seeds, std::optional<BackendError> e) {
+  board.backend.IssueSeeds(3, {}, [&](std::vector<IssuedSeed> seeds, std::optional<BackendError> e) {
     EXPECT_TRUE(seeds.empty());
     error = e;
   });

@@ -601,10 +601,32 @@ TEST(RankingUpload, ABoardThatIssuesSeedsGetsRunsOnItsSeedsOnlyAndKeepsTheDevice
   const RunProof& run = h.scene().Find("ProofRecorder")->GetComponent<ProofRecorder>()->proof();
   EXPECT_EQ(run.seedId, "seed1");
   EXPECT_EQ(run.seed, (platform::Random::Position{1001, 0}));
+  // Its best is not sent yet (the board is down): its seed is no one's to give back.
+  h.fake->failSaves = true;
   KeepBestRun(h.store(), 26, "seed1");
   SaveDataManager::HighScore(26);
   RankingManager::ChangeScore();
   h.Frames(1);
-  ASSERT_EQ(h.fake->saves.size(), saves + 1);
+  EXPECT_FALSE(h.store().Has("PushedScore"));
+
+  // The next run begins on seed2; seed1's run is over, but its best still waits, so seed1 is
+  // kept; then a run that made no best gives its seed back.
+  h.fake->failSaves = false;
+  h.engine.ReloadScene();
+  h.Frames(1);
+  EXPECT_EQ(h.fake->seedRequests, 2);
+  EXPECT_TRUE(h.fake->givenBack.empty());
+  h.engine.ReloadScene();
+  h.Frames(1);
+  EXPECT_EQ(h.fake->givenBack, (std::vector<std::string>{"seed2"}));
+  // Another session sends the waiting best, on the seed it was played on.
+  h.engine.services().mobileBackend = std::make_unique<FakeBackend>();
+  h.fake = static_cast<FakeBackend*>(h.engine.services().mobileBackend.get());
+  h.fake->seedsIssued = true;
+  h.fake->Add("mobbit", 0);
+  h.engine.ReloadScene();
+  h.Frames(1);
+  ASSERT_FALSE(h.fake->saves.empty());
+  EXPECT_EQ(RunProof::Parse(std::get<std::string>(h.fake->saves.front().fields.at("proof"))).seedId, "seed1");
   EXPECT_EQ(h.store().GetInt("PushedScore"), 26);
 }

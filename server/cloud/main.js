@@ -1,8 +1,30 @@
 'use strict';
 // Rules that hold whichever client writes: a record belongs to the user who made it, its Score is
-// a 32-bit integer that only ever goes up, and its Name is short plain text.
+// a 32-bit integer that only ever goes up, only with the run that made it, and its Name is short
+// plain text.
+
+const crypto = require('crypto');
+const os = require('os');
+const { verifier, Unavailable } = require('../verifier');
 
 const MAX_SCORE = 2147483647;
+// A run's proof as the client sends it: a few kilobytes for five minutes of play.
+const MAX_PROOF_BYTES = 200_000;
+// Seeds a user holds unused at most: a few runs offline, never a stock to pick the easiest from.
+const MAX_SEEDS = 5;
+// Errors of their own, so that a client can tell "send it again after an update" and "send it
+// again later" from a proof that is refused for good (VALIDATION_ERROR).
+const UNKNOWN_VERSION = 1001;
+const CANNOT_CHECK = 1002;
+
+const runs = verifier({
+  program: process.env.PLIMBO_VERIFIER,
+  assets: process.env.PLIMBO_VERIFIER_ASSETS,
+  processes: Number(process.env.PLIMBO_VERIFY_PROCESSES) || Math.max(1, os.cpus().length),
+  memoryMb: process.env.PLIMBO_VERIFY_MEMORY_MB === undefined ? 512 : Number(process.env.PLIMBO_VERIFY_MEMORY_MB),
+});
+if (runs.simulation) console.log(`checking runs of ${runs.simulation} on assets ${runs.assets}`);
+else console.error('warning: no run verifier (PLIMBO_VERIFIER): every higher score will be refused');
 // The name rule the game checks too: one table for both (server/name-rule.json).
 const NAME_RULE = require('../name-rule.json');
 
@@ -41,14 +63,90 @@ function checkPlainSet(object, field) {
   if (op && !(op instanceof Parse.Op.Set)) refuse(`${field} may only be set to a value`);
 }
 
-Parse.Cloud.beforeSave('HighScore', (request) => {
+// Whether the save sets `field`. Parse's own dirty() says yes to every field of an object that has
+// no id yet, which every new record is in its beforeSave.
+function sets(object, field) {
+  return object.dirtyKeys().includes(field);
+}
+
+// Plays the proof that comes with a higher score and keeps it as a Run of its own; the record
+// then links to it. Refuses, with the reason, a proof that does not make at least `score`.
+async function proveScore(request, score) {
+  const { object, user } = request;
+  const text = object.get('proof');
+  if (typeof text !== 'string') refuse('a higher Score needs the run that made it ("proof")');
+  if (Buffer.byteLength(text, 'utf8') > MAX_PROOF_BYTES) refuse(`the proof is longer than ${MAX_PROOF_BYTES} bytes`);
+  let claim;
+  try {
+    claim = JSON.parse(text);
+  } catch {
+    refuse('the proof is not JSON');
+  }
+  if (!claim || typeof claim !== 'object' || Array.isArray(claim)) refuse('the proof is not a JSON object');
+  if (!runs.simulation) throw new Parse.Error(CANNOT_CHECK, 'this board cannot check runs now: it has no verifier');
+  if (claim.simulation !== runs.simulation) {
+    throw new Parse.Error(UNKNOWN_VERSION, `this board does not check runs of this version of the game (${String(claim.simulation).slice(0, 40)})`);
+  }
+  // The seed: one this board issued to this user, on which the run began.
+  if (typeof claim.seedId !== 'string' || claim.seedId === '') {
+    refuse('the run was played on a seed of the device\'s own; only runs on seeds this board issued count');
+  }
+  let seed;
+  try {
+    seed = await new Parse.Query('RunSeed').get(claim.seedId, { useMasterKey: true });
+  } catch (err) {
+    if (err && err.code === Parse.Error.OBJECT_NOT_FOUND) refuse('the run\'s seed was not issued by this board');
+    throw err;
+  }
+  if (seed.get('owner') !== user.id) refuse('the run\'s seed was issued to someone else');
+  if (seed.get('used')) refuse('the run\'s seed was used already');
+  if (claim.seed !== seed.get('seed') || claim.drawn !== 0) refuse('the run did not start on the seed it names');
+
+  let verdict;
+  try {
+    verdict = await runs.verify(text);
+  } catch (err) {
+    if (err instanceof Unavailable) throw new Parse.Error(CANNOT_CHECK, `this board cannot check runs now: ${err.message}`);
+    throw err;
+  }
+  if (!verdict.ok) refuse(`the proof is no run of this board's game: ${String(verdict.reason).slice(0, 300)}`);
+  const proven = Math.trunc(verdict.score);
+  if (proven < score) refuse(`the run scores ${proven}, not ${score}`);
+
+  // Its seed names the run: a unique index lets a seed make one run only, however many saves race.
+  const run = new Parse.Object('Run');
+  const acl = new Parse.ACL();
+  acl.setPublicReadAccess(true);
+  acl.setWriteAccess(user.id, true);
+  run.setACL(acl);
+  run.set({ proof: text, owner: user.id, seedId: claim.seedId, Score: proven, maxHeight: verdict.maxHeight,
+    gameOverStep: verdict.gameOverStep, simulation: runs.simulation });
+  try {
+    await run.save(null, { useMasterKey: true });
+  } catch (err) {
+    if (err && err.code === Parse.Error.DUPLICATE_VALUE) refuse('the run\'s seed was used already');
+    throw err;
+  }
+  seed.set('used', true);
+  await seed.save(null, { useMasterKey: true });
+  object.set('run', run.id);
+}
+
+Parse.Cloud.beforeSave('HighScore', async (request) => {
   const { object, original, user, master } = request;
   const creating = !original;
-  for (const field of ['Score', 'Name']) checkPlainSet(object, field);
+  for (const field of ['Score', 'Name', 'proof', 'run']) checkPlainSet(object, field);
+  // The link to a run is the server's to make, never the client's.
+  if (sets(object, 'run') && !master) refuse('run is set by the server');
+  const before = creating ? 0 : original.get('Score');
+  const score = object.get('Score');
+  const raising = sets(object, 'Score') && typeof score === 'number' && score > (typeof before === 'number' ? before : 0);
 
+  // Every rule that needs no run first: a save refused for its name, its owner or a second record
+  // must not spend the seed of the run it came with.
   if (creating) {
     if (!user && !master) refuse('sign in first');
-    checkScore(object.get('Score'));
+    checkScore(score);
     object.set('Name', checkName(object.get('Name')));
     // Whatever ACL the client sent: public read, owner-only write. A record made with the master
     // key and no user gets the same public read and no write at all, never an open record.
@@ -62,19 +160,31 @@ Parse.Cloud.beforeSave('HighScore', (request) => {
     // Who owns a record is the server's to say, once: never what the client sent.
     if (user) object.set('owner', user.id);
     else if (!master) object.unset('owner');
-    return;
+    // The unique index refuses a second record of a user too, but only after its run was kept.
+    if (user && raising && !master) {
+      const mine = await new Parse.Query('HighScore').equalTo('owner', user.id).first({ useMasterKey: true });
+      if (mine) throw new Parse.Error(Parse.Error.DUPLICATE_VALUE, 'this user has a record already');
+    }
+  } else {
+    // Parse checks the record's ACL only as it writes, after this: a save by anyone else would
+    // have its run checked and kept for nothing. Answered as Parse answers it.
+    const acl = original.getACL();
+    if (!master && !(acl && (acl.getPublicWriteAccess() || (user && acl.getWriteAccess(user.id))))) {
+      throw new Parse.Error(Parse.Error.OBJECT_NOT_FOUND, 'Object not found.');
+    }
+    if (sets(object, 'Score')) {
+      checkScore(score);
+      if (typeof before === 'number' && score < before) refuse('Score may not go down');
+    }
+    if (sets(object, 'Name')) object.set('Name', checkName(object.get('Name')));
+    if (sets(object, 'owner') && !master) refuse('the owner of a record cannot be changed');
+    // The ACL stays as it was made: an owner cannot open the record to others.
+    if (sets(object, 'ACL') && !master) refuse('the ACL of a record cannot be changed');
   }
 
-  if (object.dirty('Score')) {
-    const score = object.get('Score');
-    checkScore(score);
-    const before = original.get('Score');
-    if (typeof before === 'number' && score < before) refuse('Score may not go down');
-  }
-  if (object.dirty('Name')) object.set('Name', checkName(object.get('Name')));
-  if (object.dirty('owner') && !master) refuse('the owner of a record cannot be changed');
-  // The ACL stays as it was made: an owner cannot open the record to others.
-  if (object.dirty('ACL') && !master) refuse('the ACL of a record cannot be changed');
+  if (raising && !master) await proveScore(request, score);
+  // Read, kept as a Run where it proved the score, and never stored with the record.
+  object.revert('proof');
 });
 
 // Installations sign in anonymously; a username and password sign-up is nothing the game offers.
@@ -88,6 +198,55 @@ Parse.Cloud.beforeSave(Parse.User, (request) => {
 
 // The board needs names and scores only; each record's ACL would name its owner's user id.
 Parse.Cloud.afterFind('HighScore', (request) => {
+  if (request.master) return request.objects;
+  for (const object of request.objects) {
+    object.unset('ACL');
+    object.unset('owner');
+  }
+  return request.objects;
+});
+
+// Seeds for runs to come: the user's unused ones, topped up to what it asks for (at most five).
+// Offline the game plays on these; a run on any other seed stays on the device. Seeds the game has
+// played on without a new best come back in `spent`, so that the next runs are on new ones.
+//
+// Each unused seed holds one of five slots of its user, and a unique index (migrate.sql) lets a
+// slot be held once: calls that race, on any server process, never leave more than five unused.
+Parse.Cloud.define('issueSeeds', async (request) => {
+  const { user, params } = request;
+  if (!user) refuse('sign in first');
+  const wanted = Math.min(MAX_SEEDS, Math.max(1, Number.parseInt(params.count, 10) || 1));
+  const spent = Array.isArray(params.spent) ? params.spent.filter((id) => typeof id === 'string').slice(0, MAX_SEEDS) : [];
+  const unused = () => new Parse.Query('RunSeed').equalTo('owner', user.id).equalTo('used', false)
+    .ascending('createdAt').limit(MAX_SEEDS).find({ useMasterKey: true });
+
+  let held = await unused();
+  const given = held.filter((s) => spent.includes(s.id));
+  if (given.length > 0) {
+    for (const s of given) s.set('used', true);
+    await Parse.Object.saveAll(given, { useMasterKey: true });
+    held = held.filter((s) => !given.includes(s));
+  }
+  const taken = new Set(held.map((s) => s.get('slot')));
+  const free = Array.from({ length: MAX_SEEDS }, (_, slot) => slot).filter((slot) => !taken.has(slot));
+  for (const slot of free.slice(0, Math.max(0, wanted - held.length))) {
+    const seed = new Parse.Object('RunSeed');
+    // Drawn from the system's secure generator: nobody can tell the next one from the last.
+    seed.set({ owner: user.id, seed: crypto.randomBytes(8).readBigUInt64BE().toString(), used: false, slot });
+    seed.setACL(new Parse.ACL());
+    try {
+      await seed.save(null, { useMasterKey: true });
+    } catch (err) {
+      // Another call filled the slot a moment ago: its seed is among the ones read below.
+      if (!err || err.code !== Parse.Error.DUPLICATE_VALUE) throw err;
+    }
+  }
+  held = await unused();
+  return held.slice(0, wanted).map((s) => ({ id: s.id, seed: s.get('seed') }));
+});
+
+// A run is public, as the board is; who ran it is the board's own business.
+Parse.Cloud.afterFind('Run', (request) => {
   if (request.master) return request.objects;
   for (const object of request.objects) {
     object.unset('ACL');

@@ -72,14 +72,24 @@ void RankingManager::RefillSeeds() {
   platform::MobileBackend& backend = Backend();
   if (!backend.issuesSeeds() || askingSeeds) return;
   platform::KeyValueStore& store = *platform::Engine::Current().services().store;
-  if (issued_seeds::Load(store).size() >= kSeedsLow) return;
+  std::vector<std::string> spent = issued_seeds::Spent(store);
+  if (issued_seeds::Load(store).size() >= kSeedsLow && spent.empty()) return;
+  // The seed of a best still to be sent stays the board's to check.
+  const std::optional<RunProof> best = run_proofs::StoredBest(store);
+  const double high = SaveDataManager::HighScore();
+  if (best && !best->seedId.empty() && SaveDataManager::GetIntData("PushedScore") < static_cast<int>(std::trunc(high))) {
+    std::erase(spent, best->seedId);
+  }
   askingSeeds = true;
-  backend.IssueSeeds(static_cast<int>(kSeedsKept), [](std::vector<platform::IssuedSeed> seeds, std::optional<BackendError> error) {
+  backend.IssueSeeds(static_cast<int>(kSeedsKept), spent,
+                     [spent](std::vector<platform::IssuedSeed> seeds, std::optional<BackendError> error) {
     askingSeeds = false;
     if (error) return;
+    platform::KeyValueStore& store = *platform::Engine::Current().services().store;
+    issued_seeds::ForgetSpent(store, spent);
     std::vector<issued_seeds::Seed> kept;
     for (const platform::IssuedSeed& s : seeds) kept.push_back({s.id, s.value});
-    issued_seeds::Add(*platform::Engine::Current().services().store, kept, kSeedsKept);
+    issued_seeds::Add(store, kept, kSeedsKept);
   });
 }
 

@@ -66,19 +66,57 @@ void Store(platform::KeyValueStore& store, const std::vector<Seed>& seeds) {
 
 void Add(platform::KeyValueStore& store, const std::vector<Seed>& seeds, std::size_t keep) {
   std::vector<Seed> held = Load(store);
+  // A seed already played on comes back while its run waits to be sent: never a second run on it.
+  std::vector<std::string> spent = Spent(store);
+  if (const auto inPlay = store.GetString(kInPlayKey)) spent.push_back(*inPlay);
   for (const Seed& s : seeds) {
     if (held.size() >= keep) break;
+    if (std::find(spent.begin(), spent.end(), s.id) != spent.end()) continue;
     if (std::find_if(held.begin(), held.end(), [&](const Seed& h) { return h.id == s.id; }) == held.end()) held.push_back(s);
   }
   Store(store, held);
 }
 
+std::vector<std::string> Spent(platform::KeyValueStore& store) {
+  std::vector<std::string> ids;
+  const std::optional<std::string> text = store.GetString(kSpentKey);
+  const json list = text ? json::parse(*text, nullptr, false) : json::array();
+  if (!list.is_array()) return ids;
+  for (const json& id : list) {
+    if (id.is_string()) ids.push_back(id.get<std::string>());
+  }
+  return ids;
+}
+
+namespace {
+void StoreSpent(platform::KeyValueStore& store, const std::vector<std::string>& ids) {
+  // Never more than a board would hold unused: the oldest go first.
+  constexpr std::size_t kKept = 32;
+  const auto from = ids.size() > kKept ? ids.end() - kKept : ids.begin();
+  store.SetString(kSpentKey, json(std::vector<std::string>(from, ids.end())).dump());
+}
+}  // namespace
+
+void ForgetSpent(platform::KeyValueStore& store, const std::vector<std::string>& given) {
+  std::vector<std::string> ids = Spent(store);
+  std::erase_if(ids, [&](const std::string& id) { return std::find(given.begin(), given.end(), id) != given.end(); });
+  StoreSpent(store, ids);
+}
+
 std::optional<Seed> Take(platform::KeyValueStore& store) {
+  // The run on the seed taken last is over: that seed is spent.
+  if (const std::optional<std::string> last = store.GetString(kInPlayKey); last && !last->empty()) {
+    std::vector<std::string> spent = Spent(store);
+    spent.push_back(*last);
+    StoreSpent(store, spent);
+    store.DeleteKey(kInPlayKey);
+  }
   std::vector<Seed> held = Load(store);
   if (held.empty()) return std::nullopt;
   Seed first = held.front();
   held.erase(held.begin());
   Store(store, held);
+  store.SetString(kInPlayKey, first.id);
   return first;
 }
 

@@ -35,6 +35,13 @@ struct Seed {
 std::vector<Seed> Load(platform::KeyValueStore& store);
 // Adds seeds not held already, up to `keep` in all.
 void Add(platform::KeyValueStore& store, const std::vector<Seed>& seeds, std::size_t keep);
-// Takes the oldest one out of the store.
+// Takes the oldest one out of the store for the run that begins; the one taken before is spent,
+// its run over. Called at the start of every run, with seeds held or not.
+constexpr const char* kInPlayKey = "SeedInPlay";
 std::optional<Seed> Take(platform::KeyValueStore& store);
+// The seeds whose runs are over, to be given back to the board that issued them; forgotten once
+// given back.
+constexpr const char* kSpentKey = "SpentSeeds";
+std::vector<std::string> Spent(platform::KeyValueStore& store);
+void ForgetSpent(platform::KeyValueStore& store, const std::vector<std::string>& given);
 }  // namespace issued_seeds

@@ -9,13 +9,17 @@ test('a score never goes down nor past 2147483647, however the saves interleave'
   const id = await createRecord(user, 'racer', 10);
   for (let trial = 0; trial < 20; ++trial) {
     const high = 1000 + trial * 10;
-    // A lower and a higher save of one record at once: whichever lands last, the higher stays.
+    // A lower and a higher save of one record at once, both past the cloud code's checks (the
+    // master key's): whichever lands last, the database keeps the higher.
     await Promise.all([
-      call('PUT', `/classes/HighScore/${id}`, { body: { Score: high - 5 }, session: user.session }),
-      call('PUT', `/classes/HighScore/${id}`, { body: { Score: high }, session: user.session }),
+      call('PUT', `/classes/HighScore/${id}`, { body: { Score: high - 5 }, master: true }),
+      call('PUT', `/classes/HighScore/${id}`, { body: { Score: high }, master: true }),
     ]);
     assert.equal((await storedScore(id)).Score, high, `trial ${trial}`);
   }
+  // The owner's own lower save is refused outright.
+  const lowered = await call('PUT', `/classes/HighScore/${id}`, { body: { Score: 5 }, session: user.session });
+  assert.equal(lowered.json && lowered.json.code, 142, lowered.text);
   for (const op of [{ __op: 'Increment', amount: 1 }, { __op: 'Delete' }, { __op: 'Add', objects: [1] }]) {
     const r = await call('PUT', `/classes/HighScore/${id}`, { body: { Score: op }, session: user.session });
     assert.ok(r.status >= 400 && r.status < 500, `${op.__op}: ${r.status} ${r.text}`);

@@ -29,12 +29,16 @@ test('a session made on one process is taken by another, and a save through one 
   const signedOn = await at(direct[0], 'POST', '/users', { body: { authData: { anonymous: { id: crypto.randomUUID() } } } });
   assert.equal(signedOn.status, 201, signedOn.text);
   const session = signedOn.json.sessionToken;
-  const made = await at(direct[1], 'POST', '/classes/HighScore', { body: { Name: 'traveller', Score: 4 }, session });
+  const made = await at(direct[1], 'POST', '/classes/HighScore', { body: { Name: 'traveller', Score: 0 }, session });
   assert.equal(made.status, 201, made.text);
-  const raised = await at(direct[1], 'PUT', `/classes/HighScore/${made.json.objectId}`, { body: { Score: 9 }, session });
+  const renamed = await at(direct[1], 'PUT', `/classes/HighScore/${made.json.objectId}`, { body: { Name: 'voyager' }, session });
+  assert.equal(renamed.status, 200, renamed.text);
+  // A higher score needs a run, which proof_test.mjs plays: here the operator raises it.
+  const raised = await at(direct[1], 'PUT', `/classes/HighScore/${made.json.objectId}`, { body: { Score: 9 }, master: true });
   assert.equal(raised.status, 200, raised.text);
   const read = await at(direct[0], 'GET', `/classes/HighScore/${made.json.objectId}`);
   assert.equal(read.json.Score, 9, read.text);
+  assert.equal(read.json.Name, 'voyager', read.text);
   // And through the balancer, whichever process answers.
   for (let i = 0; i < 4; ++i) assert.equal((await call('GET', `/classes/HighScore/${made.json.objectId}`)).json.Score, 9);
 });

@@ -74,6 +74,13 @@ test('the rules go onto records made before them without losing one', async () =
     }
     await db.query(`UPDATE "HighScore" SET "Score" = 1048600 WHERE "Name" = 'edge' AND "Score" = 1023`);
     await sameCountsInOneSnapshot(db);
+    // A lower Score written past the cloud code (two proven saves racing) keeps the higher one's
+    // run with it, not only its Score.
+    await db.query(`UPDATE "HighScore" SET "Score" = 1048577, run = 'higher' WHERE "Name" = 'edge' AND "Score" = 1048577`);
+    await db.query(`UPDATE "HighScore" SET "Score" = 1024, run = 'lower' WHERE "Name" = 'edge' AND run = 'higher'`);
+    const raced = await db.query(`SELECT "Score", run FROM "HighScore" WHERE "Name" = 'edge' AND run IN ('higher', 'lower')`);
+    assert.deepEqual(raced.rows, [{ Score: 1048577, run: 'higher' }]);
+    await sameCountsInOneSnapshot(db);
     // And a board left as it was found, for the tests that read its top.
     await db.query(`DELETE FROM "HighScore" WHERE "Name" = 'edge' AND "objectId" LIKE 'e%x%'`);
     await sameCountsInOneSnapshot(db);

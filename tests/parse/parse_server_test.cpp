@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -25,8 +26,16 @@ struct Endpoint {
   std::string url;
   std::string appId;
   std::string clientKey;
+  std::string masterKey;  // the fixture's, read from its data folder
   int port = 0;
 };
+
+std::string FirstLine(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
 
 const Endpoint& Server() {
   static const Endpoint endpoint = [] {
@@ -35,7 +44,12 @@ const Endpoint& Server() {
     std::ifstream in(file);
     if (!in) throw std::runtime_error(std::string("no ranking server was started (") + file + " is missing)");
     const json j = json::parse(in);
-    Endpoint e{j["url"], j["appId"], j["clientKey"]};
+    Endpoint e;
+    e.url = j["url"];
+    e.appId = j["appId"];
+    e.clientKey = j["clientKey"];
+    const std::filesystem::path data = FirstLine(std::filesystem::path(file).parent_path() / "data.path");
+    e.masterKey = FirstLine(data / "master.key");
     e.port = std::stoi(e.url.substr(e.url.rfind(':') + 1));
     return e;
   }();
@@ -67,15 +81,8 @@ struct Installation {
     Settle();
     return error;
   }
-  std::shared_ptr<CloudObject> Register(const std::string& name, int score) {
-    auto object = std::make_shared<CloudObject>("HighScore");
-    object->Set("Name", name);
-    object->Set("Score", score);
-    auto error = Save(object);
-    EXPECT_FALSE(error) << error->message;
-    EXPECT_FALSE(object->objectId().empty());
-    return object;
-  }
+  // The record made by the client at 0, then raised to `score` by the operator.
+  std::shared_ptr<CloudObject> Register(const std::string& name, int score);
   // A fresh object naming the record, as the game's uploads and name changes make them.
   std::optional<BackendError> Update(const std::string& id, const std::string& field, CloudValue value) {
     auto object = std::make_shared<CloudObject>("HighScore");
@@ -109,11 +116,19 @@ struct Installation {
 
 // Straight to the server, around the client.
 httpstub::Response Raw(const std::string& method, const std::string& path, const std::string& token = {},
-                       const std::string& body = {}) {
+                       const std::string& body = {}, bool master = false) {
   std::vector<std::string> headers = {"X-Parse-Application-Id: " + Server().appId,
                                       "X-Parse-Client-Key: " + Server().clientKey};
   if (!token.empty()) headers.push_back("X-Parse-Session-Token: " + token);
+  if (master) headers.push_back("X-Parse-Master-Key: " + Server().masterKey);
   return httpstub::Request(Server().port, method, "/parse" + path, headers, body);
+}
+
+// A higher score needs the run that made it, which the server plays again (proof_test.mjs): for
+// the client's other ways these tests raise scores as the board's operator.
+void RaiseAsOperator(const std::string& id, int score) {
+  auto r = Raw("PUT", "/classes/HighScore/" + id, {}, R"({"Score":)" + std::to_string(score) + "}", true);
+  EXPECT_EQ(r.status, 200) << r.body;
 }
 
 json RecordOnServer(const std::string& id) {
@@ -125,6 +140,17 @@ json RecordOnServer(const std::string& id) {
 int ParseCode(const httpstub::Response& r) {
   const json j = json::parse(r.body, nullptr, false);
   return j.is_object() && j.contains("code") ? j["code"].get<int>() : 0;
+}
+
+std::shared_ptr<CloudObject> Installation::Register(const std::string& name, int score) {
+  auto object = std::make_shared<CloudObject>("HighScore");
+  object->Set("Name", name);
+  object->Set("Score", 0);
+  auto error = Save(object);
+  EXPECT_FALSE(error) << error->message;
+  EXPECT_FALSE(object->objectId().empty());
+  if (score > 0) RaiseAsOperator(object->objectId(), score);
+  return object;
 }
 
 }  // namespace
@@ -139,12 +165,15 @@ TEST(ParseServer, RegisterUploadRenameThenTheBoardAndTheOwnRank) {
   auto recordA = a.Register("mobbit", 0);
   EXPECT_FALSE(a.store.GetString(kParseAuthIdKey).value_or("").empty());
   EXPECT_FALSE(a.Token().empty());
-  EXPECT_FALSE(a.Update(recordA->objectId(), "Score", base + 57));
+  // The client's own upload of a higher score without its run comes back refused, with why.
+  auto unproven = a.Update(recordA->objectId(), "Score", base + 57);
+  ASSERT_TRUE(unproven);
+  EXPECT_EQ(unproven->code, 142);
+  EXPECT_NE(unproven->message.find("proof"), std::string::npos) << unproven->message;
+  RaiseAsOperator(recordA->objectId(), base + 57);
   EXPECT_FALSE(a.Update(recordA->objectId(), "Name", std::string("えーさん")));
-  auto recordB = b.Register("mobbit", 0);
-  EXPECT_FALSE(b.Update(recordB->objectId(), "Score", base + 80));
-  auto recordC = c.Register("ceecee", 0);
-  EXPECT_FALSE(c.Update(recordC->objectId(), "Score", base + 57));
+  auto recordB = b.Register("mobbit", base + 80);
+  auto recordC = c.Register("ceecee", base + 57);
 
   auto board = c.Find(CloudQuery("HighScore").OrderByDescending("Score").SetLimit(3));
   ASSERT_EQ(board.size(), 3u);
@@ -200,17 +229,17 @@ TEST(ParseServer, AForgedSessionIsRefusedAndTheClientSignsInAgainAsItself) {
   Installation again({{kParseAuthIdKey, *owner.store.GetString(kParseAuthIdKey)},
                       {kParseSessionKey, "r:0123456789abcdef"},
                       {kParseUserIdKey, *owner.store.GetString(kParseUserIdKey)}});
-  EXPECT_FALSE(again.Update(record->objectId(), "Score", 50));
+  EXPECT_FALSE(again.Update(record->objectId(), "Name", std::string("again")));
   EXPECT_NE(again.Token(), "r:0123456789abcdef");
   EXPECT_EQ(again.store.GetString(kParseUserIdKey), owner.store.GetString(kParseUserIdKey));
-  EXPECT_EQ(RecordOnServer(record->objectId())["Score"], 50);
+  EXPECT_EQ(RecordOnServer(record->objectId())["Name"], "again");
+  EXPECT_EQ(RecordOnServer(record->objectId())["Score"], 1) << "the forged save changed nothing";
 }
 
 TEST(ParseServer, AScoreThatGoesDownIsRefused) {
   LogCapture log;
   Installation a;
-  auto record = a.Register("climber", 0);
-  EXPECT_FALSE(a.Update(record->objectId(), "Score", 100));
+  auto record = a.Register("climber", 100);
   auto error = a.Update(record->objectId(), "Score", 90);
   ASSERT_TRUE(error);
   EXPECT_EQ(error->code, 142) << error->message;

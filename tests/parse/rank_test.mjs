@@ -3,7 +3,7 @@
 // many equal scores. The master key's count is always Parse Server's own.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { call, createRecord, signUp } from './rest.mjs';
+import { call, createRecord, raise, signUp } from './rest.mjs';
 
 // Scores of a band no other test uses, so that the tests that share the server change nothing here.
 const base = 2_000_000_000 + Math.floor(Math.random() * 1000) * 1000;
@@ -40,12 +40,12 @@ test('the own rank is the count Parse Server makes, over a table of boards', asy
   await sameCounts('ties', thresholds);
 
   // A score raised past the others, and another raised onto a tie.
-  await call('PUT', `/classes/HighScore/${players[4].id}`, { body: { Score: base + 50 }, session: players[4].user.session });
-  await call('PUT', `/classes/HighScore/${players[0].id}`, { body: { Score: base + 20 }, session: players[0].user.session });
+  await raise(players[4].id, base + 50);
+  await raise(players[0].id, base + 20);
   await sameCounts('raised', thresholds);
 
-  // A lower save the database keeps out changes no count either.
-  await call('PUT', `/classes/HighScore/${players[4].id}`, { body: { Score: base + 1 }, session: players[4].user.session });
+  // A lower save, which is kept out, changes no count either.
+  await call('PUT', `/classes/HighScore/${players[4].id}`, { body: { Score: base + 1 }, master: true });
   await sameCounts('a lower save', thresholds);
 
   // Many equal scores, made at once.

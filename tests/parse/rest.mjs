@@ -33,9 +33,18 @@ export async function signUp() {
   return { id: r.json.objectId, session: r.json.sessionToken };
 }
 
+// A score set as only the board's operator may without a run: for the tests of every rule but the
+// proofs themselves (proof_test.mjs), which a user's own higher score would have to pass.
+export async function raise(id, score) {
+  const r = await call('PUT', `/classes/HighScore/${id}`, { body: { Score: score }, master: true });
+  assert.equal(r.status, 200, r.text);
+}
+
+// The user's own record, made by the user at 0 and raised to `score` by the operator.
 export async function createRecord(user, name, score) {
-  const r = await call('POST', '/classes/HighScore', { body: { Name: name, Score: score }, session: user.session });
+  const r = await call('POST', '/classes/HighScore', { body: { Name: name, Score: 0 }, session: user.session });
   assert.equal(r.status, 201, r.text);
+  if (score > 0) await raise(r.json.objectId, score);
   return r.json.objectId;
 }
 

@@ -11,7 +11,15 @@ mkdir -p "$dir"
 
 stop() {
   if [ -f "$dir/data.path" ]; then
-    PLIMBO_SERVER_DATA="$(cat "$dir/data.path")" "$server/stop.sh" --purge
+    local data
+    data="$(cat "$dir/data.path")"
+    # A start that failed before the server marked the folder (node_modules missing, say) leaves
+    # the empty folder mktemp made: nothing to stop, and it must not keep every later start out.
+    if [ -f "$data/.plimbo-server" ]; then
+      PLIMBO_SERVER_DATA="$data" "$server/stop.sh" --purge
+    else
+      rmdir "$data" 2>/dev/null || true
+    fi
     rm -f "$dir/data.path" "$dir/endpoint.json"
   fi
 }

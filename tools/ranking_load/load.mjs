@@ -1,8 +1,12 @@
 #!/usr/bin/env node
 // A load on the ranking server as players make it: many installations at once, each signing in,
-// making its record and then reading the board (90 %) or raising its score (10 %), for a bounded
-// time and number of requests, on loopback only. It ends by reading every record back through the
-// master key: an acknowledged save that is not stored fails the run.
+// making its record and then reading the board (90 %) or having its score raised (10 %), for a
+// bounded time and number of requests, on loopback only. It ends by reading every record back
+// through the master key: an acknowledged save that is not stored fails the run.
+//
+// A player's own higher score needs the run that made it, played again on the server's verifier:
+// that costs a process per save, a figure of its own. Here the raise goes through the master key,
+// so that the load measures the board's reads and writes (cloud code, triggers, counts) alone.
 //
 //   node tools/ranking_load/load.mjs --data server/data [--users 50] [--seconds 20] [--max-requests 200000]
 //
@@ -29,9 +33,9 @@ export async function runLoad({ url, appId, clientKey, masterKey, users = 50, se
   const stopAt = Date.now() + seconds * 1000;
   const more = () => Date.now() < stopAt && requests < maxRequests;
 
-  async function send(method, route, body, session) {
+  async function send(method, route, body, session, master) {
     ++requests;
-    const h = session ? { ...headers, 'X-Parse-Session-Token': session } : headers;
+    const h = master ? { ...headers, 'X-Parse-Master-Key': masterKey } : session ? { ...headers, 'X-Parse-Session-Token': session } : headers;
     const res = await fetch(url + route, { method, headers: h, body: body && JSON.stringify(body) });
     const json = await res.json().catch(() => null);
     return { ok: res.ok, json };
@@ -52,7 +56,7 @@ export async function runLoad({ url, appId, clientKey, masterKey, users = 50, se
         const started = performance.now();
         try {
           const r = saving
-            ? await send('PUT', `/classes/HighScore/${me.id}`, { Score: score + 1 }, session)
+            ? await send('PUT', `/classes/HighScore/${me.id}`, { Score: score + 1 }, session, true)
             : await send('GET', '/classes/HighScore?order=-Score&limit=30&keys=Name,Score');
           (saving ? latencies.save : latencies.board).push(performance.now() - started);
           if (!r.ok) ++failures;

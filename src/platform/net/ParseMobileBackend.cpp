@@ -26,6 +26,7 @@ using nlohmann::json;
 struct ParseMobileBackend::Request {
   enum class Kind { Create, Update, Find, Count, IssueSeeds, FetchRun } kind = Kind::Find;
   int count = 0;  // seeds asked for
+  std::vector<std::string> spent;  // and given back
   std::string className;
   std::string objectId;
   std::map<std::string, CloudValue> fields;
@@ -470,7 +471,7 @@ struct ParseMobileBackend::Worker {
         break;
       }
       case Request::Kind::IssueSeeds: {
-        Answer a = SendSigned("POST", "/functions/issueSeeds", json{{"count", r.count}}, outcome);
+        Answer a = SendSigned("POST", "/functions/issueSeeds", json{{"count", r.count}, {"spent", r.spent}}, outcome);
         if (a.error) {
           outcome.error = a.error;
           break;
@@ -630,10 +631,11 @@ void ParseMobileBackend::Count(const CloudQuery& query, CountDone done) {
   });
 }
 
-void ParseMobileBackend::IssueSeeds(int count, SeedsDone done) {
+void ParseMobileBackend::IssueSeeds(int count, const std::vector<std::string>& spent, SeedsDone done) {
   Request r;
   r.kind = Request::Kind::IssueSeeds;
   r.count = count;
+  r.spent = spent;
   if (session_ && !store_.Has(kParseAuthIdKey)) {
     session_.reset();
     r.newIdentity = true;

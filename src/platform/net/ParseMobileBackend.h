@@ -47,7 +47,7 @@ class ParseMobileBackend final : public MobileBackend {
   void Find(const CloudQuery& query, FindDone done) override;
   void Count(const CloudQuery& query, CountDone done) override;
   bool issuesSeeds() const override { return true; }
-  void IssueSeeds(int count, SeedsDone done) override;
+  void IssueSeeds(int count, const std::vector<std::string>& spent, SeedsDone done) override;
   void FetchRun(const std::string& runId, RunDone done) override;
   void Poll() override;
   void Finish(std::chrono::milliseconds budget) override;

@@ -443,7 +443,7 @@ std::optional<BackendError> LocalMobileBackend::KeepRun(CloudObject& object, std
   return std::nullopt;
 }
 
-void LocalMobileBackend::IssueSeeds(int, SeedsDone done) {
+void LocalMobileBackend::IssueSeeds(int, const std::vector<std::string>&, SeedsDone done) {
   Op op;
   op.run = [done = std::move(done)] {
     if (done) done({}, BackendError{BackendError::kNotOffered, "the embedded board takes runs on any seed"});

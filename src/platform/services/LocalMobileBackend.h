@@ -52,7 +52,7 @@ class LocalMobileBackend : public MobileBackend {
   void Count(const CloudQuery& query, CountDone done) override;
   // Any seed will do here: the file is the player's own, so picking an easy course gains nothing
   // over writing a score into it. Runs are checked all the same (see SetRunCheck).
-  void IssueSeeds(int count, SeedsDone done) override;
+  void IssueSeeds(int count, const std::vector<std::string>& spent, SeedsDone done) override;
   void FetchRun(const std::string& runId, RunDone done) override;
   void Poll() override;
 

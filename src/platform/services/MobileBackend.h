@@ -157,9 +157,10 @@ class MobileBackend {
   // Whether the board takes only runs on seeds it issued (then IssueSeeds gives them), or also
   // runs on seeds of the device's own.
   virtual bool issuesSeeds() const { return false; }
-  // Up to `count` seeds for runs to come, for the signed-in installation. A board that does not
-  // issue seeds completes with kNotOffered.
-  virtual void IssueSeeds(int count, SeedsDone done) = 0;
+  // Up to `count` seeds for runs to come, for the signed-in installation, given back the `spent`
+  // ones it issued before (played on, with no best to prove), so that the next runs are on new
+  // seeds. A board that does not issue seeds completes with kNotOffered.
+  virtual void IssueSeeds(int count, const std::vector<std::string>& spent, SeedsDone done) = 0;
   // The proof of the run with this identifier (a record's "run" field).
   virtual void FetchRun(const std::string& runId, RunDone done) = 0;
 

@@ -1,0 +1,97 @@
+'use strict';
+// Runs the game's own verifier on a run proof: a child process per proof, started with an argument
+// vector (never a shell), at most `processes` at once and `queued` waiting, each with a time and a
+// memory limit. The event loop only waits on pipes.
+
+const { spawn, execFileSync } = require('child_process');
+
+// Why a proof could not be checked, as opposed to a proof that is no run.
+class Unavailable extends Error {}
+
+// The verifier reads outside input: it gets no environment, so that nothing of the server's (its
+// master key, its database's password) is within its reach.
+const CHILD = { env: {}, shell: false };
+
+function verifier({ program, assets, processes = 2, queued = 64, seconds = 10, memoryMb = 512 }) {
+  const on = assets ? ['--assets', assets] : [];
+  let version = null;
+  if (program) {
+    try {
+      version = JSON.parse(execFileSync(program, [...on, '--version'], { ...CHILD, timeout: 10_000 }).toString());
+    } catch (err) {
+      console.error(`warning: the run verifier ${program} does not answer (${err.message}); scores cannot be checked`);
+    }
+  }
+  let running = 0;
+  const waiting = [];
+
+  function next() {
+    while (running < processes && waiting.length > 0) {
+      const job = waiting.shift();
+      running += 1;
+      run(job.text).then(job.resolve, job.reject).finally(() => {
+        running -= 1;
+        next();
+      });
+    }
+  }
+
+  function run(text) {
+    return new Promise((resolve, reject) => {
+      const args = [...on, '--cpu-seconds', String(Math.ceil(seconds))];
+      if (memoryMb > 0) args.push('--memory-mb', String(memoryMb));
+      args.push('-');
+      const child = spawn(program, args, { ...CHILD, stdio: ['pipe', 'pipe', 'ignore'] });
+      let out = '';
+      let settled = false;
+      const settle = (fn, value) => {
+        if (settled) return;
+        settled = true;
+        clearTimeout(timer);
+        fn(value);
+      };
+      const timer = setTimeout(() => {
+        child.kill('SIGKILL');
+        settle(reject, new Unavailable(`the check took longer than ${seconds} s`));
+      }, seconds * 1000);
+      child.stdout.setEncoding('utf8');
+      child.stdout.on('data', (chunk) => {
+        if (out.length < 65536) out += chunk;
+      });
+      child.on('error', (err) => settle(reject, new Unavailable(`the verifier does not run (${err.message})`)));
+      child.on('close', (code, signal) => {
+        if (signal) return settle(reject, new Unavailable(`the verifier stopped (${signal})`));
+        let verdict;
+        try {
+          verdict = JSON.parse(out.trim().split('\n').pop());
+        } catch {
+          return settle(reject, new Unavailable(`the verifier answered no verdict (status ${code})`));
+        }
+        if (code === 0 && verdict.ok === true) return settle(resolve, verdict);
+        if (code === 1 && verdict.ok === false && typeof verdict.reason === 'string') return settle(resolve, verdict);
+        return settle(reject, new Unavailable(`the verifier failed (status ${code})`));
+      });
+      // A child that dies before it reads everything closes its end: that is its verdict's business.
+      child.stdin.on('error', () => {});
+      child.stdin.end(text);
+    });
+  }
+
+  return {
+    // The simulation this server checks, or null without a working verifier.
+    simulation: version && version.simulation,
+    assets: version && version.assets,
+    // Resolves with the verifier's verdict ({ok, score, maxHeight, gameOverStep} or {ok: false,
+    // reason}); rejects with Unavailable when the proof could not be checked.
+    verify(text) {
+      if (!version) return Promise.reject(new Unavailable('this server has no run verifier'));
+      if (waiting.length >= queued) return Promise.reject(new Unavailable('too many runs are waiting to be checked'));
+      return new Promise((resolve, reject) => {
+        waiting.push({ text, resolve, reject });
+        next();
+      });
+    },
+  };
+}
+
+module.exports = { verifier, Unavailable };
