@@ -99,8 +99,18 @@ async function proveScore(request, score) {
     throw err;
   }
   if (seed.get('owner') !== user.id) refuse('the run\'s seed was issued to someone else');
-  if (seed.get('used')) refuse('the run\'s seed was used already');
   if (claim.seed !== seed.get('seed') || claim.drawn !== 0) refuse('the run did not start on the seed it names');
+  // A seed makes one run. That run may come twice: sent at its game over, and again after its
+  // one revive took it further; then its actions go on from where the kept ones ended.
+  let continued = null;
+  if (seed.get('used')) {
+    continued = await new Parse.Query('Run').equalTo('seedId', claim.seedId).first({ useMasterKey: true });
+    const kept = continued ? JSON.parse(continued.get('proof')) : null;
+    const goesOn = kept && continued.get('owner') === user.id && typeof claim.actions === 'string' &&
+      typeof kept.actions === 'string' && claim.actions.startsWith(`${kept.actions},`) &&
+      claim.actions.slice(kept.actions.length).includes('v');
+    if (!goesOn) refuse('the run\'s seed was used already');
+  }
 
   let verdict;
   try {
@@ -114,7 +124,7 @@ async function proveScore(request, score) {
   if (proven < score) refuse(`the run scores ${proven}, not ${score}`);
 
   // Its seed names the run: a unique index lets a seed make one run only, however many saves race.
-  const run = new Parse.Object('Run');
+  const run = continued || new Parse.Object('Run');
   const acl = new Parse.ACL();
   acl.setPublicReadAccess(true);
   acl.setWriteAccess(user.id, true);

@@ -160,6 +160,11 @@ Verdict VerifyRun(const RunProof& proof, const std::string& assetsFolder) {
   engine.SetStepHook({});
   if (refused) {
     verdict.reason = reason;
+    // A tap refused after a game over names the step that game over came on.
+    if (gameOverAt && reason.ends_with("comes after the game over")) {
+      verdict.gameOverStep = *gameOverAt - base;
+      verdict.reason += " at step " + std::to_string(verdict.gameOverStep);
+    }
     return verdict;
   }
   GameManager* gm = GameManager::Instance();

@@ -209,3 +209,64 @@ test('issueSeeds holds at most five unused seeds a user, however it is called', 
   const anonymous = await call('POST', '/functions/issueSeeds', { body: { count: 1 } });
   assert.ok(anonymous.status >= 400, anonymous.text);
 });
+
+// What the verifier makes of a proof here, as the server's would.
+async function verdictOf(proof) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'plimbo-verdict-'));
+  try {
+    const file = path.join(dir, 'proof.json');
+    fs.writeFileSync(file, JSON.stringify(proof));
+    const { stdout } = await promisify(execFile)(process.env.PLIMBO_VERIFIER, [file], { timeout: 60_000 }).catch((e) => e);
+    return JSON.parse(stdout.trim());
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+// The run as it goes on after its one revive, 300 steps past its game over: the kept actions,
+// the revive, then taps on a beat; its claim taken from what the verifier makes of it.
+async function continued(run, every) {
+  const last = run.actions.split(',').reduce((at, token) => at + Number.parseInt(token, 10), 0);
+  const taps = Array.from({ length: 120 }, (_, i) => (i === 0 ? 20 : every + ((i * 7) % 5) - 2));
+  const proof = { ...run, actions: `${run.actions},${run.gameOverStep + 300 - last}v,${taps.join(',')}`, gameOverStep: 90000 };
+  const first = await verdictOf(proof);
+  // It ends where the verifier finds its game over: after the last tap, or before it.
+  const found = /(?:ends at step|the game over at step) (\d+)/.exec(first.reason || '');
+  assert.ok(found, JSON.stringify(first));
+  const end = Number(found[1]);
+  const ended = proof.actions.split(',');
+  // Only the actions up to its game over belong to it.
+  let at = 0;
+  const kept = ended.filter((token) => (at += Number.parseInt(token, 10)) <= end);
+  const trimmed = { ...proof, actions: kept.join(','), gameOverStep: end };
+  const verdict = await verdictOf(trimmed);
+  assert.equal(verdict.ok, true, JSON.stringify(verdict));
+  return { proof: { ...trimmed, score: verdict.score, maxHeight: verdict.maxHeight }, score: Math.trunc(verdict.score) };
+}
+
+test('a run sent at its game over may come again after its revive took it further; another run on its seed may not', async () => {
+  const user = await signUp();
+  const id = await createRecord(user, 'reviver', 0);
+  // Sent at its game over for a point less than it made (a claim may be lower than the run):
+  // the revived run, whose score goes on from there, then raises it by that point.
+  const run = await runOnIssuedSeed(user, 2);
+  const score = Math.trunc(run.score) - 1;
+  const first = await save(user, id, { Score: score, proof: JSON.stringify(run) });
+  assert.equal(first.status, 200, first.text);
+  const further = await continued(run, 14);
+  assert.ok(further.score > score, `the revived run scores ${further.score}`);
+  // Another run on the same seed: its first tap a step later, then the same taps.
+  const [head, ...rest] = further.proof.actions.split(',');
+  const other = { ...further.proof, actions: [String(Number.parseInt(head, 10) + 1), ...rest].join(',') };
+  const refused = await save(user, id, { Score: further.score, proof: JSON.stringify(other) });
+  assert.equal(refused.json && refused.json.code, 142, refused.text);
+  assert.match(refused.json.error, /used already/);
+
+  const taken = await save(user, id, { Score: further.score, proof: JSON.stringify(further.proof) });
+  assert.equal(taken.status, 200, taken.text);
+  const record = await stored(id);
+  assert.equal(record.Score, further.score);
+  assert.equal(await runsOnSeed(run.seedId), 1, 'the run goes on in the Run it was kept as');
+  const kept = await call('GET', `/classes/Run/${record.run}`);
+  assert.equal(JSON.parse(kept.json.proof).gameOverStep, further.proof.gameOverStep);
+});

@@ -15,7 +15,10 @@
 
 #include "platform/core/Math.h"
 #include "platform/core/PortableMath.h"
+#include "platform/core/Log.h"
 #include "platform/core/Random.h"
+#include "proof/RunProof.h"
+#include "verify/Verifier.h"
 
 namespace {
 
@@ -94,13 +97,37 @@ struct Section {
   void (*print)();
 };
 
-// Whole runs, replayed from recorded taps, belong here too, once the browser's runtime can play
-// one without a page: a section that prints each run's score, height and game-over step.
-constexpr Section kSections[] = {{"trigonometry", Trigonometry}, {"rotations", Rotations}, {"draws", Draws}};
+// Whole runs: fixed tap lists on a few seeds, each played by the verifier to its game over (a
+// first play learns the step, a second must then prove the run), printed as the score's and the
+// height's bits and the step: the server then finds a run recorded anywhere as it was played.
+void Runs() {
+  for (std::uint64_t seed : {1u, 2u, 3u, 8u}) {
+    for (int every : {12, 14, 17}) {
+      RunProof proof;
+      proof.simulation = SimulationVersion();
+      proof.assets = CourseAssetsFingerprint(PLIMBO_RUN_ASSETS);
+      proof.seed = {seed, 0};
+      // A hand that keeps a beat, a little uneven, for about a minute; then lets the ball fall.
+      for (long step = 5, i = 0; step < 3000; step += every + (i * 7) % 5 - 2, ++i) proof.actions.push_back({step, RunProof::Action::Tap});
+      proof.gameOverStep = RunProof::kMaxSteps;
+      const Verdict first = VerifyRun(proof, PLIMBO_RUN_ASSETS);
+      std::erase_if(proof.actions, [&](const RunProof::Step& s) { return s.step > first.gameOverStep; });
+      proof.gameOverStep = first.gameOverStep;
+      const Verdict v = VerifyRun(proof, PLIMBO_RUN_ASSETS);
+      std::printf("run seed %llu every %d: %s step %ld score %08x height %08x\n", static_cast<unsigned long long>(seed), every,
+                  v.ok ? "ok" : ("not a run: " + v.reason).c_str(), v.gameOverStep, Bits(v.score), Bits(v.maxHeight));
+    }
+  }
+}
+
+constexpr Section kSections[] = {
+    {"trigonometry", Trigonometry}, {"rotations", Rotations}, {"draws", Draws}, {"runs", Runs}};
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The runs' own log lines (states, stage picks) are no result.
+  platform::Log::SetEcho(false);
   const std::string only = argc > 1 ? argv[1] : "";
   bool found = false;
   for (const Section& s : kSections) {
