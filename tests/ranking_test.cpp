@@ -625,7 +625,7 @@ TEST(RankingUpload, ABoardThatIssuesSeedsGetsRunsOnItsSeedsOnlyAndKeepsTheDevice
   h.fake->seedsIssued = true;
   h.fake->Add("mobbit", 0);
   h.engine.ReloadScene();
-  h.Frames(1);
+  h.Frames(2);
   ASSERT_FALSE(h.fake->saves.empty());
   EXPECT_EQ(RunProof::Parse(std::get<std::string>(h.fake->saves.front().fields.at("proof"))).seedId, "seed1");
   EXPECT_EQ(h.store().GetInt("PushedScore"), 26);

@@ -54,22 +54,24 @@ namespace {
 // cannot check it now, is told once a session, never in a loop. One is on its way at a time.
 std::int32_t failedThisSession = -1;
 std::int32_t sending = -1;
+bool askingSeeds = false;
 // The session these belong to: a new backend starts afresh.
-const platform::MobileBackend* sessionOf = nullptr;
+std::uint64_t sessionOf = 0;
 void FollowSession(const platform::MobileBackend& backend) {
-  if (sessionOf == &backend) return;
-  sessionOf = &backend;
+  if (sessionOf == backend.serial()) return;
+  sessionOf = backend.serial();
   failedThisSession = sending = -1;
+  askingSeeds = false;
 }
 // Seeds kept ahead of need, so that a run never waits for the network and a few can be played
 // offline; asked for again when fewer than this are left.
 constexpr std::size_t kSeedsKept = 5;
 constexpr std::size_t kSeedsLow = 3;
-bool askingSeeds = false;
 }  // namespace
 
 void RankingManager::RefillSeeds() {
   platform::MobileBackend& backend = Backend();
+  FollowSession(backend);
   if (!backend.issuesSeeds() || askingSeeds) return;
   platform::KeyValueStore& store = *platform::Engine::Current().services().store;
   std::vector<std::string> spent = issued_seeds::Spent(store);

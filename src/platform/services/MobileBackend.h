@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -147,6 +148,9 @@ class MobileBackend {
 
   virtual ~MobileBackend() = default;
   virtual const char* name() const = 0;
+  // Distinct for every backend ever made in the process (an address may be reused): what lasts a
+  // session of one backend can tell the next session's.
+  std::uint64_t serial() const { return serial_; }
 
   // Without an identifier the record is created and the service's identifier is put into `object`;
   // with one, that record is updated with the fields set since the last successful save.
@@ -181,6 +185,13 @@ class MobileBackend {
     }
     return std::nullopt;
   }
+ private:
+  static std::uint64_t NextSerial() {
+    static std::atomic<std::uint64_t> next{0};
+    return ++next;
+  }
+  const std::uint64_t serial_ = NextSerial();
+
 };
 
 }  // namespace platform
