@@ -612,7 +612,7 @@ TEST(WatchRun, TheRunPlaysToItsClaimAndTheSavedDataStaysAsItWas) {
     EXPECT_FALSE(store->Has(run_proofs::kBestRunKey));
     EXPECT_EQ(issued_seeds::Load(*store).size(), 2u) << "no issued seed was taken";
   }
-  for (const char* file : {"last-run.json", "analytics.jsonl"}) {
+  for (const char* file : {"last-run.json", "analytics.jsonl", "ranking.sqlite"}) {
     EXPECT_FALSE(std::filesystem::exists(data + "/" + file)) << file;
   }
 

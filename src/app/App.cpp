@@ -331,7 +331,9 @@ int RunGame(const Options& given, std::string* runToWatch) noexcept {
     settings.Override(Settings::Toggle::Music, false);
   }
   services.language = settings.SpokenLanguage();
-  services.mobileBackend = CreateMobileBackend(options, dataFolder, *services.store, assets);
+  // A watched run's board is one in memory: the real one is not even opened, since opening a
+  // board's file may write to it.
+  if (!watchingRun) services.mobileBackend = CreateMobileBackend(options, dataFolder, *services.store, assets);
   // A replay plays on copies: the player's saved data, ranking, pictures and analytics stay as
   // they are.
   if (watchingRun) RunWatch::UseCopies(services);
