@@ -766,8 +766,13 @@ TEST(RankingWatch, ARunThatCannotBeWatchedIsOneLineAndANoteAndTheBoardStays) {
     EXPECT_EQ(h.scene().name(), "Ranking") << c.what;
     EXPECT_EQ(h.Rows().size(), 2u) << c.what;
     EXPECT_EQ(h.Label("Canvas/WatchNote"), c.note) << c.what;
-    // Gone after three seconds.
-    h.Frames(60 * 3 + 1);
+    // Up for three seconds from the last press: a second press two seconds on keeps it up past
+    // the first one's three.
+    h.Frames(60 * 2);
+    ASSERT_TRUE(QueueClick(h.engine, kFirstPlayButton));
+    h.Frames(60 * 2);
+    EXPECT_NE(h.scene().Find("Canvas/WatchNote"), nullptr) << c.what;
+    h.Frames(60 + 5);
     EXPECT_EQ(h.scene().Find("Canvas/WatchNote"), nullptr) << c.what;
   }
 }

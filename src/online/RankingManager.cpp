@@ -401,7 +401,8 @@ void RankingManager::Note(const char* japanese, const char* english) {
   if (!note) return;
   note->text = IsJapaneseDevice() ? japanese : english;
   note->gameObject().setActive(true);
-  StartSequence(HideNote());
+  noteHiding_.Cancel();
+  noteHiding_ = StartSequence(HideNote());
 }
 
 platform::Task RankingManager::HideNote() {

@@ -95,6 +95,7 @@ class RankingManager : public platform::Component {
   static std::shared_ptr<platform::CloudObject>& obj();
 
   bool fetchingRun_ = false;  // one run on its way at a time
+  platform::SequenceHandle noteHiding_;  // a newer note has its whole time
 };
 
 // "あと N で M位" / "N more for #M": what the just-above line says.
