@@ -20,7 +20,24 @@ int main(int argc, char** argv) {
   }
   Options session = *options;
   for (;;) {
-    const int status = RunGame(session);
+    std::string run;
+    const int status = RunGame(session, &run);
+    // The next session starts as the player started the program...
+    session = *options;
+    if (status == kStatusWatchRun) {
+      // ...after a run from the board, watched in a session of its own, back on the board.
+      Options watch = *options;
+      watch.watchRun = std::move(run);
+      watch.watchRunFile.clear();
+      watch.recordFile.clear();
+      watch.proofFile.clear();
+      const int watched = RunGame(watch);
+      if (watched != kStatusRunWatched) return watched;
+      session.scene = "Ranking";
+      continue;
+    }
+    // A run watched as the command line asked ends the program.
+    if (status == kStatusRunWatched) return 0;
     if (status != kStatusWatchReplay) return status;
     // The session just left, shown again; then a new one, as the player started the program.
     Options watch = session;

@@ -94,11 +94,11 @@ grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' --include='*.h' --
 
 # One line a target: the target, the folders under src/ its sources come from, and the targets of
 # ours it may link, the first of them required: the simulation on the engine alone, the game on the
-# simulation, the program on the game and the backends.
+# simulation, the program on the game, the backends and the verifier (whose proof player shows runs).
 targets='
 plimbo_sim    flow input player score stage gimmicks sim proof    : plimbo_engine
 plimbo_game   save session presentation ui online scenes          : plimbo_sim
-plimbo_app    app                                                 : plimbo_game plimbo_sdl plimbo_headless plimbo_net
+plimbo_app    app                                                 : plimbo_game plimbo_sdl plimbo_headless plimbo_net plimbo_verify
 '
 cmake=../CMakeLists.txt
 if [ ! -f "$cmake" ]; then

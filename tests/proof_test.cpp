@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "GameHarness.h"
-#include "app/AutoPlayer.h"
+#include "PlayedRun.h"
 #include "platform/core/Random.h"
 #include "session/ProofRecorder.h"
 #include "proof/RunProof.h"
@@ -17,32 +17,6 @@
 namespace {
 
 using Action = RunProof::Action;
-
-// A run played for real at 60 frames a second by the built-in player with a person's timing: a
-// pause and its resume early on, a revive through the result screen after the first game over
-// (with `revive`), and play to the game over after it.
-RunProof PlayedRun(bool revive) {
-  std::optional<RunProof> last;
-  int gameOvers = 0;
-  platform::Random::Seed(20261226);
-  GameHarness h;
-  AutoPlayer bot({0.12, 0.02, 7});
-  const platform::Subscription kept = ProofRecorder::gameOver.Subscribe([&](const RunProof& p) {
-    last = p;
-    ++gameOvers;
-  });
-  for (int frame = 0; frame < 60 * 600 && gameOvers < (revive ? 2 : 1); ++frame) {
-    if (frame == 90) {
-      h.LoseFocus();
-      h.Frames(5);
-      h.Tap();  // resumes
-    }
-    bot.Step(h.engine);
-    h.Frames(1);
-  }
-  EXPECT_TRUE(last.has_value());
-  return last.value_or(RunProof{});
-}
 
 const RunProof& Honest() {
   static const RunProof proof = PlayedRun(true);

@@ -2,6 +2,10 @@
 
 #include "FakeBackend.h"
 #include "GameHarness.h"
+#include "PlayedRun.h"
+#include "app/RunWatch.h"
+#include "flow/GameManager.h"
+#include "score/ScoreManager.h"
 #include "online/RankingManager.h"
 #include "platform/services/LocalMobileBackend.h"
 #include "platform/ui/Button.h"
@@ -629,4 +633,168 @@ TEST(RankingUpload, ABoardThatIssuesSeedsGetsRunsOnItsSeedsOnlyAndKeepsTheDevice
   ASSERT_FALSE(h.fake->saves.empty());
   EXPECT_EQ(RunProof::Parse(std::get<std::string>(h.fake->saves.front().fields.at("proof"))).seedId, "seed1");
   EXPECT_EQ(h.store().GetInt("PushedScore"), 26);
+}
+
+namespace {
+
+// The program's way out to watch a run, as a window's session sets it: here it keeps what it was
+// handed.
+struct WatchHook {
+  WatchHook() {
+    RankingManager::watchRun = [this](const RunProof& p) { asked.push_back(p); };
+  }
+  ~WatchHook() { RankingManager::watchRun = nullptr; }
+  std::vector<RunProof> asked;
+};
+
+const RunProof& Recorded() {
+  static const RunProof proof = PlayedRun(true);
+  return proof;
+}
+
+// The first row's play button (the first row of that name is the top one).
+constexpr const char* kFirstPlayButton = "Canvas/RankingPanel/Scroll View/Viewport/Content/RankContentPanel1_3/PlayButton";
+
+GameObject* PlayButton(GameObject& row) {
+  GameObject* play = row.FindChild("PlayButton");
+  return play && play->activeInHierarchy() ? play : nullptr;
+}
+
+}  // namespace
+
+TEST(RankingWatch, OnlyRowsWithARunToWatchGetAPlayButton) {
+  const struct {
+    const char* what;
+    bool hook;       // the program can show runs
+    bool storedBest;  // the device keeps its best's proof
+    std::vector<bool> buttons;  // Rin (a run on the board), Mei (none), the own row (none on the board)
+  } cases[] = {
+      {"a window, a kept best", true, true, {true, false, true}},
+      {"a window, no kept best", true, false, {true, false, false}},
+      {"no way to show runs", false, true, {false, false, false}},
+  };
+  for (const auto& c : cases) {
+    std::optional<WatchHook> hook;
+    if (c.hook) hook.emplace();
+    RankingHarness h;
+    h.fake->Add("Rin", 90);
+    h.fake->records.back().fields["run"] = std::string("run-rin");
+    h.fake->Add("Mei", 80);
+    h.Registered();
+    h.fake->records.back().fields["Score"] = 70;
+    if (c.storedBest) KeepBestRun(h.store(), 70, "");
+    h.Load("Ranking");
+    h.Frames(1);
+    const auto rows = h.Rows();
+    ASSERT_EQ(rows.size(), 3u) << c.what;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_EQ(PlayButton(*rows[i]) != nullptr, c.buttons[i]) << c.what << ", row " << i + 1;
+    }
+  }
+}
+
+// From the board to the run on the screen: the press fetches the row's run, the program is handed
+// its proof, and the Game scene played on it, on copies of the services, comes to the same end.
+TEST(RankingWatch, PressingARowsButtonFetchesItsRunAndTheRunPlaysToWhatItsProofClaims) {
+  const RunProof& recorded = Recorded();
+  ASSERT_FALSE(recorded.actions.empty());
+  WatchHook hook;
+  RankingHarness h("en");
+  h.fake->Add("Rin", static_cast<std::int32_t>(recorded.score));
+  h.fake->records.back().fields["run"] = std::string("run-rin");
+  h.fake->runs["run-rin"] = recorded.Write();
+  h.Load("Ranking");
+  h.Frames(1);
+  ASSERT_EQ(h.Rows().size(), 1u);
+  ASSERT_NE(PlayButton(*h.Rows()[0]), nullptr);
+  ASSERT_TRUE(QueueClick(h.engine, kFirstPlayButton));
+  h.Frames(1);
+  EXPECT_TRUE(hook.asked.empty()) << "the run is fetched first: its answer comes in a later frame";
+  h.Frames(1);
+  ASSERT_EQ(hook.asked.size(), 1u);
+  EXPECT_EQ(hook.asked[0].actions, recorded.actions);
+
+  // What the program does with it, in the session it leaves this one for.
+  RunWatch::UseCopies(h.engine.services());
+  RunWatch watch(h.engine, hook.asked[0]);
+  EXPECT_EQ(h.scene().name(), "Game");
+  int frames = 0;
+  while (!watch.Over() && frames++ < 60 * 600) h.Frames(1);
+  ASSERT_TRUE(watch.player().gameOverStep().has_value());
+  EXPECT_EQ(*watch.player().gameOverStep(), recorded.gameOverStep);
+  EXPECT_EQ(watch.player().score(), recorded.score);
+  EXPECT_EQ(watch.player().maxHeight(), recorded.maxHeight);
+  EXPECT_EQ(ScoreManager::Instance()->score(), recorded.score);
+  EXPECT_EQ(GameManager::Instance()->GetCurrentState(), GameState::GameOver);
+  EXPECT_EQ(LinesWith(h.log, "warning:"), 0);
+}
+
+TEST(RankingWatch, TheOwnRowPlaysTheBoardsRunForItElseTheBestKeptOnTheDevice) {
+  for (const bool onBoard : {true, false}) {
+    WatchHook hook;
+    RankingHarness h;
+    h.Registered();
+    h.fake->records.back().fields["Score"] = 70;
+    KeepBestRun(h.store(), 70, "");
+    if (onBoard) {
+      h.fake->records.back().fields["run"] = std::string("run-own");
+      RunProof boards = RunProof::Parse(h.store().GetString(run_proofs::kBestRunKey).value_or(""));
+      boards.score = 71;
+      h.fake->runs["run-own"] = boards.Write();
+    }
+    h.Load("Ranking");
+    h.Frames(1);
+    ASSERT_TRUE(QueueClick(h.engine, kFirstPlayButton));
+    h.Frames(2);
+    ASSERT_EQ(hook.asked.size(), 1u) << onBoard;
+    EXPECT_EQ(hook.asked[0].score, onBoard ? 71.0f : 70.0f);
+  }
+}
+
+TEST(RankingWatch, ARunThatCannotBeWatchedIsOneLineAndANoteAndTheBoardStays) {
+  RunProof other = Recorded();
+  other.simulation = "sim-0000000000000000";
+  const struct {
+    const char* what;
+    std::function<void(FakeBackend&)> board;
+    const char* line;  // the one line said
+    int warnings;
+    const char* note;
+  } cases[] = {
+      {"the fetch fails", [](FakeBackend& b) { b.runs.clear(); },
+       "warning: ranking: the run run-rin cannot be fetched (Object not found.); the board stays", 1,
+       "The run could not be loaded"},
+      {"the run does not read", [](FakeBackend& b) { b.runs["run-rin"] = "{\"format\":1"; },
+       "warning: ranking: the run run-rin does not read: ", 1, "The run could not be loaded"},
+      {"another version played it", [&other](FakeBackend& b) { b.runs["run-rin"] = other.Write(); },
+       "ranking: the run run-rin was played on another version of the game (sim-0000000000000000); this one plays ", 0,
+       "This run is from another version of the game"},
+  };
+  for (const auto& c : cases) {
+    WatchHook hook;
+    RankingHarness h("en");
+    h.fake->Add("Rin", 90);
+    h.fake->records.back().fields["run"] = std::string("run-rin");
+    h.fake->Add("Mei", 80);
+    c.board(*h.fake);
+    h.Load("Ranking");
+    h.Frames(1);
+    const int warningsBefore = LinesWith(h.log, "warning:");
+    ASSERT_TRUE(QueueClick(h.engine, kFirstPlayButton));
+    h.Frames(3);
+    EXPECT_TRUE(hook.asked.empty()) << c.what;
+    EXPECT_EQ(LinesWith(h.log, c.line), 1) << c.what;
+    EXPECT_EQ(LinesWith(h.log, "warning:") - warningsBefore, c.warnings) << c.what;
+    EXPECT_EQ(h.scene().name(), "Ranking") << c.what;
+    EXPECT_EQ(h.Rows().size(), 2u) << c.what;
+    EXPECT_EQ(h.Label("Canvas/WatchNote"), c.note) << c.what;
+    // Up for three seconds from the last press: a second press two seconds on keeps it up past
+    // the first one's three.
+    h.Frames(60 * 2);
+    ASSERT_TRUE(QueueClick(h.engine, kFirstPlayButton));
+    h.Frames(60 * 2);
+    EXPECT_NE(h.scene().Find("Canvas/WatchNote"), nullptr) << c.what;
+    h.Frames(60 + 5);
+    EXPECT_EQ(h.scene().Find("Canvas/WatchNote"), nullptr) << c.what;
+  }
 }

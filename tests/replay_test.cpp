@@ -19,6 +19,9 @@
 
 #include "Harness.h"
 #include "platform/core/Time.h"
+#include "platform/services/SqliteStore.h"
+#include "proof/RunProof.h"
+#include "save/RunProofStore.h"
 #include "app/App.h"
 #include "app/Replay.h"
 
@@ -567,4 +570,56 @@ TEST(ReplayInput, ARecordingKeepsWhatCanChangeARunAndReadsBackTheSame) {
       }
     }
   }
+}
+
+// A run from the board, watched as its own session: the Game scene on the proof comes to what
+// the proof claims, and the player's saved data is as it was, with nothing written beside it.
+TEST(WatchRun, TheRunPlaysToItsClaimAndTheSavedDataStaysAsItWas) {
+  TempFolder folder;
+  // Played by the built-in player with a person's timing, its proof kept as the program keeps it.
+  Options play = Headless(folder, "player");
+  play.autoplay = true;
+  play.seed = 3;
+  play.botReaction = 0.12;
+  play.botNoise = 0.02;
+  play.untilGameOver = true;
+  play.proofFile = folder.File("run.json");
+  ASSERT_EQ(RunSession(play).status, 0);
+  const RunProof proof = RunProof::Parse(Slurp(play.proofFile));
+  RunProof other = proof;
+  other.simulation = "sim-0000000000000000";
+  folder.Write("other.json", other.Write());
+  const std::string data = folder.File("data");
+  std::filesystem::create_directories(data);
+  {
+    auto store = platform::SqliteStore::Open(data + "/store.sqlite");
+    store->SetFloat("HighScore", 3);
+    store->SetInt("IsFirstPlay", 0);
+    issued_seeds::Add(*store, {{"seed1", 1001}, {"seed2", 1002}}, 5);
+  }
+  Options o = Headless(folder, "data");
+  o.watchRunFile = folder.File("run.json");
+  const Session s = RunSession(o);
+  ASSERT_EQ(s.status, 0) << (s.lines.empty() ? "" : s.lines.back());
+  const nlohmann::json summary = nlohmann::json::parse(s.summary);
+  EXPECT_EQ(summary["state"], "GameOver");
+  EXPECT_EQ(summary["score"].get<float>(), proof.score);
+  EXPECT_EQ(summary["maxHeight"].get<float>(), proof.maxHeight);
+  EXPECT_FALSE(HasLine(s, "warning:")) << "it went as the proof says";
+  {
+    auto store = platform::SqliteStore::Open(data + "/store.sqlite");
+    EXPECT_EQ(store->GetFloat("HighScore"), 3);
+    EXPECT_FALSE(store->Has(run_proofs::kBestRunKey));
+    EXPECT_EQ(issued_seeds::Load(*store).size(), 2u) << "no issued seed was taken";
+  }
+  for (const char* file : {"last-run.json", "analytics.jsonl", "ranking.sqlite"}) {
+    EXPECT_FALSE(std::filesystem::exists(data + "/" + file)) << file;
+  }
+
+  o.watchRunFile = folder.File("other.json");
+  const Session refused = RunSession(o);
+  EXPECT_EQ(refused.status, 2);
+  EXPECT_TRUE(HasLine(refused, "error: the run proof " + o.watchRunFile +
+                                   ": it was played on another version of the game (sim-0000000000000000)"));
+  EXPECT_TRUE(refused.summary.empty());
 }

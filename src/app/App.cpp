@@ -8,6 +8,8 @@
 #include <malloc.h>
 #endif
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -17,7 +19,9 @@
 #include "app/AutoPlayer.h"
 #include "app/MobileBackendFactory.h"
 #include "app/Replay.h"
+#include "app/RunWatch.h"
 #include "flow/GameManager.h"
+#include "online/RankingManager.h"
 #include "platform/core/Log.h"
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
@@ -183,9 +187,36 @@ class FrameStats {
   double autoplay_ = 0;
 };
 
+// The run a session is to watch, from the file named or the text handed over; one error line when
+// there is none to watch.
+std::optional<RunProof> ProofToWatch(const Options& given) {
+  std::string text = given.watchRun;
+  const std::string name = given.watchRunFile.empty() ? "the run to watch" : "the run proof " + given.watchRunFile;
+  try {
+    if (text.empty()) {
+      std::error_code ec;
+      const auto size = std::filesystem::file_size(given.watchRunFile, ec);
+      if (ec) throw std::runtime_error("cannot read it (" + ec.message() + ")");
+      if (size > RunProof::kMaxBytes) throw std::runtime_error("it is larger than the largest run proof");
+      std::ifstream in(given.watchRunFile, std::ios::binary);
+      text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      if (!in && !in.eof()) throw std::runtime_error("cannot read it");
+    }
+    RunProof proof = RunProof::Parse(text);
+    if (proof.simulation != SimulationVersion()) {
+      throw std::runtime_error("it was played on another version of the game (" + proof.simulation + "); this one plays " +
+                               SimulationVersion() + ", so it cannot be shown");
+    }
+    return proof;
+  } catch (const std::exception& e) {
+    Log::Error(name + ": " + e.what());
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
-int RunGame(const Options& given) noexcept {
+int RunGame(const Options& given, std::string* runToWatch) noexcept {
   const auto started = FrameStats::Clock::now();
   const SdlBackend* window = nullptr;
   std::optional<FrameStats> stats;
@@ -196,6 +227,21 @@ int RunGame(const Options& given) noexcept {
     auto o = ReplayOptions(given, replay);
     if (!o) return 2;
     options = std::move(*o);
+  }
+  // Watching a run: the Game scene on the proof, at its own pace, with nothing of the session's
+  // own to play, keep or write.
+  std::optional<RunProof> watched;
+  const bool watchingRun = !replaying && (!given.watchRun.empty() || !given.watchRunFile.empty());
+  if (watchingRun) {
+    watched = ProofToWatch(given);
+    if (!watched) return 2;
+    options.scene = "Game";
+    options.course = watched->course;
+    options.autoplay = false;
+    options.taps.clear();
+    options.untilGameOver = false;
+    options.recordFile.clear();
+    options.proofFile.clear();
   }
   // Without a data folder the game still plays: it writes nothing to disk this session.
   // Every session has a seed, so that every session can be played again.
@@ -285,9 +331,12 @@ int RunGame(const Options& given) noexcept {
     settings.Override(Settings::Toggle::Music, false);
   }
   services.language = settings.SpokenLanguage();
-  services.mobileBackend = CreateMobileBackend(options, dataFolder, *services.store, assets);
+  // A watched run's board is one in memory: the real one is not even opened, since opening a
+  // board's file may write to it.
+  if (!watchingRun) services.mobileBackend = CreateMobileBackend(options, dataFolder, *services.store, assets);
   // A replay plays on copies: the player's saved data, ranking, pictures and analytics stay as
   // they are.
+  if (watchingRun) RunWatch::UseCopies(services);
   if (replaying) {
     auto scratch = std::make_unique<MemoryKeyValueStore>();
     WriteSavedScores(replay.savedAtStart, *scratch);
@@ -307,11 +356,20 @@ int RunGame(const Options& given) noexcept {
   RunRecorder recorder(engine, record);
   if (replaying) QueueRecordedInput(engine, replay);
   bool watchAsked = false, skipAsked = false;
-  if (!options.headless && !replaying && !dataFolder.empty()) services.watchReplay = [&watchAsked] { watchAsked = true; };
+  if (!options.headless && !replaying && !watchingRun && !dataFolder.empty()) {
+    services.watchReplay = [&watchAsked] { watchAsked = true; };
+  }
+  // The board's runs are watched in a session of their own, as a replay is; this one is left
+  // for it, and the program comes back to the board after.
+  std::string runAsked;
+  if (!options.headless && !replaying && !watchingRun) RankingManager::watchRun = [&runAsked](const RunProof& p) { runAsked = p.Write(); };
+  struct Unhook {
+    ~Unhook() { RankingManager::watchRun = nullptr; }
+  } unhook;
   // Watching a replay in a window: the viewer's own input plays nothing; Escape, S or the pill
   // skips to the end, and closing the window still quits.
   ReplayControls controls;
-  if (replaying && !options.headless) controls.Attach(engine, skipAsked);
+  if ((replaying || watchingRun) && !options.headless) controls.Attach(engine, skipAsked);
 
   std::string lastProof;
   const Subscription proofs = ProofRecorder::gameOver.Subscribe([&lastProof](const RunProof& p) { lastProof = p.Write(); });
@@ -340,10 +398,12 @@ int RunGame(const Options& given) noexcept {
     Log::Error("no scene named \"" + options.scene + "\" (try Game or Ranking)");
     return 2;
   }
-  engine.LoadScene(options.scene);
+  std::optional<RunWatch> watch;
+  if (watchingRun) watch.emplace(engine, *watched);
+  else engine.LoadScene(options.scene);
 
   long limit = options.frames;
-  if (limit == 0 && options.headless) {
+  if (limit == 0 && options.headless && !watchingRun) {
     limit = options.untilGameOver ? Options::kUntilGameOverLimit : Options::kDefaultHeadlessFrames;
   }
   if (options.frameStats) stats.emplace(window, started);
@@ -355,7 +415,8 @@ int RunGame(const Options& given) noexcept {
   std::string published;
   host::RunFrameLoop([&] {
     if (engine.quitRequested() || endNow || (limit != 0 && frames >= limit) ||
-        (replayEnds > 0 && Time::unscaledTime() >= replayEnds) || watchAsked || skipAsked) {
+        (replayEnds > 0 && Time::unscaledTime() >= replayEnds) || watchAsked || skipAsked || !runAsked.empty() ||
+        (watch && watch->Over())) {
       if (stats) stats->Report();
       return false;
     }
@@ -411,7 +472,7 @@ int RunGame(const Options& given) noexcept {
     const std::string difference = CompareWithRecord(replay, record);
     if (difference.empty()) Log::Info("replay: the same run as recorded");
     else Log::Warning("replay: the run differs from the recording: " + difference);
-  } else {
+  } else if (!watchingRun) {
     std::string why;
     if (!options.recordFile.empty() && !record.Save(options.recordFile, &why)) {
       Log::Error("cannot write the replay " + options.recordFile + ": " + why);
@@ -431,6 +492,11 @@ int RunGame(const Options& given) noexcept {
   }
   Log::SetFile("");
   if (watchAsked && !engine.quitRequested()) return kStatusWatchReplay;
+  if (!runAsked.empty() && !engine.quitRequested()) {
+    if (runToWatch) *runToWatch = std::move(runAsked);
+    return kStatusWatchRun;
+  }
+  if (watchingRun && !options.headless && !engine.quitRequested()) return kStatusRunWatched;
   if (replaying && !options.headless && !engine.quitRequested()) return kStatusReplayWatched;
   return recordFailed ? 1 : 0;
 }

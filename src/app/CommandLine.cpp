@@ -60,6 +60,8 @@ const char* UsageText() {
          "                        says when the program or the assets differ from the recording's;\n"
          "                        a file over 64 MiB, or with a field out of its type or range, is\n"
          "                        refused with one error line (status 2)\n"
+         "  --watch-run FILE      watch a run proof (see --proof) in the Game scene at its own\n"
+         "                        pace, as the board shows its runs; nothing is saved or sent\n"
          "  --data-dir DIR        folder for saved data, log.txt and captures\n"
          "  --assets DIR          folder to load the game's assets from\n"
          "  --lang ja|en          language of the texts for this run (default: the settings',\n"
@@ -229,6 +231,8 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
       if (!path(o.proofFile)) return std::nullopt;
     } else if (arg == "--replay") {
       if (!path(o.replayFile)) return std::nullopt;
+    } else if (arg == "--watch-run") {
+      if (!path(o.watchRunFile)) return std::nullopt;
     } else if (arg == "--lang") {
       if (!value(o.lang)) return std::nullopt;
       if (o.lang != "ja" && o.lang != "en") {

@@ -38,6 +38,9 @@ struct Options {
   std::string recordFile;  // a replay of the session is written here at its end
   std::string proofFile;   // the proof of the session's last game over is written here
   std::string replayFile;  // a recorded session to play again
+  // A run proof to watch: from a file, or its text, handed over by the session it was asked in.
+  std::string watchRunFile;
+  std::string watchRun;
   bool vsync = true;
   enum class Renderer { Auto, Gl, Software };
   Renderer renderer = Renderer::Auto;

@@ -9,6 +9,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/services/KeyValueStore.h"
 #include "platform/services/MobileBackend.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Graphic.h"
 #include "platform/ui/InputField.h"
 #include "save/RunProofStore.h"
@@ -281,6 +282,7 @@ void RankingManager::ShowBoard(const std::vector<CloudObject>& records) {
   // A repeated request replaces the board rather than adding a second one below it.
   ClearBoard();
   const std::string ownId = SaveDataManager::GetStringData("Id");
+  const bool hasStoredBest = watchRun && platform::Engine::Current().services().store->Has(run_proofs::kBestRunKey);
   const std::size_t n = std::min<std::size_t>(records.size(), 100);
   const MedalPicture* medals[] = {&Rank1, &Rank2, &Rank3};
   for (std::size_t i = 0; i < n; ++i) {
@@ -304,7 +306,17 @@ void RankingManager::ShowBoard(const std::vector<CloudObject>& records) {
     }
     SetLabel(*parts[1], record.GetString("Name").value_or(""));
     SetLabel(*parts[2], std::to_string(record.GetInt("Score").value_or(0)));
-    if (background && record.objectId() == ownId) background->color = kOwnRowColor;
+    const bool own = !ownId.empty() && record.objectId() == ownId;
+    if (background && own) background->color = kOwnRowColor;
+    // A run to watch: the record's own, or for the own row the proof of the best kept here.
+    const std::string runId = record.GetString("run").value_or("");
+    if (watchRun && parts.size() > 3 && (!runId.empty() || (own && hasStoredBest))) {
+      platform::GameObject& play = *parts[3];
+      play.setActive(true);
+      if (auto* button = play.GetComponent<platform::Button>()) {
+        button->onClick.Add(this, "WatchRun", [this, runId, own] { WatchRun(runId, own); });
+      }
+    }
   }
 }
 
@@ -346,4 +358,66 @@ void RankingManager::FetchNextRank(float best, int rank) {
                    const int more = std::max(1, static_cast<int>(std::ceil(above - best)));
                    label->text = NextRankText(more, rank - 1, IsJapaneseDevice());
                  });
+}
+
+void RankingManager::WatchRun(const std::string& runId, bool own) {
+  if (fetchingRun_ || !watchRun) return;
+  if (runId.empty()) {
+    if (!own) return;
+    // StoredBest says in one line why a kept proof does not read.
+    if (auto proof = run_proofs::StoredBest(*platform::Engine::Current().services().store)) {
+      Watch(*proof, "the best kept on this device");
+    } else {
+      Note("ランを読み込めませんでした", "The run could not be loaded");
+    }
+    return;
+  }
+  fetchingRun_ = true;
+  const platform::Ref<RankingManager> self(this);
+  Backend().FetchRun(runId, [self, runId](std::string text, std::optional<BackendError> error) {
+    RankingManager* manager = self.Get();
+    if (!manager) return;  // the board is gone: nothing to come back to
+    manager->fetchingRun_ = false;
+    const std::string what = "the run " + runId;
+    if (error) {
+      Log::Warning("ranking: " + what + " cannot be fetched (" + error->message + "); the board stays");
+      manager->Note("ランを読み込めませんでした", "The run could not be loaded");
+      return;
+    }
+    RunProof proof;
+    try {
+      proof = RunProof::Parse(text);
+    } catch (const std::exception& e) {
+      Log::Warning("ranking: " + what + " does not read: " + e.what() + "; the board stays");
+      manager->Note("ランを読み込めませんでした", "The run could not be loaded");
+      return;
+    }
+    manager->Watch(proof, what);
+  });
+}
+
+void RankingManager::Watch(const RunProof& proof, const std::string& what) {
+  // Another version's simulation may take the same actions elsewhere: what it showed would not
+  // be the run that was played.
+  if (proof.simulation != SimulationVersion()) {
+    Log::Info("ranking: " + what + " was played on another version of the game (" + proof.simulation +
+              "); this one plays " + SimulationVersion() + ", so it cannot be shown");
+    Note("別のバージョンのランは再生できません", "This run is from another version of the game");
+    return;
+  }
+  watchRun(proof);
+}
+
+void RankingManager::Note(const char* japanese, const char* english) {
+  platform::Text* note = WatchNote.Get();
+  if (!note) return;
+  note->text = IsJapaneseDevice() ? japanese : english;
+  note->gameObject().setActive(true);
+  noteHiding_.Cancel();
+  noteHiding_ = StartSequence(HideNote());
+}
+
+platform::Task RankingManager::HideNote() {
+  co_await platform::WaitSeconds{WatchNoteSeconds};
+  if (platform::Text* note = WatchNote.Get()) note->gameObject().setActive(false);
 }

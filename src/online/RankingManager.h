@@ -4,6 +4,7 @@
 // (RewardVideoManager), the screen capture (CaptureScreen) and sharing (SNSShare, UIShareButton).
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/core/Handle.h"
 #include "platform/core/Math.h"
 #include "platform/render/Sprite.h"
+#include "proof/RunProof.h"
 
 namespace platform {
 class CloudObject;
@@ -49,6 +51,14 @@ class RankingManager : public platform::Component {
   // Asks a board that issues seeds for more when the device holds few.
   static void RefillSeeds();
 
+  // Leaves the board to show a run as it was played, then comes back to it; set by a program
+  // that can (one with a window), empty elsewhere. Where it is empty the board offers no runs.
+  static inline std::function<void(const RunProof&)> watchRun;
+  // The run of a board record ("run", its id), or with `own` and no id the proof of the device's
+  // best kept in the store: fetched, then watched. A run that cannot be fetched or read, or
+  // that another version of the game played, is one line in the log and a note on the board.
+  void WatchRun(const std::string& runId, bool own);
+
   void ChangeName();
   void Push_RegisterButton();
   void Push_ViewRanking();
@@ -67,16 +77,25 @@ class RankingManager : public platform::Component {
   platform::Ref<platform::Text> YourScore;
   // One line under the own rank: the score that would lift the player one place.
   platform::Ref<platform::Text> NextRank;
+  // Says for a moment why a run asked for is not shown.
+  platform::Ref<platform::Text> WatchNote;
+  float WatchNoteSeconds = 3;
   float CompleteNameSeconds = 2;
 
  private:
   platform::Task Wait();
+  platform::Task HideNote();
+  void Watch(const RunProof& proof, const std::string& what);
+  void Note(const char* japanese, const char* english);
   void FetchMyRank();
   void FetchNextRank(float best, int rank);
   void ShowBoard(const std::vector<platform::CloudObject>& records);
   void ClearBoard();
   static platform::MobileBackend& Backend();
   static std::shared_ptr<platform::CloudObject>& obj();
+
+  bool fetchingRun_ = false;  // one run on its way at a time
+  platform::SequenceHandle noteHiding_;  // a newer note has its whole time
 };
 
 // "あと N で M位" / "N more for #M": what the just-above line says.

@@ -71,15 +71,26 @@ void RowBase(GameObject& root) {
   strip.sizeDelta = {0, kRowHeight};
 }
 
+// A right-pointing triangle in the unit box, its weight a little left of centre so that it looks
+// centred in a circle.
+Shape PlayShape() { return Shape::Polygon({{-0.34f, 0.42f}, {-0.34f, -0.42f}, {0.42f, 0}}); }
+
 void RowNameAndScore(GameObject& root) {
   Scene& scene = root.scene();
   Text& name = AddText(scene, root, "Name", "", 54, kInk);
-  Span(name, 0.17f, 0.72f);
+  Span(name, 0.17f, 0.64f);
   name.alignment = TextAnchor::MiddleLeft;
   Text& score = AddText(scene, root, "Score", "", 60, kInk);
-  Span(score, 0.72f, 0.955f);
+  Span(score, 0.64f, 0.865f);
   score.alignment = TextAnchor::MiddleRight;
   score.bold = true;
+  // Watching the row's run: shown by the board only where there is a run to watch.
+  GameObject& play = scene.CreateObject("PlayButton", &root);
+  Centre(play.AddComponent<Image>(kBackground, Shape::Circle()), {0.935f, 0.5f}, {84, 84});
+  play.AddComponent<Button>();
+  GameObject& mark = scene.CreateObject("Mark", &play);
+  Centre(mark.AddComponent<Image>(kLight, PlayShape()), {0.54f, 0.5f}, {40, 40});
+  play.setActive(false);
 }
 
 void BuildMedalRow(GameObject& root) {
@@ -199,6 +210,12 @@ void BuildRankingScene(Scene& scene) {
   Centre(done, {0.86f, 0.588f}, {260, 80});
   done.gameObject().setActive(false);
   manager.CompleteNameText = Ref<GameObject>(&done.gameObject());
+
+  // What became of a run asked to be watched, when it cannot be: over the board, for a moment.
+  Text& note = AddText(scene, canvas, "WatchNote", "", 40, Color{1.0f, 0.86f, 0.45f, 1});
+  Centre(note, {0.5f, 0.544f}, {1000, 60});
+  note.gameObject().setActive(false);
+  manager.WatchNote = Ref<Text>(&note);
 
   // The board: Canvas/RankingPanel/Scroll View/Viewport/Content holds the rows.
   GameObject& panel = scene.CreateObject("RankingPanel", &canvas);
