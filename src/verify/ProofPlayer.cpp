@@ -48,14 +48,18 @@ bool ProofPlayer::Act(long step) {
   while (next_ < proof_.actions.size() && proof_.actions[next_].step <= step) {
     const RunProof::Step& a = proof_.actions[next_++];
     const GameState state = gm ? gm->GetCurrentState() : GameState::Start;
-    const auto refuse = [&](const char* why) {
+    const auto refuse = [&](const std::string& why) {
       refused_ = std::string(Name(a.action)) + " at step " + std::to_string(a.step) + " " + why;
       return false;
     };
     if (!gm) return refuse("finds no run under way");
     switch (a.action) {
       case RunProof::Action::Tap:
-        if (state == GameState::GameOver) return refuse("comes after the game over");
+        // A game over in this state has been seen: it names the step it came on.
+        if (state == GameState::GameOver) {
+          refusedAtGameOver_ = true;
+          return refuse("comes after the game over at step " + std::to_string(gameOverStep_.value_or(step)));
+        }
         if (InputController* input = gm->input.Get()) input->inputAction.Invoke();
         break;
       case RunProof::Action::Pause:

@@ -33,6 +33,8 @@ class ProofPlayer {
   bool ended() const;
   // The step of the last game over so far, and the figures then.
   std::optional<long> gameOverStep() const { return gameOverStep_; }
+  // Whether the refusal was of an action after the run's game over, on the step gameOverStep().
+  bool refusedAtGameOver() const { return refusedAtGameOver_; }
   float score() const { return score_; }
   float maxHeight() const { return maxHeight_; }
 
@@ -52,6 +54,7 @@ class ProofPlayer {
   bool revived_ = false;
   std::string refused_;
   std::optional<long> gameOverStep_;
+  bool refusedAtGameOver_ = false;
   float score_ = 0;
   float maxHeight_ = 0;
   platform::Subscription states_;

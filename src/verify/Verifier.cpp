@@ -28,8 +28,8 @@ std::optional<std::string> RefusedBeforePlay(const RunProof& proof, const std::s
     return "made by another version of the game (" + proof.simulation + "); this checker plays " + SimulationVersion();
   }
   if (!std::filesystem::is_directory(assetsFolder)) return "the checker has no assets folder at " + assetsFolder;
-  if (proof.assets != CourseAssetsFingerprint(assetsFolder)) {
-    return "played on other course assets (" + proof.assets + "); these are " + CourseAssetsFingerprint(assetsFolder);
+  if (const std::string these = CourseAssetsFingerprint(assetsFolder); proof.assets != these) {
+    return "played on other course assets (" + proof.assets + "); these are " + these;
   }
   for (const std::string& stage : proof.course) {
     if (stage.find('/') != std::string::npos || stage.find('\\') != std::string::npos || stage.starts_with(".") ||
@@ -71,11 +71,7 @@ Verdict VerifyRun(const RunProof& proof, const std::string& assetsFolder) {
   verdict.maxHeight = player.maxHeight();
   if (!player.refused().empty()) {
     verdict.reason = player.refused();
-    // A tap refused after a game over names the step that game over came on.
-    if (player.gameOverStep() && verdict.reason.ends_with("comes after the game over")) {
-      verdict.gameOverStep = *player.gameOverStep();
-      verdict.reason += " at step " + std::to_string(verdict.gameOverStep);
-    }
+    if (player.refusedAtGameOver() && player.gameOverStep()) verdict.gameOverStep = *player.gameOverStep();
     return verdict;
   }
   GameManager* gm = GameManager::Instance();

@@ -101,11 +101,12 @@ struct Section {
 // first play learns the step, a second must then prove the run), printed as the score's and the
 // height's bits and the step: the server then finds a run recorded anywhere as it was played.
 void Runs() {
+  const std::string assets = CourseAssetsFingerprint(PLIMBO_RUN_ASSETS);
   for (std::uint64_t seed : {1u, 2u, 3u, 8u}) {
     for (int every : {12, 14, 17}) {
       RunProof proof;
       proof.simulation = SimulationVersion();
-      proof.assets = CourseAssetsFingerprint(PLIMBO_RUN_ASSETS);
+      proof.assets = assets;
       proof.seed = {seed, 0};
       // A hand that keeps a beat, a little uneven, for about a minute; then lets the ball fall.
       for (long step = 5, i = 0; step < 3000; step += every + (i * 7) % 5 - 2, ++i) proof.actions.push_back({step, RunProof::Action::Tap});
