@@ -92,4 +92,11 @@ TEST_P(RandomCourse, TheBotClimbsThirtyGroupsWithoutADeath) {
   EXPECT_GE(c.height, 600) << "seed " << seed << ": stalled at height " << c.height << " in " << Around(course, c.group);
 }
 
+#ifdef PLIMBO_UNDER_SANITIZER
+// Whether the stages have a way through does not depend on the instrumentation, and the
+// uninstrumented build climbs all twenty courses; here a few are enough to run the bot, the
+// course builder and every stage kind under the sanitizers.
+INSTANTIATE_TEST_SUITE_P(Seeds, RandomCourse, ::testing::Range(1, 4));
+#else
 INSTANTIATE_TEST_SUITE_P(Seeds, RandomCourse, ::testing::Range(1, 21));
+#endif

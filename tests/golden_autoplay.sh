@@ -5,6 +5,7 @@
 #   tests/golden_autoplay.sh PLIMBO [GOLDEN_DIR]            compare against the stored runs
 #   tests/golden_autoplay.sh --update PLIMBO [GOLDEN_DIR]   rewrite the stored runs
 #   PLIMBO_GOLDEN_UPDATE=1 ctest -R golden_autoplay         the same, from a build folder
+#   PLIMBO_GOLDEN_SEEDS="1" tests/golden_autoplay.sh ...     only these seeds' runs
 #
 # Rewrite only for an intended change of behaviour, and say why in that commit.
 set -uo pipefail
@@ -13,7 +14,8 @@ if [ "${1:-}" = "--update" ]; then update=1; shift; fi
 plimbo=${1:?usage: golden_autoplay.sh [--update] PLIMBO [GOLDEN_DIR]}
 golden=${2:-$(dirname "$0")/golden}
 frames=20000
-seeds=(1 2 3)
+# shellcheck disable=SC2206
+seeds=(${PLIMBO_GOLDEN_SEEDS:-1 2 3})
 # name suffix=arguments. The bot at its best climbs every level; with a person's reaction time
 # and timing noise it dies, so the runs go through game overs, revives and restarts as well.
 variants=("=" "human=--bot-reaction 0.12 --bot-noise 0.02" "ad-fail-play=--ad-fail-play --bot-reaction 0.12 --bot-noise 0.02")
