@@ -68,4 +68,9 @@ function(plimbo_web_program target)
     "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets@/assets"
     "SHELL:--preload-file ${PLIMBO_WEB_FONT}@/fonts/plimbo.ttf"
     "SHELL:--exclude-file *README*")
+  # The manifest, the service worker's table of content hashes and the precompressed copies,
+  # after every link: a worker that lagged behind the files would serve the old ones.
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND /usr/bin/python3 ${PLIMBO_WEB_DIR}/finish_page.py ${PLIMBO_WEB_OUT} ${PLIMBO_WEB_DIR}/sw.js
+    COMMENT "Writing the page's manifest, service worker and compressed copies")
 endfunction()
