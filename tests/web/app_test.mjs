@@ -118,6 +118,21 @@ try {
       fail(`${name}: the band is ${hex(bandRgb)} and the browser's bar ${theme} (page ${pageColour})`);
     }
 
+    if (name === 'tablet') {
+      // Full screen (F11) is the whole page's, and the program's frame follows it at once: the
+      // canvas's pixels are its size on the screen, not the size before.
+      await page.keyboard.press('F11');
+      const full = await waitFor(page, 'full screen', (s) => s.frames > 0, 1000).then(() =>
+        page.waitForFunction(() => {
+          const c = document.querySelector('canvas');
+          return document.fullscreenElement && c.width === Math.round(c.clientWidth * devicePixelRatio) &&
+            c.height === Math.round(c.clientHeight * devicePixelRatio) && { width: c.width, height: c.height };
+        }, null, { timeout: 5000 }).then((h) => h.jsonValue(), () => null));
+      if (!full) fail('F11 did not bring the page to full screen with a frame of the screen\'s size');
+      await page.keyboard.press('F11');
+      await page.waitForFunction(() => !document.fullscreenElement, null, { timeout: 5000 });
+    }
+
     // A press on the band starts the run, as one on the view does.
     await press(page, profile, ...band);
     await waitFor(page, `${name}: a run started by a press on the band`, (s) => s.figures?.state === 'Play', 5000);

@@ -24,6 +24,25 @@
 #include <emscripten.h>
 
 EM_JS(void, plimbo_page_backdrop, (float r, float g, float b), { Module["plimboBackdrop"](r, g, b); });
+// Full screen is the page's: the whole document, whose canvas already fills the screen, so the
+// window just follows a resize. SDL's own request waits for the next press and meanwhile draws
+// the old size shifted. A browser grants it only during a press, which a start from the stored
+// setting has not had yet: that one waits for the first.
+EM_JS(void, plimbo_page_full_screen, (int on, int atNextPress), {
+  function go() {
+    var root = document.documentElement;
+    if (on && !document.fullscreenElement && root.requestFullscreen) {
+      root.requestFullscreen({navigationUI : "hide"}).catch(function(e) {
+        console.warn("warning: full screen: the browser refused it (" + e.message + ")");
+      });
+    } else if (!on && document.fullscreenElement && document.exitFullscreen) {
+      document.exitFullscreen().catch(function() {});
+    }
+  }
+  if (!atNextPress) return go();
+  ["pointerdown", "keydown"].forEach(function(kind) { window.addEventListener(kind, go, {once : true}); });
+});
+EM_JS(int, plimbo_page_is_full_screen, (), { return document.fullscreenElement ? 1 : 0; });
 #endif
 
 namespace platform {
@@ -347,7 +366,11 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const Options& options, std::stri
   }
   impl->canvas = std::make_unique<SdlCanvas>(impl->renderer, options.assetsFolder);
   impl->RememberPlacement();
+#ifdef __EMSCRIPTEN__
+  if (options.fullScreen) plimbo_page_full_screen(1, 1);
+#else
   if (options.fullScreen) SDL_SetWindowFullscreen(impl->window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+#endif
   // Controllers already plugged in arrive as device-added events in the first frames.
   impl->controllers = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
   if (!impl->controllers) Log::Warning(std::string("no game controller support: ") + SDL_GetError());
@@ -551,13 +574,23 @@ void SdlBackend::StopTextInput() { SDL_StopTextInput(); }
 
 void SdlBackend::SetFullScreen(bool on) {
   if (on == fullScreen()) return;
+#ifdef __EMSCRIPTEN__
+  plimbo_page_full_screen(on ? 1 : 0, 0);
+  return;
+#endif
   if (on) impl_->RememberPlacement();
   if (SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
     Log::Warning(std::string("cannot change full screen: ") + SDL_GetError());
   }
 }
 
-bool SdlBackend::fullScreen() const { return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN) != 0; }
+bool SdlBackend::fullScreen() const {
+#ifdef __EMSCRIPTEN__
+  return plimbo_page_is_full_screen() != 0;
+#else
+  return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN) != 0;
+#endif
+}
 
 void SdlBackend::SetCursorVisible(bool visible) {
   impl_->cursor = visible;
