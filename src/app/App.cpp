@@ -253,6 +253,11 @@ int RunGame(const Options& given, std::string* runToWatch) noexcept {
     Log::Error(std::string(e.what()) + "; scores will not be kept this session");
   }
   if (!dataFolder.empty()) Log::SetFile(dataFolder + "/log.txt");
+  // Closed when this function returns, after the engine below is gone: what its last answers log
+  // while it waits for them at shutdown (a registration, an upload's warning) belongs in the file.
+  struct LogFileCloser {
+    ~LogFileCloser() { Log::SetFile(""); }
+  } closeLogLast;
   if (!dataFolder.empty()) CaptureWriter::ClearLeftovers(dataFolder);
   Random::Seed(*options.seed);
   CosmeticRandom::Seed(*options.seed);
@@ -490,7 +495,6 @@ int RunGame(const Options& given, std::string* runToWatch) noexcept {
       Log::Warning("cannot write " + dataFolder + "/last-run.json: " + why);
     }
   }
-  Log::SetFile("");
   if (watchAsked && !engine.quitRequested()) return kStatusWatchReplay;
   if (!runAsked.empty() && !engine.quitRequested()) {
     if (runToWatch) *runToWatch = std::move(runAsked);
