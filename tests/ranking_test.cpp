@@ -357,7 +357,7 @@ TEST(RankingBoard, TheOwnRowIsFoundByIdentifierAndTheOwnRankCountsOnlyBetterReco
   h.fake->Add("Mei", 50);
   h.store().SetFloat("HighScore", 50.6f);  // above the record: its fraction never goes up
   h.Load("Ranking");
-  h.Frames(2);
+  h.Frames(3);  // the board, the own rank, the next score up and the place it reaches
   auto rows = h.Rows();
   ASSERT_EQ(rows.size(), 4u);
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -367,6 +367,32 @@ TEST(RankingBoard, TheOwnRowIsFoundByIdentifierAndTheOwnRankCountsOnlyBetterReco
   EXPECT_EQ(h.Label("Canvas/MyRankCard/YourRank"), "2位") << "only the 70 is better than 50.6";
   EXPECT_EQ(h.Label("Canvas/MyRankCard/YourScore"), "50.6");
   EXPECT_EQ(h.Label("Canvas/MyRankCard/NextRank"), "あと 20 で 1位");
+}
+
+// The place the next score up reaches, and the best as it is shown, against boards with ties.
+TEST(RankingBoard, TheNextPlaceCountsEveryRecordTiedAtTheNextScoreUp) {
+  struct Case {
+    std::vector<int> board;
+    float best;
+    const char* score;
+    const char* next;
+  };
+  const Case cases[] = {
+      {{70, 50}, 40, "40", "10 more for #2"},
+      // Two hold 50: reaching 50 passes both, so the player stands behind the 70 alone.
+      {{70, 50, 50}, 40, "40", "10 more for #2"},
+      {{90, 70, 70, 70, 50}, 50, "50", "20 more for #2"},
+      {{200000}, 100000, "100000", "100000 more for #1"},
+  };
+  for (const Case& c : cases) {
+    RankingHarness h("en");
+    for (std::size_t i = 0; i < c.board.size(); ++i) h.fake->Add("p" + std::to_string(i), c.board[i]);
+    h.store().SetFloat("HighScore", c.best);
+    h.Load("Ranking");
+    h.Frames(3);
+    EXPECT_EQ(h.Label("Canvas/MyRankCard/YourScore"), c.score) << c.best;
+    EXPECT_EQ(h.Label("Canvas/MyRankCard/NextRank"), c.next) << c.best << " on a board of " << c.board.size();
+  }
 }
 
 TEST(RankingBoard, TheOwnStandingBeforeAnAnswerAndWithoutRecords) {

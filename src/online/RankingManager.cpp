@@ -25,8 +25,12 @@ namespace {
 
 constexpr const char* kContentPath = "Canvas/RankingPanel/Scroll View/Viewport/Content";
 
-// A float as the shortest text that reads back as the same number: a whole score has no decimals.
+// A float as the shortest text that reads back as the same number: a whole score has no decimals,
+// and never an exponent (a best of 100000 reads "100000", not "1e+05").
 std::string General(float value) {
+  if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15f) {
+    return std::to_string(static_cast<long long>(value));
+  }
   char buf[32];
   auto [end, ec] = platform::ToChars(buf, buf + sizeof buf, value);
   return ec == std::errc() ? std::string(buf, end) : std::to_string(value);
@@ -352,11 +356,19 @@ void RankingManager::FetchNextRank(float best, int rank) {
                    RankingManager* manager = self.Get();
                    platform::Text* label = manager ? manager->NextRank.Get() : nullptr;
                    if (error || !label || records.empty()) return;
-                   const double above = records.front().GetInt("Score").value_or(0);
+                   const std::int32_t above = records.front().GetInt("Score").value_or(0);
                    // Scores are whole: reaching the next one up ties it, and a tie is not counted
-                   // as better, so the player then stands one place higher.
-                   const int more = std::max(1, static_cast<int>(std::ceil(above - best)));
-                   label->text = NextRankText(more, rank - 1, IsJapaneseDevice());
+                   // as better, so the player then stands behind only those above that score:
+                   // past every record that holds it, however many tie there.
+                   const int more = std::max(1, static_cast<int>(std::ceil(above - static_cast<double>(best))));
+                   manager->Backend().Count(
+                       CloudQuery(kClassName).WhereGreaterThan("Score", static_cast<float>(above)),
+                       [self, more](int count, std::optional<BackendError> error) {
+                         RankingManager* again = self.Get();
+                         platform::Text* line = again ? again->NextRank.Get() : nullptr;
+                         if (error || !line) return;
+                         line->text = NextRankText(more, count + 1, IsJapaneseDevice());
+                       });
                  });
 }
 
