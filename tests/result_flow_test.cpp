@@ -248,7 +248,7 @@ TEST(ScoreLabels, TheTitleNamesTheRunBeforeAndTheBestAndTheResultTheRunJustEnded
   EXPECT_EQ(title("TitlePanel/HighScore"), "25");
 }
 
-TEST(Tutorial, AFirstPlayShowsItOnceOnTheBlueScheme) {
+TEST(Tutorial, AFirstPlayShowsItOnTheBlueSchemeUntilTheFirstRunStarts) {
   GameHarness h;  // a fresh store: a first play
   EXPECT_FALSE(SaveDataManager::IsFirstPlay());
   ASSERT_NE(h.scene().Find("TutorialCanvas"), nullptr);
@@ -256,9 +256,24 @@ TEST(Tutorial, AFirstPlayShowsItOnceOnTheBlueScheme) {
   EXPECT_NEAR(bg.r, 0.3f, 1e-5);
   EXPECT_NEAR(bg.g, 0.5f, 1e-5);
   EXPECT_NEAR(bg.b, 0.8f, 1e-5);
+  // Until a run starts the card stays: through a reload (a language change) and a look at the
+  // ranking, with the data wiped only the first time.
+  SaveDataManager::HighScore(7);
   h.engine.ReloadScene();
   h.Frames(1);
-  EXPECT_EQ(h.scene().Find("TutorialCanvas"), nullptr);
+  EXPECT_NE(h.scene().Find("TutorialCanvas"), nullptr) << "after a reload before the first run";
+  h.engine.LoadScene("Ranking");
+  h.Frames(2);
+  h.engine.LoadScene("Game");
+  h.Frames(1);
+  EXPECT_NE(h.scene().Find("TutorialCanvas"), nullptr) << "after the ranking before the first run";
+  EXPECT_EQ(SaveDataManager::HighScore(), 7) << "the first play's wipe ran again";
+  h.Tap();
+  h.Frames(1);
+  ASSERT_EQ(GameManager::Instance()->GetCurrentState(), GameState::Play);
+  h.engine.ReloadScene();
+  h.Frames(1);
+  EXPECT_EQ(h.scene().Find("TutorialCanvas"), nullptr) << "after the first run started";
   // Entries cleared from outside count as a first play again.
   h.engine.services().store->DeleteAll();
   h.engine.ReloadScene();
