@@ -4,6 +4,7 @@
 #include "flow/PauseManager.h"
 #include "flow/ReviveManager.h"
 #include "online/RewardVideoManager.h"
+#include "platform/services/NativeShare.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Graphic.h"
@@ -123,6 +124,34 @@ TEST(ResultFlow, TheReviveButtonCountsDownThenFadesOut) {
   EXPECT_TRUE(button->activeSelf()) << "fading out";
   h.Frames(70);
   EXPECT_FALSE(button->activeSelf()) << "hidden once faded";
+}
+
+// A sheet over the game that the test puts up and takes down.
+struct HeldSheet : platform::NativeShare {
+  bool open = false;
+  void Share(const platform::ShareRequest&) override { open = true; }
+  bool isOpen() const override { return open; }
+};
+
+TEST(ResultFlow, TheReviveCountdownStandsStillBehindAShareSheet) {
+  ResultHarness h;
+  auto sheet = std::make_unique<HeldSheet>();
+  HeldSheet& held = *sheet;
+  h.engine.services().share = std::move(sheet);
+  h.DieAt(3);
+  auto* label = h.Result("ReviveButton/CountDownBadge/CountDown")->GetComponent<Text>();
+  h.Frames(90);
+  EXPECT_EQ(label->text, "4");
+  held.open = true;
+  h.Frames(60 * 8);
+  EXPECT_EQ(label->text, "4") << "counting on behind the sheet";
+  EXPECT_TRUE(h.Shown("ResultCanvas", "ReviveButton")) << "the offer went while the sheet was up";
+  held.open = false;
+  // What was left of the second (half of it), then the rest.
+  h.Frames(31);
+  EXPECT_EQ(label->text, "3");
+  h.Frames(60 * 3);
+  EXPECT_EQ(label->text, "0");
 }
 
 TEST(ResultFlow, ACountdownOfZeroOrLessShowsItAndFadesAtOnce) {

@@ -38,7 +38,7 @@ class DesktopShareSheet : public NativeShare {
 
   void Share(const ShareRequest& request) override;
 
-  bool isOpen() const { return open_; }
+  bool isOpen() const override { return open_; }
   // The actions the sheet offers now, and where each one's button lies on the reference canvas.
   std::vector<Action> actions() const;
   CanvasRect ButtonRect(Action action) const;

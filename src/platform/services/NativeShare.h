@@ -22,6 +22,9 @@ class NativeShare {
  public:
   virtual ~NativeShare() = default;
   virtual void Share(const ShareRequest& request) = 0;
+  // Whether a sheet is up over the game now: what counts down on screen waits for it, as a run
+  // pauses behind it. A system's own sheet that the game cannot see says false.
+  virtual bool isOpen() const { return false; }
 };
 
 // Without a screen: writes the share as one log line and keeps the last one, for tests and tools.
