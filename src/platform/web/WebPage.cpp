@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/core/Log.h"
 #include "platform/render/DrawList.h"
 #include "platform/ui/Widget.h"
 
@@ -53,7 +54,9 @@ std::optional<PageMessage> NextPageMessage(PageQueue queue) {
   return m;
 }
 
-PageBackend::PageBackend(std::unique_ptr<Backend> window) : window_(std::move(window)), touchOnly_(plimbo_touch_only() != 0) {}
+PageBackend::PageBackend(std::unique_ptr<Backend> window) : window_(std::move(window)), touchOnly_(plimbo_touch_only() != 0) {
+  if (touchOnly_) Log::Info("page: this device is touch-only (no mouse, no keyboard): key hints are left out");
+}
 
 void PageBackend::PollEvents(std::vector<InputEvent>& out) {
   window_->PollEvents(out);
