@@ -141,7 +141,8 @@ function phoneStubs({ share }) {
   });
 }
 
-// The page hidden (the player switched apps) and shown again.
+// The page hidden (the player switched apps) and shown again. Headless Chromium never hides a
+// page, not even behind another tab: the document says so itself.
 async function hideAndShow(page) {
   await page.evaluate(() => {
     const set = (state) => {
@@ -157,6 +158,19 @@ async function hideAndShow(page) {
 }
 
 const PNG = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
+
+// One share as the Web Share API got it: one PNG file under the desktop's name rule, and the
+// Japanese text with `score`, exactly. Returns the file.
+function checkShared(shared, where, score) {
+  const text = `Plimboで${score}点取った! 超えられる？ ${storeLink} #Plimbo #tovik`;
+  if (shared.text !== text) fail(`${where} shared the text ${JSON.stringify(shared.text)}, not ${JSON.stringify(text)}`);
+  const file = shared.files[0];
+  if (shared.files.length !== 1 || file.type !== 'image/png' || file.size < 1000 || file.signature.join() !== PNG.join()) {
+    fail(`${where} shared the files ${JSON.stringify(shared.files)}, not one PNG picture`);
+  }
+  if (!/^plimbo-\d{8}-\d{6}\.png$/.test(file.name)) fail(`${where} shared a picture named ${file.name}`);
+  return file;
+}
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 // Japanese, with the Web Share API: the device says it is touch-only, a run keeps the screen on and
@@ -171,6 +185,17 @@ async function withWebShare(browser, url) {
   await page.goto(`${url}?seed=8&lang=ja`);
   await waitFor(page, 'the title', (s) => s.frames >= 30 && s.figures?.state === 'Start', 30000);
   if (!log.has('touch-only')) fail('the page did not tell the program that the device is touch-only');
+  if (shots) {
+    await page.keyboard.press('s');
+    await page.waitForTimeout(400);
+    await shot(page, 'settings-ja');
+    await page.keyboard.press('s');
+  }
+  // The title's Share: this screen, captured anew, with the best score.
+  await tap(page, at.resultShare);
+  await page.waitForFunction(() => window.phoneCalls.share.length >= 1, null, { timeout: 10000 });
+  checkShared((await calls()).share[0], 'the title', 0);
+  await page.waitForTimeout(500);
 
   await tap(page, at.start);
   await waitFor(page, 'play', (s) => s.figures?.state === 'Play');
@@ -189,17 +214,9 @@ async function withWebShare(browser, url) {
   }
 
   await tap(page, at.resultShare);
-  await page.waitForFunction(() => window.phoneCalls.share.length >= 1, null, { timeout: 10000 });
+  await page.waitForFunction(() => window.phoneCalls.share.length >= 2, null, { timeout: 10000 });
   c = await calls();
-  const shared = c.share[0];
-  const score = Math.round(seen.figures.score);
-  const text = `Plimboで${score}点取った! 超えられる？ ${storeLink} #Plimbo #tovik`;
-  if (shared.text !== text) fail(`shared the text ${JSON.stringify(shared.text)}, not ${JSON.stringify(text)}`);
-  const file = shared.files[0];
-  if (shared.files.length !== 1 || file.type !== 'image/png' || file.size < 1000 || file.signature.join() !== PNG.join()) {
-    fail(`shared the files ${JSON.stringify(shared.files)}, not one PNG picture`);
-  }
-  if (!/^plimbo-\d{8}-\d{6}\.png$/.test(file.name)) fail(`the shared picture is named ${file.name}`);
+  const file = checkShared(c.share[1], 'the result screen', Math.round(seen.figures.score));
   await log.until('the system sheet answering', 'shared through the system');
 
   // A browser whose sheet cannot take files: the game's own sheet, in Japanese.
