@@ -298,7 +298,9 @@ TEST(RankingRegisterButton, SaysWhatBecameOfTheSendOnlyOnceTheBoardHasAnswered) 
     h.manager().Push_RegisterButton();
     // Only what the device knows alone (nothing new to send) may be said at once.
     const bool asksTheBoard = !c.registered || c.pushed < c.best;
-    if (asksTheBoard) EXPECT_FALSE(line->activeSelf()) << c.what << ": said before the board answered";
+    if (asksTheBoard) {
+      EXPECT_FALSE(line->activeSelf()) << c.what << ": said before the board answered";
+    }
     h.Frames(2);
     ASSERT_TRUE(line->activeSelf()) << c.what;
     EXPECT_EQ(line->GetComponent<Text>()->text, c.line) << c.what;
