@@ -514,6 +514,36 @@ TEST(RankingScene, TheTitleButtonOpensTheBoardWithoutFlappingOrStarting) {
   EXPECT_EQ(h.log.Count("jump"), 0);
 }
 
+// Escape gives the name back as it was; Return, like the button, renames.
+TEST(RankingScene, EscapeInTheNameFieldCancelsTheEditAndReturnConfirmsIt) {
+  struct Case {
+    Key key;
+    const char* stored;
+    bool sent;
+  };
+  for (const Case& c : {Case{Key::Escape, "mobbit", false}, Case{Key::Return, "mobbitX", true}}) {
+    RankingHarness h;
+    h.Registered();
+    h.Load("Ranking");
+    h.Frames(2);
+    const std::size_t saves = h.fake->saves.size();
+    h.field().Focus();
+    InputEvent typed;
+    typed.kind = InputEvent::Kind::TextInput;
+    typed.text = "X";
+    h.engine.QueueInput(typed);
+    h.Frames(1);
+    ASSERT_EQ(h.field().text(), "mobbitX");
+    h.PressKey(c.key);
+    h.Frames(2);
+    EXPECT_FALSE(h.field().isFocused());
+    EXPECT_EQ(h.field().text(), c.stored) << "after " << (c.key == Key::Escape ? "Escape" : "Return");
+    EXPECT_EQ(h.store().GetString("Name"), c.stored);
+    EXPECT_EQ(h.fake->saves.size(), saves + (c.sent ? 1 : 0));
+    EXPECT_EQ(h.scene().name(), "Ranking") << "the key only ended the edit";
+  }
+}
+
 TEST(RankingScene, EscapeGoesBackToTheGameButOnlyEndsAnEditInTheNameField) {
   RankingHarness h;
   h.Load("Ranking");

@@ -39,6 +39,7 @@ void InputField::Focus() {
   Engine::Current().backend().StartTextInput(w ? w->rect() : CanvasRect{});
   if (focused_) return;
   focused_ = true;
+  beforeEdit_ = text_;
   focusTime_ = Time::unscaledTime();
   Refresh();
 }
@@ -97,8 +98,18 @@ bool InputField::OnKey(Key key) {
       }
       return true;
     case Key::Return:
-    case Key::Escape:
       if (composition_.empty()) Unfocus();
+      return true;
+    case Key::Escape:
+      // Cancels: the text goes back to what it was when the edit began, and the edit ends with it,
+      // so whoever listens for its end sees no change.
+      if (composition_.empty()) {
+        if (text_ != beforeEdit_) {
+          text_ = beforeEdit_;
+          onValueChanged.Invoke();
+        }
+        Unfocus();
+      }
       return true;
     default:
       return true;

@@ -12,8 +12,9 @@ namespace platform {
 // A one-line text field. A click gives it the keyboard: typed text and the IME's committed text go
 // in up to `characterLimit` characters (Unicode code points, so a kana counts as one); the IME's
 // composition shows underlined after the text until it is committed. Backspace deletes the last
-// character; Return, Escape or a press elsewhere ends the edit. While it has the keyboard, no key
-// reaches the game (Space is no tap).
+// character; Return or a press elsewhere ends the edit with the text as it stands, Escape ends it
+// with the text as it was when the edit began. While it has the keyboard, no key reaches the game
+// (Space is no tap).
 class InputField : public Selectable, public PointerClickHandler, public TextReceiver {
  public:
   // The label that shows the text (left-aligned reads best) and the one shown while it is empty.
@@ -43,6 +44,7 @@ class InputField : public Selectable, public PointerClickHandler, public TextRec
   void Refresh();
   std::string text_;
   std::string composition_;
+  std::string beforeEdit_;  // what Escape gives back
   bool focused_ = false;
   double focusTime_ = 0;
 };
