@@ -82,5 +82,22 @@ JSON
 expect_faults numbers 'Far.json: gimmickDataArray\[0\]: position x 1e+300 is out of range' \
   'Long.json: gimmickDataArray\[0\] (SpinBar): SpinBar: parameter 3 (length) "1e20" is out of range'
 
+# Sound and effect lists the game would call broken: name=the list's JSON, then the line expected.
+lists=(
+  'sounds-malformed|Data/SoundList.json|{"soundList": [|malformed JSON'
+  'sounds-noarray|Data/SoundList.json|{"sounds": []}|no "soundList" array'
+  'sounds-volume|Data/SoundList.json|{"soundList": [{"key_name": "jump", "audio_clip": "Sounds/jump.wav", "sound_volume": "loud"}]}|"sound_volume" is not a number'
+  'sounds-nokey|Data/SoundList.json|{"soundList": [{"audio_clip": "Sounds/jump.wav"}]}|sound 0 has no "key_name"'
+  'sounds-twice|Data/SoundList.json|{"soundList": [{"key_name": "jump", "audio_clip": "Sounds/jump.wav"}, {"key_name": "jump", "audio_clip": "Sounds/jump.wav"}]}|sound "jump": listed more than once'
+  'effects-notemplate|Data/EffectList.json|{"effectList": [{"key_name": "AddScore", "effect_template": "Nowhere"}]}|no template named "Nowhere"'
+  'effects-noarray|Data/EffectList.json|[]|EffectList'
+)
+for row in "${lists[@]}"; do
+  IFS='|' read -r name file json expected <<<"$row"
+  copy "$name"
+  printf '%s\n' "$json" >"$work/$name/$file"
+  expect_faults "$name" "$expected"
+done
+
 if [ "$failures" -eq 0 ]; then echo "stages tool: all passed"; exit 0; fi
 exit 1

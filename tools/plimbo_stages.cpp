@@ -1,7 +1,9 @@
-// plimbo-stages: checks every stage asset of an assets folder before it ships.
+// plimbo-stages: checks every stage asset of an assets folder before it ships, and the sound and
+// effect lists beside them.
 //
 // It loads them as the game does and reports every fault the game would: each is one line,
 // "FILE: ENTRY: problem"; the exit status is 1 when there is any.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -11,6 +13,8 @@
 #include "platform/core/Log.h"
 #include "platform/engine/Engine.h"
 #include "platform/headless/HeadlessBackend.h"
+#include "presentation/EffectList.h"
+#include "presentation/SoundList.h"
 #include "scenes/Scenes.h"
 #include "stage/DecodeManager.h"
 #include "stage/GimmickList.h"
@@ -60,6 +64,14 @@ struct Checker {
     }
   }
 
+  void CheckUnique(const std::string& file, const char* kind, std::vector<std::string> keys) {
+    std::sort(keys.begin(), keys.end());
+    for (auto it = keys.begin(); (it = std::adjacent_find(it, keys.end())) != keys.end();) {
+      Fault(file, std::string(kind) + " \"" + *it + "\"", "listed more than once, so the game plays neither");
+      it = std::upper_bound(it, keys.end(), *it);
+    }
+  }
+
   void Run() {
     // The game's own loading, as a course starts: every error line it writes is a fault here, so
     // that "no faults" means the game will use every stage and every weight as authored.
@@ -71,7 +83,24 @@ struct Checker {
       std::printf("%.*s\n", static_cast<int>(line.size()), line.data());
     });
     const StageRandomizer randomizer(LevelPercentageData::Load());
+    // The sound and effect lists, by the loaders the game's players use: a list the game would
+    // call broken (no array, an entry without its key or with a volume that is no number, a clip
+    // or template that is not there, malformed JSON) is a fault here too.
+    std::vector<std::string> soundKeys, effectKeys;
+    try {
+      for (const SoundObject& sound : SoundList::Load("Data/SoundList").soundList) soundKeys.push_back(sound.key_name);
+    } catch (const std::exception& e) {
+      Fault("Data/SoundList", "", e.what());
+    }
+    try {
+      for (const EffectObject& effect : EffectList::Load("Data/EffectList").effectList) effectKeys.push_back(effect.key_name);
+    } catch (const std::exception& e) {
+      Fault("Data/EffectList", "", e.what());
+    }
     Log::RemoveSink(sink);
+    // A key listed twice makes the game refuse to play either entry.
+    CheckUnique("Data/SoundList", "sound", soundKeys);
+    CheckUnique("Data/EffectList", "effect", effectKeys);
 
     std::size_t stages = 0;
     for (const auto& [level, list] : randomizer.allStageData->allStageDictionary) {
@@ -94,7 +123,7 @@ struct Checker {
 
 int main(int argc, char** argv) {
   if (argc != 2 || std::string(argv[1]) == "--help") {
-    std::fprintf(stderr, "usage: plimbo-stages ASSETS_FOLDER\nChecks the stage assets; one line per fault.\n");
+    std::fprintf(stderr, "usage: plimbo-stages ASSETS_FOLDER\nChecks the stage assets and the sound and effect lists; one line per fault.\n");
     return argc == 2 ? 0 : 2;
   }
   if (!std::filesystem::is_directory(argv[1])) {
