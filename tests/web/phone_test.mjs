@@ -86,8 +86,16 @@ function watch(page) {
 }
 
 // A finger on a point of the reference canvas.
-async function tap(page, point) {
+// The 9:16 view inside the canvas, which fills the screen: the program centres the largest one.
+async function view(page) {
   const box = await page.locator('canvas').boundingBox();
+  const width = Math.min(box.width, (box.height * 9) / 16);
+  const height = (width * 16) / 9;
+  return { x: box.x + (box.width - width) / 2, y: box.y + (box.height - height) / 2, width, height };
+}
+
+async function tap(page, point) {
+  const box = await view(page);
   await page.touchscreen.tap(box.x + (box.width * point.x) / kCanvas.w, box.y + box.height * (1 - point.y / kCanvas.h));
 }
 
@@ -283,7 +291,7 @@ async function withoutWebShare(browser, url) {
     await tap(page, at.nameField);
     await page.waitForFunction(() => document.activeElement?.tagName === 'INPUT', null, { timeout: 5000 });
     const box = await field.boundingBox();
-    const canvas = await page.locator('canvas').boundingBox();
+    const canvas = await view(page);
     const expectX = canvas.x + (canvas.width * (at.nameField.x - 345)) / kCanvas.w;
     if (Math.abs(box.x - expectX) > 2 || box.y < canvas.y || box.y > canvas.y + canvas.height / 2) {
       fail(`${c.what}: the page's text element lies at ${JSON.stringify(box)}, not over the name field`);
