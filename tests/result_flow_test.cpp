@@ -77,7 +77,11 @@ TEST(ResultFlow, TheRestartButtonWaitsASecondThenReloadsAtOnce) {
   Button* restart = h.ButtonOf("ReloadButton");
   ASSERT_NE(restart, nullptr);
   EXPECT_FALSE(restart->interactable);
-  EXPECT_FALSE(h.Shown("ResultCanvas", "ReloadButton/RestartText"));
+  // Its label shows at once, dimmed to 0.45 of itself until the button can be pressed.
+  const Text* caption = h.Result("ReloadButton/RestartText")->GetComponent<Text>();
+  EXPECT_TRUE(h.Shown("ResultCanvas", "ReloadButton/RestartText"));
+  h.Frames(1);
+  EXPECT_NEAR(caption->color.a, 0.45f, 1e-4);
   h.Frames(30);
   Time::setTimeScale(0);
   h.Frames(60);
@@ -86,6 +90,7 @@ TEST(ResultFlow, TheRestartButtonWaitsASecondThenReloadsAtOnce) {
   h.Frames(31);
   EXPECT_TRUE(restart->interactable);
   EXPECT_TRUE(h.Shown("ResultCanvas", "ReloadButton/RestartText"));
+  EXPECT_NEAR(caption->color.a, 1.0f, 1e-4) << "full once the button can be pressed";
   Ref<GameManager> before(&h.gm());
   ASSERT_TRUE(QueueClick(h.engine, "ResultCanvas/ReloadButton"));
   h.Frames(1);
