@@ -86,6 +86,7 @@ void ColorManager::AdjustColorByBackColor(Color back_color) {
   paintImages(UIImages, scheme.uiColor);
   paintTexts(UITextsAntiColor, scheme.antiColor, scheme.uiColor);
   paintImages(UIImagesAntiColor, scheme.antiColor);
+  paintImages(UIImagesBackColor, back_color);
   if (platform::Image* result = scoreResultImage.Get()) result->color = scheme.antiColor.WithAlpha(result->color.a);
   gimmickColor = scheme.gimmickColor;
   ApplyTextRims();

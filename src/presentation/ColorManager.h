@@ -54,6 +54,9 @@ class ColorManager : public platform::Component {
   std::vector<platform::Ref<platform::Image>> UIImages;
   std::vector<platform::Ref<platform::Text>> UITextsAntiColor;
   std::vector<platform::Ref<platform::Image>> UIImagesAntiColor;
+  // Cards in the background colour itself, under texts in the interface colour: whatever moves
+  // behind such a card, its texts keep the scheme's contrast with the background.
+  std::vector<platform::Ref<platform::Image>> UIImagesBackColor;
   platform::Color gimmickColor{1, 1, 1, 1};
   // The simulation's draws of the background, which must have started before this manager; set in
   // the scene. Without one (a scene of its own) the manager draws the three numbers itself.

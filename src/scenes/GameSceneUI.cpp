@@ -403,6 +403,15 @@ GameObject* BuildResult(Scene& scene, ColorManager& colors, RunSession* session,
   // The caption the game-over handling shows at once.
   GameObject& caption = Panel(scene, canvas, "GameOverText");
   caption.AddComponent<GameUI>();
+  // The caption and the scores on a card of the background's own colour, opaque: the obstacles
+  // that keep moving behind the result screen never cross its texts, which keep the scheme's
+  // contrast (4.5:1, or their rim) whatever passes.
+  GameObject& card = scene.CreateObject("ResultCard", &caption);
+  auto& cardImage = card.AddComponent<Image>(Color{1, 1, 1, 1}, Shape::Rounded(0.08f));
+  // From under the best score (clear of the revive offer) to above the caption.
+  cardImage.Place({0.5f, 0.5f}, {1010, 880}, {0, 0.6935f * kCanvasHeight - 0.5f * kCanvasHeight});
+  cardImage.raycastTarget = false;
+  colors.UIImagesBackColor.emplace_back(&cardImage);
   Text& title = Label(scene, caption, "Title", "ゲームオーバー", "Game Over", 140, {0.5f, 0.85f}, {1000, 200});
   title.bold = true;
 
