@@ -43,6 +43,10 @@ Text& Label(Scene& scene, GameObject& parent, const char* name, const char* japa
 }
 
 // A box of `size` centred at `anchor` of the parent (Place pins the box's own same fraction).
+// A button's caption keeps clear of the pill's rounded ends: a long caption (Japanese ones are)
+// shrinks to the width inside them instead of running edge to edge.
+constexpr platform::Vec2 kButtonTextInset{-44, -16};
+
 void Centre(Widget& w, Vec2 anchor, Vec2 size) {
   w.Place(anchor, size);
   w.pivot = {0.5f, 0.5f};
@@ -159,6 +163,7 @@ void BuildRankingScene(Scene& scene) {
   back.gameObject().GetComponent<Image>()->Place({0, 1}, {230, 110}, {36, -52});
   Text& backText = Label(scene, back.gameObject(), "BackText", "もどる", "Back", 48);
   backText.Stretch();
+  backText.sizeDelta = kButtonTextInset;
   backText.bold = true;
   back.onClick.Add(&changer, "ChangeScene", [&changer] { changer.ChangeScene("Game"); });
 
@@ -196,6 +201,7 @@ void BuildRankingScene(Scene& scene) {
   Button& confirm = RoundedButton(scene, canvas, "ChangeNameButton", {0.855f, 0.665f}, {240, 110}, kGold);
   Text& confirmText = Label(scene, confirm.gameObject(), "ChangeNameText", "名前を変更", "Rename", 44, kInk);
   confirmText.Stretch();
+  confirmText.sizeDelta = kButtonTextInset;
   confirmText.bold = true;
   confirm.onClick.Add(&manager, "ChangeName", [&manager] { manager.ChangeName(); });
   field.onEndEdit.Add(&manager, "ChangeName", [&manager] { manager.ChangeName(); });
@@ -203,6 +209,7 @@ void BuildRankingScene(Scene& scene) {
   Button& join = RoundedButton(scene, canvas, "RegisterButton", {0.5f, 0.588f}, {620, 100}, Color{0.42f, 0.80f, 0.56f, 1});
   Text& joinText = Label(scene, join.gameObject(), "RegisterText", "スコアを登録", "Send my score", 46, kInk);
   joinText.Stretch();
+  joinText.sizeDelta = kButtonTextInset;
   joinText.bold = true;
   join.onClick.Add(&manager, "Push_RegisterButton", [&manager] { manager.Push_RegisterButton(); });
 
