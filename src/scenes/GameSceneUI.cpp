@@ -512,28 +512,36 @@ void BuildTutorialCanvas(GameObject& root) {
     const char* en;
     float y;
   };
+  // Every row, its pictogram and the caption are placed by their centres, so that a row's text
+  // and its picture line up and the last row keeps clear of the caption below it.
+  constexpr float kCardHeight = 1080;
+  const auto centreAt = [](Widget& w, float x, float y, Vec2 size) {
+    w.Place({x, 0.5f}, size, {0, (y - 0.5f) * kCardHeight});
+  };
   const Row rows[] = {
-      {"Flap", "タップで上へ羽ばたく", "Tap to flap upward", 0.72f},
-      {"Line", "ラインを通ると +1", "Fly through a line: +1", 0.52f},
-      {"Target", "的を通るとコンボボーナス", "Hit a target: combo bonus", 0.34f},
-      {"Danger", "障害物と画面の下に注意", "Dodge obstacles, don't fall", 0.16f},
+      {"Flap", "タップで上へ羽ばたく", "Tap to flap upward", 0.70f},
+      {"Line", "ラインを通ると +1", "Fly through a line: +1", 0.545f},
+      {"Target", "的を通るとコンボボーナス", "Hit a target: combo bonus", 0.39f},
+      {"Danger", "障害物と画面の下に注意", "Dodge obstacles, don't fall", 0.235f},
   };
   for (const Row& r : rows) {
     Text& t = Label(scene, card, r.name, r.ja, r.en, 58, {0.66f, r.y}, {640, 120});
+    centreAt(t, 0.66f, r.y, {640, 120});
     t.alignment = TextAnchor::MiddleLeft;
   }
   // Pictograms beside the rows: a ball with an arrow, a dashed line, a bullseye, a block.
-  auto icon = [&](const char* name, Shape shape, Color color, Vec2 anchor, Vec2 size) {
+  auto icon = [&](const char* name, Shape shape, Color color, float y, Vec2 size) {
     GameObject& o = scene.CreateObject(name, &card);
-    o.AddComponent<Image>(color, std::move(shape)).Place(anchor, size);
+    centreAt(o.AddComponent<Image>(color, std::move(shape)), 0.09f, y, size);
   };
-  icon("BallIcon", Shape::Circle(), {1.0f, 0.8f, 0.22f, 1}, {0.09f, 0.7f}, {90, 90});
-  icon("ArrowIcon", Shape::Polygon({{-0.5f, -0.5f}, {0.5f, -0.5f}, {0, 0.5f}}), {1, 1, 1, 1}, {0.09f, 0.78f}, {50, 40});
-  icon("LineIcon", Shape::Rounded(0.5f), {1, 1, 1, 0.9f}, {0.09f, 0.52f}, {100, 14});
-  icon("TargetIcon", Shape::Circle(), {1, 1, 1, 1}, {0.09f, 0.34f}, {90, 90});
-  icon("TargetCore", Shape::Circle(), {1.0f, 0.36f, 0.32f, 1}, {0.09f, 0.34f}, {50, 50});
-  icon("DangerIcon", Shape::Rounded(0.3f), {0.93f, 0.36f, 0.42f, 1}, {0.09f, 0.16f}, {110, 44});
-  Text& go = TapCaption(scene, card, "TapToStart", "タップしてスタート", "Tap to start", 72, {0.5f, 0.045f}, {900, 110});
+  icon("BallIcon", Shape::Circle(), {1.0f, 0.8f, 0.22f, 1}, 0.69f, {90, 90});
+  icon("ArrowIcon", Shape::Polygon({{-0.5f, -0.5f}, {0.5f, -0.5f}, {0, 0.5f}}), {1, 1, 1, 1}, 0.765f, {50, 40});
+  icon("LineIcon", Shape::Rounded(0.5f), {1, 1, 1, 0.9f}, 0.545f, {100, 14});
+  icon("TargetIcon", Shape::Circle(), {1, 1, 1, 1}, 0.39f, {90, 90});
+  icon("TargetCore", Shape::Circle(), {1.0f, 0.36f, 0.32f, 1}, 0.39f, {50, 50});
+  icon("DangerIcon", Shape::Rounded(0.3f), {0.93f, 0.36f, 0.42f, 1}, 0.235f, {110, 44});
+  Text& go = TapCaption(scene, card, "TapToStart", "タップしてスタート", "Tap to start", 72, {0.5f, 0.09f}, {900, 110});
+  centreAt(go, 0.5f, 0.09f, {900, 110});
   go.color = {1.0f, 0.85f, 0.35f, 1};
 }
 
