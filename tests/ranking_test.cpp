@@ -544,6 +544,36 @@ TEST(RankingScene, EscapeInTheNameFieldCancelsTheEditAndReturnConfirmsIt) {
   }
 }
 
+// The name field takes 16 characters (code points: a kana is one), typed or pasted at once.
+TEST(RankingScene, TheNameFieldTakesSixteenCharacters) {
+  struct Case {
+    const char* typed;
+    const char* kept;
+  };
+  const Case cases[] = {
+      {"abcdefghijklmnop", "abcdefghijklmnop"},
+      {"abcdefghijklmnopq", "abcdefghijklmnop"},
+      {"あいうえおかきくけこさしすせそたち", "あいうえおかきくけこさしすせそた"},
+  };
+  for (const Case& c : cases) {
+    RankingHarness h;
+    h.Registered();
+    h.Load("Ranking");
+    h.Frames(2);
+    h.field().Focus();
+    h.field().setText("");
+    InputEvent typed;
+    typed.kind = InputEvent::Kind::TextInput;
+    typed.text = c.typed;
+    h.engine.QueueInput(typed);
+    h.Frames(1);
+    EXPECT_EQ(h.field().text(), c.kept);
+    h.PressKey(Key::Return);
+    h.Frames(2);
+    EXPECT_EQ(h.store().GetString("Name"), c.kept);
+  }
+}
+
 TEST(RankingScene, EscapeGoesBackToTheGameButOnlyEndsAnEditInTheNameField) {
   RankingHarness h;
   h.Load("Ranking");

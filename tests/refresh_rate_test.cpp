@@ -78,7 +78,10 @@ TEST_P(RefreshRate, TheSameTapsGiveTheSameRun) {
 INSTANTIATE_TEST_SUITE_P(Rates, RefreshRate,
                          ::testing::Values(RateCase{"Hz30", {1.0f / 30}}, RateCase{"Hz60", {1.0f / 60}},
                                            RateCase{"Hz120", {1.0f / 120}}, RateCase{"Hz144", {1.0f / 144}},
-                                           RateCase{"Uneven5And28ms", {0.005f, 0.028f}}),
+                                           RateCase{"Uneven5And28ms", {0.005f, 0.028f}},
+                                           // The longest frame the engine takes (a third of a
+                                           // second: 17 steps), among ordinary ones.
+                                           RateCase{"ThirdOfASecondFrames", {1.0f / 60, 1.0f / 3, 1.0f / 60}}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Between two physics steps the drawn pose lies between the states around the last step; what

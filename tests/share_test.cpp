@@ -116,8 +116,8 @@ TEST(Share, BestShotWithoutAScreenshotSharesNothingAfterTwoSeconds) {
   const auto start = std::chrono::steady_clock::now();
   h.ShareButton("ResultCanvas").ShareBestShot();
   ASSERT_TRUE(h.FramesUntil([&] { return h.log.Contains("not fount screenshot"); }));
-  // A lower bound only: the wait may take longer on a busy machine, never less.
-  EXPECT_GE(std::chrono::steady_clock::now() - start, SNSShare::kCheckTimeout);
+  // A lower bound only: the wait may take longer on a busy machine, never less than its 2 s.
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   EXPECT_TRUE(h.shared.empty());
   EXPECT_EQ(h.log.Count("not fount screenshot"), 1);
   EXPECT_EQ(h.log.Count("found screenshot"), 0);
@@ -140,6 +140,38 @@ TEST(Share, AScreenshotThatAppearsDuringTheWaitIsSharedWithTheLastRunsScore) {
     EXPECT_FALSE(s.request.link);
   }
   EXPECT_EQ(h.log.Count("found screenshot"), 2);
+}
+
+// A picture that reaches the disk late in the wait, 1.5 s on, is still the one shared.
+TEST(Share, APictureThatAppearsLateInTheTwoSecondWaitIsStillShared) {
+  ShareHarness h;
+  SaveDataManager::PreviousScore(7);
+  const auto start = std::chrono::steady_clock::now();
+  h.ShareButton("ResultCanvas").ShareBestShot();
+  ASSERT_TRUE(h.FramesUntil([&] { return std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(1500); }));
+  h.folder.Write("screenshot.png", "picture");
+  ASSERT_TRUE(h.FramesUntil([&] { return !h.shared.empty() || h.log.Contains("not fount screenshot"); }));
+  ASSERT_EQ(h.shared.size(), 1u) << "the wait ended before 2 s";
+  EXPECT_EQ(h.shared[0].request.text, ComposeShareText(7, false, kDefaultStorePageLink));
+}
+
+// The title's Share tells the best score, the result screen's the run just played.
+TEST(Share, TheTitleSharesTheBestAndTheResultScreenTheLastRun) {
+  struct Case {
+    const char* canvas;
+    float expected;
+  };
+  for (const Case& c : {Case{"TitleCanvas", 90}, Case{"ResultCanvas", 41}}) {
+    ShareHarness h;
+    SaveDataManager::PreviousScore(41);
+    SaveDataManager::HighScore(90);
+    h.folder.Write("screenshot.png", "picture");
+    UIShareButton& button = h.ShareButton(c.canvas);
+    if (c.canvas == std::string("TitleCanvas")) button.ShareThisScreen();
+    else button.ShareBestShot();
+    ASSERT_TRUE(h.FramesUntil([&] { return !h.shared.empty(); })) << c.canvas;
+    EXPECT_EQ(h.shared[0].request.text, ComposeShareText(c.expected, false, kDefaultStorePageLink)) << c.canvas;
+  }
 }
 
 TEST(Share, AFailingCheckEndsTheShareWithOneErrorLine) {
