@@ -250,6 +250,9 @@ TEST(Legibility, ObstaclesAndTextsStandOutOnEveryScheme) {
       {"saturated yellow", 0.16f, 0.7f, 1.0f},
       {"the darkest allowed blue", 0.62f, 0.7f, 0.7f},
       {"the tutorial blue", 0.6f, 0.625f, 0.8f},
+      // As they stand, obstacles 2.8:1 and text 4.3:1: just under the bounds, so only an edge and a
+      // rim bring them up to 3:1 and 4.5:1.
+      {"a muted red between the bounds", 0.0f, 0.45f, 0.7f},
   };
   for (bool high : {false, true}) {
     LegibilityHarness h;
@@ -260,8 +263,9 @@ TEST(Legibility, ObstaclesAndTextsStandOutOnEveryScheme) {
       h.Frames(1);
       const ColorScheme& scheme = h.colors().scheme();
       ExpectColor(h.colors().gimmickColor, SchemeForBackground(back).gimmickColor, "the obstacles keep their colour");
-      EXPECT_GE(h.WorstObstacleContrast(back), kGraphicContrast) << c.what << (high ? ", high contrast" : "");
-      EXPECT_GE(h.WorstTextContrast(back), kTextContrast) << c.what << (high ? ", high contrast" : "");
+      // WCAG's own figures, written out: a loosened constant must not loosen the check with it.
+      EXPECT_GE(h.WorstObstacleContrast(back), 3.0f) << c.what << (high ? ", high contrast" : "");
+      EXPECT_GE(h.WorstTextContrast(back), 4.5f) << c.what << (high ? ", high contrast" : "");
       if (high) {
         EXPECT_TRUE(scheme.gimmickEdge && scheme.textRim) << c.what << ": high contrast draws both always";
       }
