@@ -109,6 +109,29 @@ TEST(StageRandomizer, DrawsGoToTheFirstRunningSumAtOrAboveThem) {
   EXPECT_THROW(StageRandomizer::LevelForDraw({}, 0), std::out_of_range);
 }
 
+// Each stage group draws from its own row (group n from row n, the last row beyond): with rows
+// [[1], [0, 1]] the first group is level 1 and every later one level 2.
+TEST(StageRandomizer, EachGroupDrawsFromItsOwnRow) {
+  StageAssets assets;
+  assets.Stage("A", 1);
+  assets.Stage("B", 2);
+  StageHarness h(assets);
+  h.manager->levelPercentageData = Rows({{1}, {0, 1}});
+  h.log.lines.clear();
+  h.Init();
+  for (int y = 20; y <= 60; y += 20) {
+    h.PlayerAt(static_cast<float>(y));
+    h.Frames(1);
+  }
+  std::vector<std::string> drawn;
+  for (const std::string& line : h.log.lines) {
+    if (line.rfind("選ばれたのはレベル", 0) == 0) drawn.push_back(line.substr(std::string("選ばれたのはレベル").size()));
+  }
+  ASSERT_GE(drawn.size(), 3u);
+  EXPECT_EQ(drawn[0], "1") << "group 1";
+  for (std::size_t i = 1; i < drawn.size(); ++i) EXPECT_EQ(drawn[i], "2") << "group " << i + 1;
+}
+
 TEST(StageRandomizer, WeightsCountRelativeToTheirSumAndTheChoiceIsLogged) {
   StageAssets assets;
   assets.Stage("A", 1);
