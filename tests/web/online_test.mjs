@@ -17,6 +17,8 @@ if (!origin) throw new Error('the fixture names no page origin: its endpoint.jso
 const port = Number(new URL(origin).port);
 
 let serverLog = '';
+// What the page in play said last, for the message when something fails.
+let pageLog = [];
 // The page on the one origin the fixture's server answers.
 function servePage() {
   const server = spawn('python3', [serveScript, pageFolder, String(port)], { stdio: ['ignore', 'pipe', 'pipe'] });
@@ -48,16 +50,25 @@ async function waitUntil(what, test, timeoutMs) {
 // A page with what it logs kept: warnings and errors apart, every ranking request's answer.
 async function openPage(context) {
   const page = await context.newPage();
-  const seen = { warnings: [], errors: [], info: [], boards: [] };
+  const seen = { warnings: [], errors: [], info: [], boards: [], created: [], seeds: [], renames: [] };
   page.on('console', (m) => {
+    pageLog = [...pageLog.slice(-40), m.text()];
     if (m.type() === 'error') seen.errors.push(m.text());
-    else if (m.type() === 'warning') seen.warnings.push(m.text());
+    // The program's own warning lines (the browser has some of its own about the audio).
+    else if (m.type() === 'warning' && m.text().startsWith('warning: ')) seen.warnings.push(m.text());
     else seen.info.push(m.text());
   });
   page.on('pageerror', (e) => seen.errors.push(e.message));
   page.on('response', async (r) => {
-    if (r.request().method() === 'GET' && /\/classes\/HighScore\?.*order=-Score/.test(r.url())) {
+    const method = r.request().method();
+    if (method === 'GET' && /\/classes\/HighScore\?.*order=-Score/.test(r.url())) {
       seen.boards.push(await r.json().catch(() => null));
+    } else if (method === 'POST' && r.url().endsWith('/classes/HighScore')) {
+      seen.created.push((await r.json().catch(() => ({}))).objectId);
+    } else if (method === 'POST' && r.url().endsWith('/functions/issueSeeds')) {
+      seen.seeds.push(r.status());
+    } else if (method === 'PUT' && /\/classes\/HighScore\/[A-Za-z0-9]+$/.test(r.url()) && !r.request().postData()?.includes('"Score"')) {
+      seen.renames.push(r.status());
     }
   });
   return { page, seen };
@@ -65,6 +76,16 @@ async function openPage(context) {
 
 async function figures(page) {
   return page.evaluate(() => window.plimbo && { ...window.plimbo, figures: window.plimbo.figures });
+}
+
+// Until what the page has stored is in IndexedDB: some frames for the answers that came to be
+// handled, then no copy under way (a write during one starts another after it).
+async function stored(page) {
+  const from = (await figures(page)).frames;
+  await waitUntil('the writes to IndexedDB', async () => {
+    const s = await figures(page);
+    return s.frames >= from + 20 && s.persisted > 0 && !s.syncing;
+  }, 15000);
 }
 
 // The canvas point at a place given as the scenes give it: from the bottom left, in fractions.
@@ -102,33 +123,33 @@ try {
   const player = await browser.newContext({ viewport: { width: 405, height: 720 } });
   const { page, seen } = await openPage(player);
 
-  // The board opens, registers the installation and takes seeds for its runs.
-  const seeds = page.waitForResponse((r) => r.url().endsWith('/functions/issueSeeds'), { timeout: 60000 });
-  const created = page.waitForResponse((r) => r.request().method() === 'POST' && r.url().endsWith('/classes/HighScore'),
-    { timeout: 60000 });
-  await page.goto(`${origin}/?${query({ scene: 'Ranking' })}`);
-  const record = (await (await created).json()).objectId;
+  // The first visit is a first play, which wipes the saved data; its title then registers the
+  // installation and takes seeds for its runs.
+  await page.goto(`${origin}/?${query({})}`);
+  await waitUntil('the registration and the seeds', async () => seen.created.length && seen.seeds.length, 60000);
+  const [record] = seen.created;
   assert.match(record || '', /^[A-Za-z0-9]+$/);
-  assert.equal((await seeds).status(), 200);
+  assert.deepEqual(seen.seeds, [200]);
+  await stored(page);
 
-  // A new name, typed into the field and sent with Return.
+  // On the board, a new name typed into the field and sent with Return.
+  await page.goto(`${origin}/?${query({ scene: 'Ranking' })}`);
+  await waitUntil('the board', async () => seen.boards.length, 30000);
   const name = `web-${Math.random().toString(36).slice(2, 10)}`;
-  const renamed = page.waitForResponse((r) => r.request().method() === 'PUT' && r.url().endsWith(`/classes/HighScore/${record}`),
-    { timeout: 30000 });
   await page.mouse.click(...(await at(page, 0.385, 0.665)));
   for (let i = 0; i < 20; ++i) await page.keyboard.press('Backspace');
   await page.keyboard.type(name);
   await page.keyboard.press('Enter');
-  assert.equal((await renamed).status(), 200);
+  await waitUntil('the rename', async () => seen.renames.length, 30000);
+  assert.deepEqual(seen.renames, [200]);
   assert.equal((await storedByName(name))[0]?.objectId, record, 'the server holds the new name');
-  await waitUntil('the write to IndexedDB', async () => {
-    const s = await figures(page);
-    return s.persisted > 0 && !s.syncing;
-  }, 10000);
+  assert.deepEqual(seen.created, [record], 'one registration');
+  await stored(page);
 
-  // The built-in player plays on the issued seeds; its best goes to the board with its run, which
-  // the server plays again before it takes the score.
-  await page.goto(`${origin}/?${query({ autoplay: '', 'ad-seconds': '0.5' })}`);
+  // The built-in player plays on the issued seeds, late and unsteady like a person (as in the
+  // server's proof test, so that its runs end soon); its best goes to the board with its run,
+  // which the server plays again before it takes the score.
+  await page.goto(`${origin}/?${query({ autoplay: '', 'ad-seconds': '0.5', 'bot-reaction': '0.12', 'bot-noise': '0.02' })}`);
   const proven = await waitUntil('a proven score on the board', async () => {
     const [r] = await storedByName(name);
     return r && r.Score >= 1 && r.run ? r : null;
@@ -177,7 +198,8 @@ try {
   console.log(`online test: registered, renamed, proved ${proven.Score} on the board, seen from a second browser, ` +
     `refused pages warned; ${((Date.now() - started) / 1000).toFixed(1)} s`);
 } catch (error) {
-  console.error(`${error.stack || error.message}\n--- the page server's last lines ---\n${serverLog}`);
+  console.error(`${error.stack || error.message}\n--- the page's last lines ---\n${pageLog.join('\n')}` +
+    `\n--- the page server's last lines ---\n${serverLog}`);
   process.exitCode = 1;
 } finally {
   await browser.close();

@@ -65,7 +65,8 @@ function(plimbo_web_program target)
     -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sEXIT_RUNTIME=0 -sMINIFY_HTML=0 -lidbfs.js
     "SHELL:--shell-file ${PLIMBO_WEB_DIR}/shell.html"
     "SHELL:--pre-js ${PLIMBO_WEB_DIR}/pre.js"
+    # The assets go whole, READMEs too: a run proof names the fingerprint of every file under Data/
+    # and Stages/, which the ranking server's verifier takes over the same folders.
     "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets@/assets"
-    "SHELL:--preload-file ${PLIMBO_WEB_FONT}@/fonts/plimbo.ttf"
-    "SHELL:--exclude-file *README*")
+    "SHELL:--preload-file ${PLIMBO_WEB_FONT}@/fonts/plimbo.ttf")
 endfunction()
