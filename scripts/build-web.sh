@@ -141,6 +141,26 @@ else
 fi
 ln -sfn "$deps" "$out/deps"
 
+# The app's icons, drawn by the game's own icon tool, which runs natively: the desktop build's when
+# there is one (PLIMBO_ICON_TOOL, or build/), else one built for this folder alone.
+icon_tool="${PLIMBO_ICON_TOOL:-}"
+[ -n "$icon_tool" ] || [ ! -x "$root/build/tools/plimbo-icon" ] || icon_tool="$root/build/tools/plimbo-icon"
+if [ -z "$icon_tool" ]; then
+  say "building the icon tool"
+  cmake -S "$root" -B "$out/native" -DPLIMBO_TESTS=OFF -DPLIMBO_BENCH=OFF >"$out/native-configure.log" 2>&1 ||
+    { cat "$out/native-configure.log" >&2; exit 1; }
+  cmake --build "$out/native" -j"$jobs" --target plimbo-icon >"$out/native-build.log" 2>&1 ||
+    { tail -n 30 "$out/native-build.log" >&2; exit 1; }
+  icon_tool="$out/native/tools/plimbo-icon"
+fi
+for size in 192 512; do
+  if [ ! -f "$out/icon-$size.png" ] || [ "$icon_tool" -nt "$out/icon-$size.png" ]; then
+    # Headless: the tool draws offscreen, whatever display the machine has.
+    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$icon_tool" "$out/icon-$size.png" "$size" >/dev/null ||
+      { echo "build-web: error: drawing the $size px icon failed" >&2; exit 1; }
+  fi
+done
+
 say "building the game"
 # A game build configured against other libraries starts afresh: CMake keeps their paths.
 if [ "$(cat "$out/game/.deps-key" 2>/dev/null)" != "$key" ]; then

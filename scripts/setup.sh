@@ -26,8 +26,9 @@ packages=(
 )
 if [ "$web" = 1 ]; then
   # tcl makes SQLite's single-file source; fonttools cuts the packed font down to the game's glyphs;
-  # python3 itself serves the page to the browser test.
-  packages+=(emscripten chromium tcl python3 python3-fonttools)
+  # python3 itself serves the page to the browser test; python3-brotli makes the page's
+  # precompressed copies.
+  packages+=(emscripten chromium tcl python3 python3-fonttools python3-brotli)
 fi
 
 sudo=()

@@ -53,6 +53,11 @@ done
 grep -q '^GameOver$' "$work/d1/log.txt" || fail "log.txt lacks the GameOver line"
 grep -q '"event":"GamePlay"' "$work/d1/analytics.jsonl" || fail "no GamePlay analytics event"
 
+# A first start that ends at once: the registration is answered only while the program waits for
+# owed answers at shutdown, and its lines still reach the log file.
+"$plimbo" --headless --frames 1 --lang ja --data-dir "$work/quick" >/dev/null 2>&1
+grep -q '^送信成功$' "$work/quick/log.txt" || fail "the registration answered at shutdown is missing from log.txt"
+
 # A Parse Server without an application id: one error line naming the missing setting, and the
 # game plays on the embedded board. Nothing listens on the port: no request is ever sent.
 err=$(env -u PLIMBO_PARSE_APP_ID "$plimbo" --headless --frames 5 --data-dir "$work/np" \

@@ -264,46 +264,79 @@ TEST(RankingName, ASuccessfulRenameRedrawsTheBoardOnceWithTheNewName) {
   EXPECT_EQ(h.RowText(*h.Rows()[1], 1), "Ayu");
 }
 
-TEST(RankingRegisterButton, ShowsTheConfirmationForGoodOnARegisteredInstallation) {
-  RankingHarness h;
-  h.Registered();
-  h.store().SetInt("PushedScore", 10);
-  h.store().SetFloat("HighScore", 10);
-  h.Load("Ranking");
-  h.Frames(1);
-  GameObject* done = h.manager().CompleteNameText.Get();
-  ASSERT_FALSE(done->activeSelf());
-  const std::size_t saves = h.fake->saves.size();
-  h.manager().Push_RegisterButton();
-  EXPECT_EQ(h.fake->saves.size(), saves) << "no better score, nothing sent";
-  h.store().SetFloat("HighScore", 12);
-  h.manager().Push_RegisterButton();
-  ASSERT_EQ(h.fake->saves.size(), saves + 1);
-  EXPECT_EQ(IntOf(h.fake->saves.back().fields, "Score"), 12);
-  h.Frames(300);
-  EXPECT_TRUE(done->activeSelf());
+// "Send my score" says what became of it once the board has answered, in the colour of what
+// happened, and the line goes after its two seconds of game time.
+TEST(RankingRegisterButton, SaysWhatBecameOfTheSendOnlyOnceTheBoardHasAnswered) {
+  struct Case {
+    const char* what;
+    bool registered;
+    int pushed;
+    float best;
+    bool failSaves;
+    const char* line;
+    Color color;
+  };
+  const Case cases[] = {
+      {"a better best", true, 10, 12, false, "Sent!", RankingManager::kSentColor},
+      {"no better best", true, 10, 10, false, "The board already has this score", RankingManager::kAlreadySentColor},
+      {"a board that refuses", true, 10, 12, true, "Could not send the score", RankingManager::kNotSentColor},
+      {"a first registration", false, 0, 0, false, "Sent!", RankingManager::kSentColor},
+      {"a registration that fails", false, 0, 0, true, "Could not send the score", RankingManager::kNotSentColor},
+  };
+  for (const Case& c : cases) {
+    RankingHarness h("en");
+    if (c.registered) h.Registered();
+    h.store().SetInt("PushedScore", c.pushed);
+    h.store().SetFloat("HighScore", c.best);
+    h.fake->failSaves = true;  // the scene's own registration at its start stays out of the way
+    h.Load("Ranking");
+    h.Frames(1);
+    h.fake->failSaves = c.failSaves;
+    GameObject* line = h.manager().CompleteNameText.Get();
+    ASSERT_FALSE(line->activeSelf()) << c.what;
+    const std::size_t saves = h.fake->saves.size();
+    h.manager().Push_RegisterButton();
+    // Only what the device knows alone (nothing new to send) may be said at once.
+    const bool asksTheBoard = !c.registered || c.pushed < c.best;
+    if (asksTheBoard) EXPECT_FALSE(line->activeSelf()) << c.what << ": said before the board answered";
+    h.Frames(2);
+    ASSERT_TRUE(line->activeSelf()) << c.what;
+    EXPECT_EQ(line->GetComponent<Text>()->text, c.line) << c.what;
+    EXPECT_EQ(line->GetComponent<Text>()->color, c.color) << c.what;
+    if (!c.registered) {
+      EXPECT_EQ(TextOf(h.fake->saves.back().fields, "Name"), "mobbit") << "the button does not take the field's name";
+    } else if (c.pushed < c.best) {
+      ASSERT_EQ(h.fake->saves.size(), saves + 1) << c.what;
+      EXPECT_EQ(IntOf(h.fake->saves.back().fields, "Score"), 12) << c.what;
+    } else {
+      EXPECT_EQ(h.fake->saves.size(), saves) << c.what << ": nothing new is sent";
+    }
+    h.Frames(115);
+    EXPECT_TRUE(line->activeSelf()) << c.what;
+    h.Frames(10);
+    EXPECT_FALSE(line->activeSelf()) << c.what << ": still shown after two seconds";
+  }
 }
 
-TEST(RankingRegisterButton, OnAnUnregisteredInstallationRegistersAndHidesTheConfirmationAfterTwoSeconds) {
-  RankingHarness h;
+TEST(RankingRegisterButton, TheLinesWaitIsGameTimeAndAPressAfterAFailureTriesAgain) {
+  RankingHarness h("ja");
+  h.Registered();
+  h.store().SetInt("PushedScore", 10);
+  h.store().SetFloat("HighScore", 12);
   h.fake->failSaves = true;
   h.Load("Ranking");
-  h.Frames(1);
+  h.Frames(2);  // the start's own send fails: once a session, unasked
   h.fake->failSaves = false;
+  const std::size_t saves = h.fake->saves.size();
   h.manager().Push_RegisterButton();
-  GameObject* done = h.manager().CompleteNameText.Get();
-  EXPECT_TRUE(done->activeSelf());
-  EXPECT_EQ(TextOf(h.fake->saves.back().fields, "Name"), "mobbit") << "the button does not take the field's name";
-  h.Frames(115);
-  EXPECT_TRUE(done->activeSelf());
-  h.Frames(10);
-  EXPECT_FALSE(done->activeSelf());
-
-  // The wait is scaled time: it stands still while the game's time is stopped.
-  h.manager().Push_RegisterButton();
+  h.Frames(2);
+  EXPECT_EQ(h.fake->saves.size(), saves + 1) << "the player's press sends again";
+  GameObject* line = h.manager().CompleteNameText.Get();
+  EXPECT_EQ(line->GetComponent<Text>()->text, "登録しました!");
+  EXPECT_EQ(h.store().GetInt("PushedScore"), 12);
   Time::setTimeScale(0);
   h.Frames(200);
-  EXPECT_TRUE(done->activeSelf());
+  EXPECT_TRUE(line->activeSelf()) << "the wait stands still while the game's time is stopped";
   Time::setTimeScale(1);
 }
 
@@ -357,7 +390,7 @@ TEST(RankingBoard, TheOwnRowIsFoundByIdentifierAndTheOwnRankCountsOnlyBetterReco
   h.fake->Add("Mei", 50);
   h.store().SetFloat("HighScore", 50.6f);  // above the record: its fraction never goes up
   h.Load("Ranking");
-  h.Frames(2);
+  h.Frames(3);  // the board, the own rank, the next score up and the place it reaches
   auto rows = h.Rows();
   ASSERT_EQ(rows.size(), 4u);
   for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -367,6 +400,32 @@ TEST(RankingBoard, TheOwnRowIsFoundByIdentifierAndTheOwnRankCountsOnlyBetterReco
   EXPECT_EQ(h.Label("Canvas/MyRankCard/YourRank"), "2位") << "only the 70 is better than 50.6";
   EXPECT_EQ(h.Label("Canvas/MyRankCard/YourScore"), "50.6");
   EXPECT_EQ(h.Label("Canvas/MyRankCard/NextRank"), "あと 20 で 1位");
+}
+
+// The place the next score up reaches, and the best as it is shown, against boards with ties.
+TEST(RankingBoard, TheNextPlaceCountsEveryRecordTiedAtTheNextScoreUp) {
+  struct Case {
+    std::vector<int> board;
+    float best;
+    const char* score;
+    const char* next;
+  };
+  const Case cases[] = {
+      {{70, 50}, 40, "40", "10 more for #2"},
+      // Two hold 50: reaching 50 passes both, so the player stands behind the 70 alone.
+      {{70, 50, 50}, 40, "40", "10 more for #2"},
+      {{90, 70, 70, 70, 50}, 50, "50", "20 more for #2"},
+      {{200000}, 100000, "100000", "100000 more for #1"},
+  };
+  for (const Case& c : cases) {
+    RankingHarness h("en");
+    for (std::size_t i = 0; i < c.board.size(); ++i) h.fake->Add("p" + std::to_string(i), c.board[i]);
+    h.store().SetFloat("HighScore", c.best);
+    h.Load("Ranking");
+    h.Frames(3);
+    EXPECT_EQ(h.Label("Canvas/MyRankCard/YourScore"), c.score) << c.best;
+    EXPECT_EQ(h.Label("Canvas/MyRankCard/NextRank"), c.next) << c.best << " on a board of " << c.board.size();
+  }
 }
 
 TEST(RankingBoard, TheOwnStandingBeforeAnAnswerAndWithoutRecords) {

@@ -4,6 +4,7 @@
 #include "flow/PauseManager.h"
 #include "flow/ReviveManager.h"
 #include "online/RewardVideoManager.h"
+#include "platform/services/NativeShare.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/EventSystem.h"
 #include "platform/ui/Graphic.h"
@@ -123,6 +124,34 @@ TEST(ResultFlow, TheReviveButtonCountsDownThenFadesOut) {
   EXPECT_TRUE(button->activeSelf()) << "fading out";
   h.Frames(70);
   EXPECT_FALSE(button->activeSelf()) << "hidden once faded";
+}
+
+// A sheet over the game that the test puts up and takes down.
+struct HeldSheet : platform::NativeShare {
+  bool open = false;
+  void Share(const platform::ShareRequest&) override { open = true; }
+  bool isOpen() const override { return open; }
+};
+
+TEST(ResultFlow, TheReviveCountdownStandsStillBehindAShareSheet) {
+  ResultHarness h;
+  auto sheet = std::make_unique<HeldSheet>();
+  HeldSheet& held = *sheet;
+  h.engine.services().share = std::move(sheet);
+  h.DieAt(3);
+  auto* label = h.Result("ReviveButton/CountDownBadge/CountDown")->GetComponent<Text>();
+  h.Frames(90);
+  EXPECT_EQ(label->text, "4");
+  held.open = true;
+  h.Frames(60 * 8);
+  EXPECT_EQ(label->text, "4") << "counting on behind the sheet";
+  EXPECT_TRUE(h.Shown("ResultCanvas", "ReviveButton")) << "the offer went while the sheet was up";
+  held.open = false;
+  // What was left of the second (half of it), then the rest.
+  h.Frames(31);
+  EXPECT_EQ(label->text, "3");
+  h.Frames(60 * 3);
+  EXPECT_EQ(label->text, "0");
 }
 
 TEST(ResultFlow, ACountdownOfZeroOrLessShowsItAndFadesAtOnce) {
@@ -248,7 +277,7 @@ TEST(ScoreLabels, TheTitleNamesTheRunBeforeAndTheBestAndTheResultTheRunJustEnded
   EXPECT_EQ(title("TitlePanel/HighScore"), "25");
 }
 
-TEST(Tutorial, AFirstPlayShowsItOnceOnTheBlueScheme) {
+TEST(Tutorial, AFirstPlayShowsItOnTheBlueSchemeUntilTheFirstRunStarts) {
   GameHarness h;  // a fresh store: a first play
   EXPECT_FALSE(SaveDataManager::IsFirstPlay());
   ASSERT_NE(h.scene().Find("TutorialCanvas"), nullptr);
@@ -256,9 +285,24 @@ TEST(Tutorial, AFirstPlayShowsItOnceOnTheBlueScheme) {
   EXPECT_NEAR(bg.r, 0.3f, 1e-5);
   EXPECT_NEAR(bg.g, 0.5f, 1e-5);
   EXPECT_NEAR(bg.b, 0.8f, 1e-5);
+  // Until a run starts the card stays: through a reload (a language change) and a look at the
+  // ranking, with the data wiped only the first time.
+  SaveDataManager::HighScore(7);
   h.engine.ReloadScene();
   h.Frames(1);
-  EXPECT_EQ(h.scene().Find("TutorialCanvas"), nullptr);
+  EXPECT_NE(h.scene().Find("TutorialCanvas"), nullptr) << "after a reload before the first run";
+  h.engine.LoadScene("Ranking");
+  h.Frames(2);
+  h.engine.LoadScene("Game");
+  h.Frames(1);
+  EXPECT_NE(h.scene().Find("TutorialCanvas"), nullptr) << "after the ranking before the first run";
+  EXPECT_EQ(SaveDataManager::HighScore(), 7) << "the first play's wipe ran again";
+  h.Tap();
+  h.Frames(1);
+  ASSERT_EQ(GameManager::Instance()->GetCurrentState(), GameState::Play);
+  h.engine.ReloadScene();
+  h.Frames(1);
+  EXPECT_EQ(h.scene().Find("TutorialCanvas"), nullptr) << "after the first run started";
   // Entries cleared from outside count as a first play again.
   h.engine.services().store->DeleteAll();
   h.engine.ReloadScene();

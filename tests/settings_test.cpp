@@ -216,6 +216,30 @@ TEST(SettingsPanel, ALanguageChangeShowsOnThePanelAtOnceAndOnTheTitleWhenItClose
   EXPECT_EQ(caption->GetComponent<Text>()->text, "Tap to start");
 }
 
+TEST(SettingsPanel, ItsKeyHintsShowWhereThereAreKeysAndNotOnATouchOnlyDevice) {
+  struct Case {
+    bool touchOnly;
+    const char* language;
+    const char* hint;
+  };
+  const Case cases[] = {
+      {false, "en", "↑↓ Select   Enter Change   Esc Close"},
+      {false, "ja", "↑↓ 選ぶ　Enter 切り替え　Esc 閉じる"},
+      {true, "en", ""},
+      {true, "ja", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.language) + (c.touchOnly ? ", touch only" : ", with keys"));
+    PanelHarness h;
+    h.backend.SetTouchOnly(c.touchOnly);
+    h.engine.services().language = c.language;
+    ASSERT_TRUE(QueueClick(h.engine, "TitleCanvas/TitlePanel/SettingsButton"));
+    h.Frames(1);
+    ASSERT_TRUE(h.panel().isOpen());
+    EXPECT_EQ(h.Part("SettingsCanvas", "SettingsContent/SettingsCard/SettingsHint")->GetComponent<Text>()->text, c.hint);
+  }
+}
+
 TEST(ReducedMotion, TheCameraShakesAsEverForTheGameButIsDrawnStill) {
   struct Run {
     std::vector<Vec3> places;

@@ -13,6 +13,7 @@
 #include "platform/sdl/SdlOffscreen.h"
 #include "platform/ui/EventSystem.h"
 #include "save/SaveDataManager.h"
+#include "score/ScoreManager.h"
 
 using namespace platform;
 
@@ -225,6 +226,59 @@ TEST(Share, ThisScreenRightAfterAGameOverSharesTheNewCaptureNotTheOldFile) {
   EXPECT_TRUE(shared[0].picture != atGameOver) << "the share took the file the game over left";
   EXPECT_EQ(shared[0].picture.substr(1, 3), "PNG");
   EXPECT_TRUE(shared[0].picture == ReadFile(screenshot)) << "the share did not wait for its own capture";
+}
+
+// The result screen's Share, pressed at the moment the screen comes up, shares this run's
+// picture: taken as the player presses (or once the screen has settled), never the file the run
+// before left.
+TEST(Share, TheResultScreensShareRightAfterAGameOverWaitsForThisRunsPicture) {
+  LogCapture log;
+  TempFolder folder("plimbo-share");
+  std::vector<RecordingShare::Shared> shared;
+  SlowCaptureBackend backend;
+  Engine engine(backend);
+  engine.services().assets = std::make_unique<AssetStore>(PLIMBO_ASSETS_DIR);
+  engine.services().dataFolder = folder.path();
+  engine.services().share = std::make_unique<RecordingShare>(shared);
+  RegisterGameContent(engine);
+  SaveDataManager::IsFirstPlay(false);
+  engine.LoadScene("Game");
+  auto frames = [&](auto done) {
+    for (int i = 0; i < 500 && !done(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      engine.Iterate();
+    }
+    return done();
+  };
+  const std::string screenshot = folder.File("screenshot.png");
+  auto dieWith = [&](float score) {
+    engine.Iterate();
+    InputEvent tap;
+    tap.position = {0.5f, 0.42f};
+    engine.QueueInput(tap);
+    engine.Iterate();
+    ScoreManager::Instance()->AddScore(score);
+    engine.scene().FindWithTag("Player")->transform().setPosition({0, -50, 0});
+    return frames([&] { return GameManager::Instance()->GetCurrentState() == GameState::GameOver; });
+  };
+
+  ASSERT_TRUE(dieWith(3));
+  // Half a second on, the result screen is still coming up: no picture yet.
+  for (int i = 0; i < 30; ++i) engine.Iterate();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // time for a write under way
+  engine.Iterate();
+  EXPECT_FALSE(std::filesystem::exists(screenshot)) << "the picture was taken before the screen settled";
+  ASSERT_TRUE(frames([&] { return std::filesystem::exists(screenshot); }));
+  const std::string first = ReadFile(screenshot);
+
+  engine.ReloadScene();
+  ASSERT_TRUE(dieWith(9));
+  ASSERT_TRUE(QueueClick(engine, "ResultCanvas/ShareButton"));
+  ASSERT_TRUE(frames([&] { return !shared.empty(); }));
+  ASSERT_EQ(shared.size(), 1u);
+  EXPECT_TRUE(shared[0].picture != first) << "the share took the picture of the run before";
+  EXPECT_EQ(shared[0].picture.substr(1, 3), "PNG");
+  EXPECT_TRUE(shared[0].picture == ReadFile(screenshot)) << "the share did not wait for this run's picture";
 }
 
 TEST(Share, APressOnAShareButtonNeverFlapsOrStartsTheRun) {

@@ -37,6 +37,11 @@
 #include "platform/services/DataFolder.h"
 #include "platform/services/Language.h"
 #include "platform/services/SqliteStore.h"
+#ifdef __EMSCRIPTEN__
+#include "platform/web/WebPage.h"
+#include "platform/web/WebShare.h"
+#include "platform/web/WebVibrator.h"
+#endif
 #include "presentation/ColorManager.h"
 #include "save/SaveDataManager.h"
 #include "scenes/Scenes.h"
@@ -253,6 +258,11 @@ int RunGame(const Options& given, std::string* runToWatch) noexcept {
     Log::Error(std::string(e.what()) + "; scores will not be kept this session");
   }
   if (!dataFolder.empty()) Log::SetFile(dataFolder + "/log.txt");
+  // Closed when this function returns, after the engine below is gone: what its last answers log
+  // while it waits for them at shutdown (a registration, an upload's warning) belongs in the file.
+  struct LogFileCloser {
+    ~LogFileCloser() { Log::SetFile(""); }
+  } closeLogLast;
   if (!dataFolder.empty()) CaptureWriter::ClearLeftovers(dataFolder);
   Random::Seed(*options.seed);
   CosmeticRandom::Seed(*options.seed);
@@ -301,6 +311,9 @@ int RunGame(const Options& given, std::string* runToWatch) noexcept {
       Log::Error(error + " (try --headless)");
       return 1;
     }
+#ifdef __EMSCRIPTEN__
+    backend = std::make_unique<web::PageBackend>(std::move(backend));
+#endif
   }
 
   Engine engine(*backend);
@@ -318,6 +331,14 @@ int RunGame(const Options& given, std::string* runToWatch) noexcept {
   ad.failPlay = options.adFailPlay;
   // In a window the share sheet is the game's own; headless, a share is one log line.
   if (!options.headless) services.share = std::make_unique<DesktopShareSheet>(engine, DesktopShareSheet::Settings{});
+#ifdef __EMSCRIPTEN__
+  services.vibrator = std::make_unique<web::WebVibrator>();
+  if (!options.headless) {
+    services.share = web::MakePageShare(engine, [&engine](std::unique_ptr<ShareSheetActions> actions) {
+      return std::make_unique<DesktopShareSheet>(engine, DesktopShareSheet::Settings{}, std::move(actions));
+    });
+  }
+#endif
   // Without a store file the game still plays; its saved data then lasts this session only.
   if (store) services.store = host::KeepWrites(std::move(store));
   Settings& settings = services.settings;
@@ -381,6 +402,9 @@ int RunGame(const Options& given, std::string* runToWatch) noexcept {
   nlohmann::json figuresAtEnd;
   const Subscription watching = GameManager::stateChanged.Subscribe([&](GameState s) {
     lastState = s;
+#ifdef __EMSCRIPTEN__
+    web::KeepScreenOn(s == GameState::Play);
+#endif
     if (s == GameState::Revive) ++revives;
     if (s == GameState::GameOver) {
       ++gameOvers;
@@ -490,7 +514,6 @@ int RunGame(const Options& given, std::string* runToWatch) noexcept {
       Log::Warning("cannot write " + dataFolder + "/last-run.json: " + why);
     }
   }
-  Log::SetFile("");
   if (watchAsked && !engine.quitRequested()) return kStatusWatchReplay;
   if (!runAsked.empty() && !engine.quitRequested()) {
     if (runToWatch) *runToWatch = std::move(runAsked);

@@ -59,7 +59,8 @@ const char* KindName(Kind k) {
 bool IsPointer(Kind k) { return k == Kind::PointerDown || k == Kind::PointerUp || k == Kind::PointerMove; }
 bool HasText(Kind k) { return k == Kind::TextInput || k == Kind::TextEditing; }
 
-const char* const kSavedKeys[] = {"HighScore", "PreviousScore", "IsFirstPlay"};
+// What decides how a run starts: the scores shown, and whether the first-play card comes.
+const char* const kSavedKeys[] = {"HighScore", "PreviousScore", "IsFirstPlay", "TutorialPending"};
 constexpr int kLastKey = static_cast<int>(platform::Key::PadBack);
 
 // The longest start of `text` of at most `bytes` that does not end inside a UTF-8 character.
@@ -473,7 +474,7 @@ class ReplayReader {
     for (const auto& [key, value] : r_.savedAtStart.items()) {
       const std::string where = "savedAtStart." + std::string(CutText(key, 40));
       if (std::find(std::begin(kSavedKeys), std::end(kSavedKeys), key) == std::end(kSavedKeys)) {
-        Fail(where + ": not an entry the game saves (HighScore, PreviousScore, IsFirstPlay)");
+        Fail(where + ": not an entry the game saves (HighScore, PreviousScore, IsFirstPlay, TutorialPending)");
       }
       const bool whole = value.is_object() && value.size() == 1 && value.contains("int") &&
                          (value["int"].is_number_integer() &&

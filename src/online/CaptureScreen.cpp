@@ -30,6 +30,42 @@ std::uint64_t CaptureScreen::Capture() {
   return number;
 }
 
+std::uint64_t CaptureScreen::CaptureWhenSettled(float seconds) {
+  const std::string path = ScreenshotPath();
+  platform::Log::Info("captured");
+  if (path.empty()) return 0;
+  const std::uint64_t number = requested_.fetch_add(1) + 1;
+  platform::Engine& engine = platform::Engine::Current();
+  struct Pending {
+    int hook = 0, filter = 0;
+    float waited = 0;
+    bool asked = false;
+  };
+  auto pending = std::make_shared<Pending>();
+  // Whichever comes first asks for the frame being drawn now and ends both watches.
+  auto take = [&engine, pending, path, number] {
+    if (pending->asked) return;
+    pending->asked = true;
+    engine.RemoveFrameHook(pending->hook);
+    engine.RemoveEventFilter(pending->filter);
+    engine.RequestCapture(path, [number](bool ok) {
+      if (ok) Written(number);
+    });
+  };
+  pending->hook = engine.AddFrameHook([pending, seconds, take](float real) {
+    pending->waited += real;
+    if (pending->waited >= seconds) take();
+  });
+  pending->filter = engine.AddEventFilter([take](const platform::InputEvent& e) {
+    using Kind = platform::InputEvent::Kind;
+    // The press is routed after this, in the same frame, and what it changes is drawn in the
+    // next: this frame still shows the screen as the player saw it.
+    if (e.kind == Kind::PointerDown || e.kind == Kind::KeyDown || e.kind == Kind::Quit) take();
+    return false;
+  });
+  return number;
+}
+
 void CaptureScreen::Written(std::uint64_t number) {
   // Writes may finish out of order once they leave the main thread; the mark only moves forward.
   std::uint64_t seen = written_.load();

@@ -13,6 +13,12 @@ class CaptureScreen {
  public:
   // Returns the request's number, or 0 when there is no data folder to keep a capture in.
   static std::uint64_t Capture();
+  // The same for a screen still coming up (the result screen fading in): the frame taken is the
+  // first drawn once `seconds` of real time have passed, or the frame of the player's next press
+  // or key if that comes first, so the picture shows what the player saw before acting.
+  static std::uint64_t CaptureWhenSettled(float seconds);
+  // The number of the newest request, written or not.
+  static std::uint64_t LastRequested() { return requested_.load(std::memory_order_acquire); }
   static std::string ScreenshotPath();
   // The number of the newest request whose file is complete on disk. Safe from any thread: the
   // file may be written off the main thread.

@@ -25,8 +25,12 @@ namespace {
 
 constexpr const char* kContentPath = "Canvas/RankingPanel/Scroll View/Viewport/Content";
 
-// A float as the shortest text that reads back as the same number: a whole score has no decimals.
+// A float as the shortest text that reads back as the same number: a whole score has no decimals,
+// and never an exponent (a best of 100000 reads "100000", not "1e+05").
 std::string General(float value) {
+  if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15f) {
+    return std::to_string(static_cast<long long>(value));
+  }
   char buf[32];
   auto [end, ec] = platform::ToChars(buf, buf + sizeof buf, value);
   return ec == std::errc() ? std::string(buf, end) : std::to_string(value);
@@ -55,6 +59,8 @@ namespace {
 // cannot check it now, is told once a session, never in a loop. One is on its way at a time.
 std::int32_t failedThisSession = -1;
 std::int32_t sending = -1;
+// Who asked to hear of the send under way.
+std::vector<RankingManager::SendTold> hearingOfSend;
 bool askingSeeds = false;
 // The session these belong to: a new backend starts afresh.
 std::uint64_t sessionOf = 0;
@@ -63,6 +69,7 @@ void FollowSession(const platform::MobileBackend& backend) {
   sessionOf = backend.serial();
   failedThisSession = sending = -1;
   askingSeeds = false;
+  hearingOfSend.clear();
 }
 // Seeds kept ahead of need, so that a run never waits for the network and a few can be played
 // offline; asked for again when fewer than this are left.
@@ -96,11 +103,11 @@ void RankingManager::RefillSeeds() {
   });
 }
 
-void RankingManager::Register_First_Cloud(const std::string& first_name, std::int32_t first_score) {
+void RankingManager::Register_First_Cloud(const std::string& first_name, std::int32_t first_score, SendTold told) {
   if (SaveDataManager::HasData("Id")) {
     // Registered: seeds for the runs to come, and a best that could not be sent before.
     RefillSeeds();
-    ChangeScore();
+    ChangeScore(std::move(told));
     return;
   }
   // A registration object that already holds a record while the device has no "Id" belongs to an
@@ -110,15 +117,21 @@ void RankingManager::Register_First_Cloud(const std::string& first_name, std::in
   std::shared_ptr<CloudObject> registration = obj();
   registration->Set("Name", first_name);
   registration->Set("Score", first_score);
-  Backend().Save(registration, [registration, first_name, first_score](std::optional<BackendError> error) {
+  Backend().Save(registration, [registration, first_name, first_score, told](std::optional<BackendError> error) {
     if (error) {
       Log::Info("エラー");
+      if (told) told(SendOutcome::NotSent);
       return;
     }
     Log::Info("送信成功");
     Log::Info(registration->objectId());
     Register_First_Device(first_name, first_score, registration->objectId());
     RefillSeeds();
+    if (!told) return;
+    // A best made before the registration answered goes now; else the registration was the send.
+    const double high = SaveDataManager::HighScore();
+    if (std::trunc(high) > SaveDataManager::GetIntData("PushedScore")) ChangeScore(told);
+    else told(SendOutcome::Sent);
   });
 }
 
@@ -132,12 +145,20 @@ void RankingManager::Register_First_Device(const std::string& name, int score, c
   Log::Info("Id : " + SaveDataManager::GetStringData("Id"));
 }
 
-void RankingManager::ChangeScore() {
+void RankingManager::ChangeScore(SendTold told, bool again) {
   const double high = SaveDataManager::HighScore();
   // Truncated toward zero, held to the 32-bit range the record's field has.
   const auto best = static_cast<std::int32_t>(std::clamp(std::trunc(high), 0.0, 2147483647.0));
   FollowSession(Backend());
-  if (SaveDataManager::GetIntData("PushedScore") >= best || best == failedThisSession || best <= sending) return;
+  auto tell = [&told](SendOutcome outcome) {
+    if (told) told(outcome);
+  };
+  if (SaveDataManager::GetIntData("PushedScore") >= best) return tell(SendOutcome::NothingNew);
+  if (best <= sending) {
+    if (told) hearingOfSend.push_back(std::move(told));
+    return;
+  }
+  if (best == failedThisSession && !again) return tell(SendOutcome::NotSent);
   Log::Info("スコアが更新されました");
   Log::Info("PushedScore : " + std::to_string(best));
   auto record = std::make_shared<CloudObject>(kClassName);
@@ -148,7 +169,7 @@ void RankingManager::ChangeScore() {
   // backends' own check would.
   if (auto refused = platform::MobileBackend::RefusedUpdate(*record)) {
     Log::Warning("ranking: the score " + std::to_string(best) + " is not sent: " + refused->message);
-    return;
+    return tell(SendOutcome::NotSent);
   }
   // The run that made the best goes with it, for the board to play again.
   platform::KeyValueStore& store = *platform::Engine::Current().services().store;
@@ -158,12 +179,16 @@ void RankingManager::ChangeScore() {
     Log::Info("ranking: the best " + std::to_string(best) +
               " was played on a seed of this device's own, so it stays on the device; runs on the seeds the board "
               "issues go to the board");
-    return;
+    return tell(SendOutcome::NotSent);
   }
   if (proof) record->Set("proof", proof->Write());
   sending = best;
+  if (told) hearingOfSend.push_back(std::move(told));
   Backend().Save(record, [best](std::optional<BackendError> error) {
     sending = -1;
+    std::vector<SendTold> hearing;
+    hearing.swap(hearingOfSend);
+    for (const SendTold& t : hearing) t(error ? SendOutcome::NotSent : SendOutcome::Sent);
     if (!error) {
       // Counted as sent only once the board has it: a best that fails stays to be sent again.
       SaveDataManager::SaveIntData("PushedScore", best);
@@ -243,13 +268,40 @@ void RankingManager::ChangeName() {
 }
 
 void RankingManager::Push_RegisterButton() {
-  if (platform::GameObject* text = CompleteNameText.Get()) text->setActive(true);
+  // Nothing is said until the board has answered: only then is it known what happened.
+  const platform::Ref<RankingManager> self(this);
+  auto told = [self](SendOutcome outcome) {
+    if (RankingManager* manager = self.Get()) manager->ShowSendOutcome(outcome);
+  };
   if (SaveDataManager::HasData("Id")) {
-    ChangeScore();
+    ChangeScore(told, true);
     return;
   }
-  Register_First_Cloud(kDefaultName, 0);
-  StartSequence(Wait());
+  Register_First_Cloud(kDefaultName, 0, told);
+}
+
+void RankingManager::ShowSendOutcome(SendOutcome outcome) {
+  platform::GameObject* line = CompleteNameText.Get();
+  platform::Text* text = line ? line->GetComponent<platform::Text>() : nullptr;
+  if (!text) return;
+  const bool japanese = IsJapaneseDevice();
+  switch (outcome) {
+    case SendOutcome::Sent:
+      text->text = japanese ? "登録しました!" : "Sent!";
+      text->color = kSentColor;
+      break;
+    case SendOutcome::NothingNew:
+      text->text = japanese ? "このスコアは登録済みです" : "The board already has this score";
+      text->color = kAlreadySentColor;
+      break;
+    case SendOutcome::NotSent:
+      text->text = japanese ? "送信できませんでした" : "Could not send the score";
+      text->color = kNotSentColor;
+      break;
+  }
+  line->setActive(true);
+  sentHiding_.Cancel();
+  sentHiding_ = StartSequence(Wait());
 }
 
 platform::Task RankingManager::Wait() {
@@ -352,11 +404,19 @@ void RankingManager::FetchNextRank(float best, int rank) {
                    RankingManager* manager = self.Get();
                    platform::Text* label = manager ? manager->NextRank.Get() : nullptr;
                    if (error || !label || records.empty()) return;
-                   const double above = records.front().GetInt("Score").value_or(0);
+                   const std::int32_t above = records.front().GetInt("Score").value_or(0);
                    // Scores are whole: reaching the next one up ties it, and a tie is not counted
-                   // as better, so the player then stands one place higher.
-                   const int more = std::max(1, static_cast<int>(std::ceil(above - best)));
-                   label->text = NextRankText(more, rank - 1, IsJapaneseDevice());
+                   // as better, so the player then stands behind only those above that score:
+                   // past every record that holds it, however many tie there.
+                   const int more = std::max(1, static_cast<int>(std::ceil(above - static_cast<double>(best))));
+                   manager->Backend().Count(
+                       CloudQuery(kClassName).WhereGreaterThan("Score", static_cast<float>(above)),
+                       [self, more](int count, std::optional<BackendError> error) {
+                         RankingManager* again = self.Get();
+                         platform::Text* line = again ? again->NextRank.Get() : nullptr;
+                         if (error || !line) return;
+                         line->text = NextRankText(more, count + 1, IsJapaneseDevice());
+                       });
                  });
 }
 

@@ -41,13 +41,26 @@ class RankingManager : public platform::Component {
   static constexpr platform::Color kStripeColor{1.0f, 0.92156863f, 0.73333335f, 1};
   static constexpr platform::Color kOwnRowColor{0.972549f, 0.7490196f, 0.7490196f, 1};
   static constexpr int kBoardLimit = 30;
+  // The send's line: a success green, a neutral light for nothing new, a warm red for a failure.
+  static constexpr platform::Color kSentColor{0.62f, 0.95f, 0.70f, 1};
+  static constexpr platform::Color kAlreadySentColor{0.86f, 0.89f, 0.96f, 1};
+  static constexpr platform::Color kNotSentColor{1.0f, 0.62f, 0.56f, 1};
 
-  // Registers this installation under `first_name` unless it is registered already.
-  static void Register_First_Cloud(const std::string& first_name, std::int32_t first_score);
+  // What became of a send the player asked for.
+  enum class SendOutcome {
+    Sent,        // the board took it
+    NothingNew,  // the board already has this best
+    NotSent,     // refused, unreachable, or not the board's to take (a run on the device's own seed)
+  };
+  using SendTold = std::function<void(SendOutcome)>;
+
+  // Registers this installation under `first_name` unless it is registered already; `told`, when
+  // given, hears how the registration (and a best still to be sent) ended.
+  static void Register_First_Cloud(const std::string& first_name, std::int32_t first_score, SendTold told = {});
   static void Register_First_Device(const std::string& name, int score, const std::string& id);
   // Uploads the saved best score, with the run that made it, when it is higher than the last one
-  // the board took.
-  static void ChangeScore();
+  // the board took. A best that failed is tried once a session unless `again` (the player asked).
+  static void ChangeScore(SendTold told = {}, bool again = false);
   // Asks a board that issues seeds for more when the device holds few.
   static void RefillSeeds();
 
@@ -84,6 +97,8 @@ class RankingManager : public platform::Component {
 
  private:
   platform::Task Wait();
+  // The line beside "Send my score": what became of it, in the colour of what became of it.
+  void ShowSendOutcome(SendOutcome outcome);
   platform::Task HideNote();
   void Watch(const RunProof& proof, const std::string& what);
   void Note(const char* japanese, const char* english);
@@ -96,6 +111,7 @@ class RankingManager : public platform::Component {
 
   bool fetchingRun_ = false;  // one run on its way at a time
   platform::SequenceHandle noteHiding_;  // a newer note has its whole time
+  platform::SequenceHandle sentHiding_;  // likewise for the send's line
 };
 
 // "あと N で M位" / "N more for #M": what the just-above line says.

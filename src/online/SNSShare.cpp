@@ -49,6 +49,27 @@ void SNSShare::ShareImage(const std::string& text, const std::optional<std::stri
 
 void SNSShare::CheckScreenshot(const std::string& uri, std::function<void(CheckResult)> done,
                                std::function<bool()> ready) {
+#ifdef PLIMBO_NO_THREADS
+  // With no worker, a wait would hold the page's one thread, and the capture waited for is only
+  // written by a later frame: look once a frame instead, until the same deadline.
+  Engine& engine = Engine::Current();
+  const auto deadline = std::chrono::steady_clock::now() + kCheckTimeout;
+  auto hook = std::make_shared<int>(0);
+  *hook = engine.AddFrameHook([&engine, hook, uri, done = std::move(done), ready = std::move(ready), deadline](float) {
+    CheckResult result;
+    std::error_code error;
+    const bool exists = std::filesystem::exists(uri, error);
+    if (error) {
+      result = {Found::Failed, error.message()};
+    } else if (exists && (!ready || ready())) {
+      result.found = Found::Yes;
+    } else if (std::chrono::steady_clock::now() < deadline) {
+      return;
+    }
+    engine.RemoveFrameHook(*hook);
+    done(result);
+  });
+#else
   Engine::Current().background().Run(
       [uri, done = std::move(done), ready = std::move(ready)](platform::StopToken stop) -> std::function<void()> {
         using Clock = std::chrono::steady_clock;
@@ -71,4 +92,5 @@ void SNSShare::CheckScreenshot(const std::string& uri, std::function<void(CheckR
         }
         return [done, result] { done(result); };
       });
+#endif
 }

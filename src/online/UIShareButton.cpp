@@ -43,5 +43,7 @@ void UIShareButton::ShareThisScreen() {
 
 void UIShareButton::ShareBestShot() {
   const std::string text = ComposeShareText(SaveDataManager::PreviousScore(), IsJapaneseDevice(), storePageLink);
-  SNSShare::ShareImage(text, std::nullopt, 0, platform::Ref<platform::Component>(this));
+  // The run's own picture, which may still be on its way to the disk: the one there now is the
+  // previous run's.
+  SNSShare::ShareImage(text, std::nullopt, CaptureScreen::LastRequested(), platform::Ref<platform::Component>(this));
 }

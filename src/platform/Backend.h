@@ -84,7 +84,13 @@ class Backend {
   // Text entry into a field at `field` (reference canvas): the system keyboard and the IME's
   // candidate window, which goes next to the field. Without a window there is neither.
   virtual void StartTextInput(const CanvasRect& /*field*/) {}
+  // What the field in edit shows: its text, then the IME's composition not yet committed. Told
+  // every frame of the edit: a host whose keyboard types into a copy of its own (a page's text
+  // element) keeps that copy equal to the field, which stays the truth (its limit included).
+  virtual void ShowTextInput(const std::string& /*text*/, const std::string& /*composition*/) {}
   virtual void StopTextInput() {}
+  // A touch screen with neither mouse nor keyboard (a phone's browser): key hints mean nothing there.
+  virtual bool touchOnly() const { return false; }
   // Full screen at the desktop's size; the 9:16 view keeps its bars. Without a window, nothing.
   virtual void SetFullScreen(bool /*on*/) {}
   virtual bool fullScreen() const { return false; }

@@ -65,6 +65,11 @@ bool SaveDataManager::IsFirstPlay() {
   return false;
 }
 void SaveDataManager::IsFirstPlay(bool value) { SaveIntData("IsFirstPlay", value ? 1 : 0); }
+bool SaveDataManager::TutorialPending() { return Store().GetInt("TutorialPending").value_or(0) == 1; }
+void SaveDataManager::TutorialPending(bool value) {
+  if (value) SaveIntData("TutorialPending", 1);
+  else Store().DeleteKey("TutorialPending");
+}
 // The player's settings are not saved data of a run: a mute must outlive a fresh installation's wipe.
 void SaveDataManager::DeleteAllData() { Store().DeleteAllExcept(platform::Settings::kKeyPrefix); }
 

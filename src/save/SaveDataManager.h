@@ -19,6 +19,10 @@ class SaveDataManager {
   static void PreviousScore(float value);
   static bool IsFirstPlay();
   static void IsFirstPlay(bool value);
+  // Whether the first-play card is still owed ("TutorialPending"): from the first play until a
+  // run has started. Only the integer 1 is owed.
+  static bool TutorialPending();
+  static void TutorialPending(bool value);
   // Deletes every entry, the ranking's included, except the player's settings.
   static void DeleteAllData();
 

@@ -206,8 +206,10 @@ void BuildRankingScene(Scene& scene) {
   joinText.bold = true;
   join.onClick.Add(&manager, "Push_RegisterButton", [&manager] { manager.Push_RegisterButton(); });
 
-  Text& done = Label(scene, canvas, "CompleteNameText", "登録しました!", "Sent!", 42, Color{0.62f, 0.95f, 0.70f, 1});
-  Centre(done, {0.86f, 0.588f}, {260, 80});
+  // What became of "Send my score", under it across the card's width, once the board has answered
+  // (the manager writes it in the player's language).
+  Text& done = AddText(scene, canvas, "CompleteNameText", "", 40, RankingManager::kSentColor);
+  Centre(done, {0.5f, 0.544f}, {1000, 60});
   done.gameObject().setActive(false);
   manager.CompleteNameText = Ref<GameObject>(&done.gameObject());
 

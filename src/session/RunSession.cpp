@@ -11,10 +11,12 @@
 #include "online/RewardVideoManager.h"
 #include "platform/core/Log.h"
 #include "platform/engine/Engine.h"
+#include "platform/services/Settings.h"
 #include "presentation/SEPlayer.h"
 #include "presentation/VibrationPlayer.h"
 #include "save/SaveDataManager.h"
 #include "score/ScoreManager.h"
+#include "ui/FadeUI.h"
 
 namespace {
 std::string Meters(float value) {
@@ -49,7 +51,10 @@ void RunSession::OnRunEnded() {
   ScoreManager* score = ScoreManager::Instance();
   SaveDataManager::PreviousScore(score->score());
   VibrationPlayer::Vibrate(VibrationType::Normal);
-  CaptureScreen::Capture();
+  // The shared picture is the result screen as the player reads it: its texts and buttons in,
+  // which takes the restart button's second.
+  const bool slower = platform::Settings::Current(platform::Settings::Toggle::ReducedMotion);
+  CaptureScreen::CaptureWhenSettled(kResultSettleSeconds * (slower ? FadeUI::kReducedMotionSlowdown : 1.0f));
   char line[64];
   std::snprintf(line, sizeof line, "Score is %.2fm", static_cast<double>(score->maxHeight()));
   platform::Log::Info(line);

@@ -11,7 +11,8 @@ struct Template;
 class ColorManager;
 
 // On the very first play of an installation: the tutorial's blue scheme and its screen, and the
-// record that the first play has happened.
+// record that the first play has happened; both again at every load of the scene until the first
+// run starts.
 class TutorialManager : public platform::Component {
  public:
   platform::Ref<ColorManager> colorManager;               // set in the scene

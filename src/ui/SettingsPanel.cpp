@@ -141,7 +141,9 @@ bool SettingsPanel::OnKey(const platform::InputEvent& e) {
 
 void SettingsPanel::Refresh() {
   if (platform::Text* t = title.Get()) t->text = Say(kTitle);
-  if (platform::Text* t = hint.Get()) t->text = Say(kHint);
+  // Keys mean nothing to a player with only a touch screen.
+  const bool keys = !platform::Engine::Current().backend().touchOnly();
+  if (platform::Text* t = hint.Get()) t->text = keys ? Say(kHint) : "";
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const Row& r = rows[i];
     const bool focused = i == focus_;

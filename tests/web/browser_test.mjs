@@ -4,7 +4,9 @@
 //
 //   node browser_test.mjs PAGE_FOLDER SERVE_SCRIPT [--bench]
 //
-// --bench prints the page's figures instead (first frame, download size, CPU per frame) as JSON.
+// --bench prints the page's figures instead (first frame, download size, CPU per frame, and the
+// bytes and first frame of a first and a repeat visit, plain and as a slow phone on slow 4G) as
+// JSON.
 import { spawn } from 'node:child_process';
 import { inflateSync } from 'node:zlib';
 import { chromium } from 'playwright-core';
@@ -191,6 +193,47 @@ async function measure(context, page, url, seen, downloaded) {
   };
 }
 
+// Bytes that came over the network for a load (encoded, as sent; none for what the service worker
+// answered from its cache), and the time to the first frame, on a new page of `context`.
+async function load(context, address, throttled) {
+  const page = await context.newPage();
+  const cdp = await context.newCDPSession(page);
+  if (throttled) {
+    // What a mid-range phone on a slow 4G network meets (Lighthouse's mobile profile: 150 ms
+    // round trips, 1.6 Mbit/s down, 750 kbit/s up, the CPU at a quarter of this machine's).
+    await cdp.send('Emulation.setCPUThrottlingRate', { rate: 4 });
+    await cdp.send('Network.enable');
+    await cdp.send('Network.emulateNetworkConditions', {
+      offline: false, latency: 150, downloadThroughput: (1638.4 * 1024) / 8, uploadThroughput: (750 * 1024) / 8 });
+  }
+  const sizes = [];
+  page.on('requestfinished', (r) => sizes.push(r.response().then((answer) =>
+    answer && !answer.fromServiceWorker() ? r.sizes().then((s) => s.responseBodySize + s.responseHeadersSize) : 0)));
+  await page.goto(address);
+  const seen = await waitFor(page, 'the title', (s) => s.frames >= 5 && s.figures?.state === 'Start', 120000);
+  const bytes = (await Promise.all(sizes)).reduce((a, b) => a + b, 0);
+  await page.close();
+  return { firstFrameMs: Math.round(seen.firstFrameMs), bytes };
+}
+
+// First visit and repeat visit (once the service worker holds the files), plain and throttled.
+async function visits(browser, url) {
+  const out = {};
+  for (const throttled of [false, true]) {
+    const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3,
+                                               hasTouch: true, isMobile: true });
+    const first = await load(context, `${url}?seed=8`, throttled);
+    const probe = await context.newPage();
+    await probe.goto(`${url}?seed=8`);
+    await probe.evaluate(() => navigator.serviceWorker.ready);
+    await probe.close();
+    const repeat = await load(context, `${url}?seed=8`, throttled);
+    out[throttled ? 'throttled' : 'plain'] = { first, repeat };
+    await context.close();
+  }
+  return out;
+}
+
 const { server, url } = await startServer();
 const browser = await chromium.launch({
   executablePath: process.env.PLIMBO_CHROMIUM || '/usr/bin/chromium',
@@ -215,7 +258,9 @@ try {
   const seen = await waitFor(page, 'the title', (s) => s.frames >= 30 && s.figures?.state === 'Start', 30000);
   if (bench) {
     const downloaded = (await Promise.all(sizes)).reduce((a, b) => a + b, 0);
-    console.log(JSON.stringify(await measure(context, page, url, seen, downloaded)));
+    const figures = await measure(context, page, url, seen, downloaded);
+    figures.visits = await visits(browser, url);
+    console.log(JSON.stringify(figures));
   } else {
     const summary = await play(page, url, checkProblems);
     await withoutStorage(browser, url);

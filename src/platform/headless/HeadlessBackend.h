@@ -20,6 +20,9 @@ class HeadlessBackend : public Backend {
   float FrameSeconds() override;
   // Frame times used in turn from the next frame on, as on a machine whose frames come unevenly.
   void SetFrameCycle(std::vector<float> seconds);
+  // Answers as a touch-only device would (what a phone's page shows, tried without one).
+  void SetTouchOnly(bool on) { touchOnly_ = on; }
+  bool touchOnly() const override { return touchOnly_; }
   void PollEvents(std::vector<InputEvent>&) override {}
   bool WantsDraw(bool captureWaiting) const override { return captureWaiting; }
   void Draw(const DrawList& list) override;
@@ -33,6 +36,7 @@ class HeadlessBackend : public Backend {
   std::vector<float> cycle_;
   std::size_t next_ = 0;
   std::unique_ptr<OffscreenRenderer> offscreen_;
+  bool touchOnly_ = false;
 };
 
 }  // namespace platform

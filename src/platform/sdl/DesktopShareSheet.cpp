@@ -57,7 +57,8 @@ const char* Label(DesktopShareSheet::Action a, bool ja) {
 
 }  // namespace
 
-DesktopShareSheet::DesktopShareSheet(Engine& engine, Settings settings) : engine_(engine), settings_(std::move(settings)) {
+DesktopShareSheet::DesktopShareSheet(Engine& engine, Settings settings, std::unique_ptr<ShareSheetActions> actions)
+    : engine_(engine), settings_(std::move(settings)), actions_(std::move(actions)) {
   filter_ = engine.AddEventFilter([this](const InputEvent& e) { return Filter(e); });
   drawer_ = engine.AddScreenDrawer([this](DrawList& list) { Draw(list); });
   hook_ = engine.AddFrameHook([this](float) {
@@ -118,6 +119,7 @@ void DesktopShareSheet::Do(Action action) {
   if (!open_) return;
   const std::vector<Action> list = actions();
   if (std::find(list.begin(), list.end(), action) == list.end()) return;
+  if (actions_ && action != Action::Close) return Ask(action);
   switch (action) {
     case Action::CopyText: CopyText(); break;
     case Action::SavePicture: SavePicture(); break;
@@ -126,34 +128,56 @@ void DesktopShareSheet::Do(Action action) {
   }
 }
 
-void DesktopShareSheet::SetStatus(std::string ja, std::string en) {
+void DesktopShareSheet::SetStatus(bool ok, std::string ja, std::string en) {
   status_ = engine_.services().language == "ja" ? std::move(ja) : std::move(en);
+  statusOk_ = ok;
+}
+
+void DesktopShareSheet::Ask(Action action) {
+  status_.clear();
+  const int share = shares_;
+  auto done = [this, share](ShareSheetActions::Answer answer) {
+    if (share != shares_ || !open_) return;
+    SetStatus(answer.ok, std::move(answer.ja), std::move(answer.en));
+  };
+  switch (action) {
+    case Action::CopyText: actions_->CopyText(composed_, done); break;
+    case Action::SavePicture:
+      actions_->SavePicture(*picture_, "plimbo-" + FileStamp(TimeZone::Local) + PictureExtension(), done);
+      break;
+    case Action::Open: actions_->Open(picture_.get(), request_.link.value_or(""), done); break;
+    case Action::Close: break;
+  }
+}
+
+std::string DesktopShareSheet::PictureExtension() const {
+  const std::string extension = std::filesystem::path(request_.imagePath.value_or("")).extension().string();
+  return extension.empty() ? ".png" : extension;
 }
 
 void DesktopShareSheet::CopyText() {
   if (SDL_SetClipboardText(composed_.c_str()) != 0) {
     Log::Error(std::string("share sheet: cannot copy the text: ") + SDL_GetError());
-    SetStatus("コピーできませんでした", "Could not copy the text");
+    SetStatus(false, "コピーできませんでした", "Could not copy the text");
     return;
   }
   Log::Info("share sheet: copied the text to the clipboard");
-  SetStatus("テキストをコピーしました", "Text copied");
+  SetStatus(true, "テキストをコピーしました", "Text copied");
 }
 
 void DesktopShareSheet::SavePicture() {
   const std::string base = settings_.picturesFolder.empty() ? UserPicturesFolder() : settings_.picturesFolder;
   if (base.empty()) {
     Log::Error("share sheet: cannot save the picture: no pictures folder and no home folder");
-    SetStatus("保存できませんでした", "Could not save the picture");
+    SetStatus(false, "保存できませんでした", "Could not save the picture");
     return;
   }
-  std::string extension = std::filesystem::path(request_.imagePath.value_or("")).extension().string();
-  if (extension.empty()) extension = ".png";
   std::string error;
-  const auto path = WriteNewFile(base + "/Plimbo", "plimbo-" + FileStamp(TimeZone::Local), extension, *picture_, error);
+  const auto path =
+      WriteNewFile(base + "/Plimbo", "plimbo-" + FileStamp(TimeZone::Local), PictureExtension(), *picture_, error);
   if (!path) {
     Log::Error("share sheet: cannot save the picture: " + error);
-    SetStatus("保存できませんでした", "Could not save the picture");
+    SetStatus(false, "保存できませんでした", "Could not save the picture");
     return;
   }
   lastSaved_ = *path;
@@ -164,7 +188,7 @@ void DesktopShareSheet::SavePicture() {
     folder = "~" + folder.substr(std::string(home).size());
   }
   const std::string name = saved.filename().string();
-  SetStatus("保存しました: " + name + "\n" + folder, "Saved as " + name + "\nin " + folder);
+  SetStatus(true, "保存しました: " + name + "\n" + folder, "Saved as " + name + "\nin " + folder);
 }
 
 void DesktopShareSheet::OpenPicture() {
@@ -180,12 +204,12 @@ void DesktopShareSheet::OpenPicture() {
   const int pid = StartProgram({settings_.opener, target}, error);
   if (pid < 0) {
     Log::Error("share sheet: cannot open " + target + ": " + error);
-    SetStatus("開けませんでした", "Could not open it");
+    SetStatus(false, "開けませんでした", "Could not open it");
     return;
   }
   children_.push_back(pid);
   Log::Info("share sheet: opened " + target + " with " + settings_.opener);
-  SetStatus("開いています…", "Opening…");
+  SetStatus(true, "開いています…", "Opening…");
 }
 
 void DesktopShareSheet::Close() {
@@ -262,7 +286,9 @@ void DesktopShareSheet::Draw(DrawList& list) const {
     text(ja ? "画像なし" : "No picture", kThumbBox.Center(), 48, {0.5f, 0.52f, 0.58f, 1});
   }
   text(composed_, {540, kTextY}, 37, ink, 870);
-  if (!status_.empty()) text(status_, {540, kStatusY}, 34, {0.1f, 0.45f, 0.3f, 1}, 900);
+  // A failure never reads in the colour of a success.
+  const Color statusColor = statusOk_ ? Color{0.1f, 0.45f, 0.3f, 1} : Color{0.75f, 0.12f, 0.1f, 1};
+  if (!status_.empty()) text(status_, {540, kStatusY}, 34, statusColor, 900);
 
   for (Action a : actions()) {
     const CanvasRect r = ButtonRect(a);

@@ -21,6 +21,11 @@ struct InputEvent;
 // While it is up it takes every press and key; Escape or Close takes it down. Its opening counts
 // as the game losing focus, as a system sheet over the app would, so a run in progress pauses.
 // Each action writes one debug line saying what it did.
+//
+// Given `actions`, its buttons do what those do (a page's clipboard, download and new tab) and the
+// sheet shows each answer as it comes, a later frame's included: nothing until then, so that a
+// line of success follows only a success. An answer for a sheet since closed or shared anew is
+// dropped.
 class DesktopShareSheet : public NativeShare {
  public:
   struct Settings {
@@ -31,14 +36,14 @@ class DesktopShareSheet : public NativeShare {
   };
   enum class Action { CopyText, SavePicture, Open, Close };
 
-  DesktopShareSheet(Engine& engine, Settings settings);
+  DesktopShareSheet(Engine& engine, Settings settings, std::unique_ptr<ShareSheetActions> actions = nullptr);
   ~DesktopShareSheet() override;
   DesktopShareSheet(const DesktopShareSheet&) = delete;
   DesktopShareSheet& operator=(const DesktopShareSheet&) = delete;
 
   void Share(const ShareRequest& request) override;
 
-  bool isOpen() const { return open_; }
+  bool isOpen() const override { return open_; }
   // The actions the sheet offers now, and where each one's button lies on the reference canvas.
   std::vector<Action> actions() const;
   CanvasRect ButtonRect(Action action) const;
@@ -48,6 +53,9 @@ class DesktopShareSheet : public NativeShare {
   void Do(Action action);
   // The file the last "Save picture" wrote.
   const std::string& lastSaved() const { return lastSaved_; }
+  // The line under the text (empty: none), and whether it tells of something done or failed.
+  const std::string& status() const { return status_; }
+  bool statusOk() const { return statusOk_; }
 
  private:
   bool Filter(const InputEvent& event);
@@ -56,10 +64,13 @@ class DesktopShareSheet : public NativeShare {
   void SavePicture();
   void OpenPicture();
   void Close();
-  void SetStatus(std::string ja, std::string en);
+  void Ask(Action action);
+  std::string PictureExtension() const;
+  void SetStatus(bool ok, std::string ja, std::string en);
 
   Engine& engine_;
   Settings settings_;
+  std::unique_ptr<ShareSheetActions> actions_;
   int filter_ = 0, drawer_ = 0, hook_ = 0;
   bool open_ = false;
   ShareRequest request_;
@@ -70,6 +81,7 @@ class DesktopShareSheet : public NativeShare {
   int shares_ = 0;
   std::string lastSaved_;
   std::string status_;
+  bool statusOk_ = true;
   Vec2 mouse_{-1, -1};
   std::optional<Action> pressed_;
   std::vector<int> children_;

@@ -219,6 +219,11 @@ void AppendNumber(std::string& out, Number n) {
 
 }  // namespace
 
+platform::Color BarColor(platform::Color background) {
+  constexpr float kShade = 0.8f;
+  return {background.r * kShade, background.g * kShade, background.b * kShade, 1};
+}
+
 SDL_Rect FitPortrait(int w, int h) {
   int vw = w, vh = w * 16 / 9;
   if (vh > h) {
@@ -688,9 +693,12 @@ void SdlCanvas::Draw(const DrawList& list, int outputW, int outputH) {
   stats_.items = 1 + static_cast<int>(list.world.size());
   for (const DrawList::Layer& layer : list.screen) stats_.items += static_cast<int>(layer.shapes.size() + layer.texts.size());
   SDL_SetRenderTarget(renderer_, nullptr);
-  // Only the bars beside the view need the clear; the view is filled with its background.
+  // Only the bars beside the view need the clear; the view is filled with its background. The
+  // bars take that background a shade darker: a phone's spare height reads as part of the game
+  // (its presses flap too), and the view's edge, where obstacles are cut off, stays visible.
   if (viewport_.w < outputW || viewport_.h < outputH) {
-    SDL_SetRenderDrawColor(renderer_, 12, 12, 16, 255);
+    const SDL_Color bar = ToSdl(BarColor(list.background));
+    SDL_SetRenderDrawColor(renderer_, bar.r, bar.g, bar.b, 255);
     SDL_RenderClear(renderer_);
     ++stats_.calls;
     stats_.pixels += static_cast<double>(outputW) * outputH;

@@ -34,11 +34,12 @@ void InputField::setText(std::string text) {
 void InputField::Focus() {
   if (!isInteractable()) return;
   Engine::Current().events().SetFocus(*this, *this);
+  const auto* w = GetComponent<Widget>();
+  // Asked again while in edit: a phone's keyboard may have been put away meanwhile.
+  Engine::Current().backend().StartTextInput(w ? w->rect() : CanvasRect{});
   if (focused_) return;
   focused_ = true;
   focusTime_ = Time::unscaledTime();
-  const auto* w = GetComponent<Widget>();
-  Engine::Current().backend().StartTextInput(w ? w->rect() : CanvasRect{});
   Refresh();
 }
 
@@ -110,6 +111,7 @@ void InputField::Update() {
 }
 
 void InputField::Refresh() {
+  if (focused_) Engine::Current().backend().ShowTextInput(text_, composition_);
   Text* label = textComponent.Get();
   if (Text* p = placeholder.Get()) p->setEnabled(text_.empty() && composition_.empty() && !focused_);
   if (!label) return;

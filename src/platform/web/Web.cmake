@@ -55,7 +55,7 @@ function(plimbo_web_program target)
   add_dependencies(${target} plimbo_web_font)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME index SUFFIX ".html"
                         RUNTIME_OUTPUT_DIRECTORY ${PLIMBO_WEB_OUT})
-  set(page_files ${PLIMBO_WEB_DIR}/shell.html ${PLIMBO_WEB_DIR}/pre.js ${PLIMBO_WEB_DIR}/library_funcs.json)
+  set(page_files ${PLIMBO_WEB_DIR}/shell.html ${PLIMBO_WEB_DIR}/pre.js ${PLIMBO_WEB_DIR}/phone.js ${PLIMBO_WEB_DIR}/library_funcs.json)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${page_files} ${PLIMBO_WEB_FONT})
   target_link_options(${target} PRIVATE
     # SDL's audio reaches these helpers from its own JavaScript: one starts sound on the first
@@ -65,8 +65,14 @@ function(plimbo_web_program target)
     -sALLOW_MEMORY_GROWTH=1 -sENVIRONMENT=web -sEXIT_RUNTIME=0 -sMINIFY_HTML=0 -lidbfs.js
     "SHELL:--shell-file ${PLIMBO_WEB_DIR}/shell.html"
     "SHELL:--pre-js ${PLIMBO_WEB_DIR}/pre.js"
+    "SHELL:--pre-js ${PLIMBO_WEB_DIR}/phone.js"
     # The assets go whole, READMEs too: a run proof names the fingerprint of every file under Data/
     # and Stages/, which the ranking server's verifier takes over the same folders.
     "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets@/assets"
     "SHELL:--preload-file ${PLIMBO_WEB_FONT}@/fonts/plimbo.ttf")
+  # The manifest, the service worker's table of content hashes and the precompressed copies,
+  # after every link: a worker that lagged behind the files would serve the old ones.
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND /usr/bin/python3 ${PLIMBO_WEB_DIR}/finish_page.py ${PLIMBO_WEB_OUT} ${PLIMBO_WEB_DIR}/sw.js
+    COMMENT "Writing the page's manifest, service worker and compressed copies")
 endfunction()

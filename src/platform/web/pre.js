@@ -78,6 +78,18 @@
     var out = document.getElementById('figures');
     if (out) out.textContent = json;
   };
+  // The bars' colour, from the program: the page round the canvas and the browser's own bar.
+  Module['plimboBackdrop'] = function (r, g, b) {
+    function hex(v) {
+      var n = Math.max(0, Math.min(255, Math.round(v * 255)));
+      return (n < 16 ? '0' : '') + n.toString(16);
+    }
+    var colour = '#' + hex(r) + hex(g) + hex(b);
+    document.documentElement.style.background = colour;
+    document.body.style.background = colour;
+    var meta = document.querySelector('meta[name="theme-color"]');
+    if (meta) meta.setAttribute('content', colour);
+  };
   Module['plimboFrameDone'] = function (ms) {
     if (page.firstFrameMs === null) page.firstFrameMs = performance.now();
     page.frames++;
