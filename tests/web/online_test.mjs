@@ -53,7 +53,8 @@ async function openPage(context) {
   const seen = { warnings: [], errors: [], info: [], boards: [], created: [], seeds: [], renames: [] };
   page.on('console', (m) => {
     pageLog = [...pageLog.slice(-40), m.text()];
-    if (m.type() === 'error') seen.errors.push(m.text());
+    // The program's own error lines; the browser's about what it refused are its business.
+    if (m.type() === 'error' && m.text().startsWith('error: ')) seen.errors.push(m.text());
     // The program's own warning lines (the browser has some of its own about the audio).
     else if (m.type() === 'warning' && m.text().startsWith('warning: ')) seen.warnings.push(m.text());
     else seen.info.push(m.text());
@@ -73,6 +74,9 @@ async function openPage(context) {
   });
   return { page, seen };
 }
+
+// The ranking's warning lines (the page has others, such as a vibration the browser refused).
+const rankingWarnings = (seen) => seen.warnings.filter((w) => /^warning: ranking/.test(w));
 
 async function figures(page) {
   return page.evaluate(() => window.plimbo && { ...window.plimbo, figures: window.plimbo.figures });
@@ -160,7 +164,7 @@ try {
   const local = await figures(page);
   assert.ok(local.figures.best >= proven.Score, `the page's best ${local.figures.best}, the board's ${proven.Score}`);
   assert.deepEqual(seen.errors, []);
-  assert.deepEqual(seen.warnings, [], 'no ranking request failed');
+  assert.deepEqual(rankingWarnings(seen), [], 'no ranking request failed');
 
   // Another browser, another installation: its board shows the record as the server holds it.
   // The fixture's board is shared with the other server tests, whose records fill its first 30
@@ -178,7 +182,7 @@ try {
   assert.equal(row.Score, top);
   assert.equal(row.run, proven.run);
   assert.deepEqual(second.seen.errors, []);
-  assert.deepEqual(second.seen.warnings, []);
+  assert.deepEqual(rankingWarnings(second.seen), []);
   await other.close();
 
   // Pages the server does not answer: one warning line for each request, the game going on.
@@ -191,14 +195,14 @@ try {
     const context = await browser.newContext({ viewport: { width: 405, height: 720 } });
     const { page: p, seen: s } = await openPage(context);
     await p.goto(url);
-    await waitUntil(`${what}: the warnings`, async () => s.warnings.length >= 3, 30000);
+    await waitUntil(`${what}: the warnings`, async () => rankingWarnings(s).length >= 3, 30000);
     const before = (await figures(p)).frames;
     await p.waitForTimeout(500);
     assert.ok((await figures(p)).frames > before, `${what}: the frames go on`);
-    for (const w of s.warnings) {
+    for (const w of rankingWarnings(s)) {
       assert.match(w, /^warning: ranking server: .* failed: (sign-in failed: )?cannot reach the server \(.+\)$/, `${what}: ${w}`);
     }
-    assert.deepEqual(s.errors.filter((e) => !/Failed to load resource|CORS|Access-Control/.test(e)), [], what);
+    assert.deepEqual(s.errors, [], what);
     await context.close();
   }
   console.log(`online test: registered, renamed, proved ${proven.Score} on the board, seen from a second browser, ` +
