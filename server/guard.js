@@ -165,4 +165,66 @@ function guard(masterKey, limits = { signUpsPerMinute: 30, writesPerMinute: 300 
   return router;
 }
 
-module.exports = { guard, refusedRead, refusedWrite };
+// The origins the game's page may be served from, from a comma-separated setting: each one exactly
+// as a browser names it in its Origin header, "scheme://host[:port]" (no path, no default port).
+// Throws on anything else, "*" included: every site's pages could then use a visitor's browser to
+// sign up and write, and a deployment that serves its page names it.
+function pageOrigins(text) {
+  const origins = [];
+  for (const part of String(text || '').split(',')) {
+    const item = part.trim();
+    if (!item) continue;
+    if (item.includes('*')) throw new Error(`"${item}": name the page's origin itself, never a wildcard`);
+    let url = null;
+    try {
+      url = new URL(item);
+    } catch {}
+    if (!url || !['http:', 'https:'].includes(url.protocol) || url.origin !== item) {
+      throw new Error(`"${item}" is not an origin as a browser sends it (scheme://host[:port], lower case, no path)`);
+    }
+    origins.push(item);
+  }
+  return origins;
+}
+
+// What the game's client sends of its own, which a cross-origin page may send only once the
+// server has said so in its answer to the browser's preflight.
+const CLIENT_HEADERS = 'X-Parse-Application-Id, X-Parse-Client-Key, X-Parse-Session-Token, Content-Type';
+const CLIENT_METHODS = 'GET, POST, PUT';
+// How long a browser may keep a preflight's answer: one preflight per route a few times an hour.
+const PREFLIGHT_SECONDS = 600;
+
+// Cross-origin answers for the page's origins and no other, in front of everything on the mount:
+// the guard's and the rank counts' own answers need them as much as Parse Server's, which sets its
+// own (its allowOrigin would answer a foreign origin with the first allowed one, and '*' when
+// unset). So whatever was set on the way, an answer leaves with this policy's headers alone.
+// A preflight from a page's origin is answered here, before the guard (which opens no OPTIONS);
+// one from another origin gets a 403 without any; other requests from another origin go on (a
+// program sends what it likes) and their answers carry nothing a browser would show that page.
+function crossOrigin(origins) {
+  const allowed = new Set(origins);
+  return (req, res, next) => {
+    const origin = req.get('Origin');
+    const ours = origin !== undefined && allowed.has(origin);
+    const preflight = req.method === 'OPTIONS' && origin !== undefined && req.get('Access-Control-Request-Method') !== undefined;
+    const policy = {};
+    if (ours) policy['Access-Control-Allow-Origin'] = origin;
+    if (ours && preflight) {
+      policy['Access-Control-Allow-Methods'] = CLIENT_METHODS;
+      policy['Access-Control-Allow-Headers'] = CLIENT_HEADERS;
+      policy['Access-Control-Max-Age'] = String(PREFLIGHT_SECONDS);
+    }
+    const writeHead = res.writeHead;
+    res.writeHead = function (...args) {
+      for (const name of res.getHeaderNames()) if (name.startsWith('access-control-')) res.removeHeader(name);
+      for (const [name, value] of Object.entries(policy)) res.setHeader(name, value);
+      return writeHead.apply(this, args);
+    };
+    // Caches must keep one answer per origin.
+    res.vary('Origin');
+    if (preflight) return res.status(ours ? 204 : 403).end();
+    return next();
+  };
+}
+
+module.exports = { guard, refusedRead, refusedWrite, pageOrigins, crossOrigin };

@@ -9,7 +9,7 @@ const express = require('express');
 const { ParseServer } = require('parse-server');
 const { Client, Pool } = require('pg');
 const { HighScoreSchema, RunSchema, RunSeedSchema, SystemSchemas } = require('./schema');
-const { guard } = require('./guard');
+const { guard, pageOrigins, crossOrigin } = require('./guard');
 const { rank } = require('./rank');
 
 function required(name) {
@@ -36,6 +36,13 @@ function perMinute(name, fallback) {
     process.exit(2);
   }
   return value;
+}
+let origins;
+try {
+  origins = pageOrigins(process.env.PLIMBO_PAGE_ORIGINS);
+} catch (err) {
+  console.error(`error: PLIMBO_PAGE_ORIGINS: ${err.message}`);
+  process.exit(2);
 }
 const instance = process.env.PLIMBO_PARSE_INSTANCE || '1';
 const readyFile = path.join(runDir, `parse-${instance}.ready`);
@@ -66,6 +73,8 @@ async function main() {
     maxLogFiles: 7,
     // Scores are public; a client never needs the user list, and each session stays private.
     enforcePrivateUsers: true,
+    // The answer crossOrigin gives anyway; without it Parse Server would say '*' before that.
+    ...(origins.length ? { allowOrigin: origins } : {}),
   });
   await api.start();
   // The rules the database keeps itself, on the tables Parse Server has just made or checked;
@@ -83,6 +92,7 @@ async function main() {
   // Behind the balancer every request comes from loopback: the client's address is the one it
   // forwards.
   app.set('trust proxy', 'loopback');
+  app.use(mount, crossOrigin(origins));
   app.use(mount, guard(masterKey, {
     signUpsPerMinute: perMinute('PLIMBO_SIGNUPS_PER_MINUTE', 30),
     writesPerMinute: perMinute('PLIMBO_WRITES_PER_MINUTE', 300),

@@ -18,6 +18,11 @@
 #   PLIMBO_VERIFIER_ASSETS   the course assets it plays on (default: the repository's assets)
 #   PLIMBO_VERIFY_PROCESSES  verifications at once (default: one a core); each at most 10 s and
 #   PLIMBO_VERIFY_MEMORY_MB  this much address space (default 512; 0: no limit)
+#   PLIMBO_PAGE_ORIGINS      the origins the game's page is served from, comma-separated, each
+#                            scheme://host[:port] (never "*"); the only pages whose requests a
+#                            browser lets through (default: the page server's on loopback,
+#                            http://127.0.0.1:P and http://localhost:P with P = PLIMBO_WEB_PORT or
+#                            8000; set and empty: no page)
 #   --instances N            N Parse Server processes (1 to 16, default 1) on the one PostgreSQL,
 #                            behind HAProxy on PLIMBO_PARSE_PORT; each on a free loopback port
 # Stop it with server/stop.sh (same PLIMBO_SERVER_DATA).
@@ -40,6 +45,8 @@ case "$instances" in
 esac
 
 parse_port="${PLIMBO_PARSE_PORT:-1337}"
+web_port="${PLIMBO_WEB_PORT:-8000}"
+page_origins="${PLIMBO_PAGE_ORIGINS-http://127.0.0.1:$web_port,http://localhost:$web_port}"
 pg_port="${PLIMBO_PG_PORT:-54329}"
 export PLIMBO_PARSE_APP_ID="${PLIMBO_PARSE_APP_ID:-plimbo}"
 export PLIMBO_PARSE_CLIENT_KEY="${PLIMBO_PARSE_CLIENT_KEY:-plimbo-local}"
@@ -217,6 +224,7 @@ start_instance() {
   [ -n "$service_user" ] && as=(setpriv --reuid "$service_user" --regid "$service_user" --init-groups)
   PLIMBO_SERVER_RUN="$run" PLIMBO_PARSE_PORT="$port" PLIMBO_PARSE_INSTANCE="$i" PLIMBO_PARSE_MASTER_KEY="$master_key" \
     PLIMBO_SIGNUPS_PER_MINUTE="${PLIMBO_SIGNUPS_PER_MINUTE:-30}" PLIMBO_WRITES_PER_MINUTE="${PLIMBO_WRITES_PER_MINUTE:-300}" \
+    PLIMBO_PAGE_ORIGINS="$page_origins" \
     PLIMBO_DATABASE_URI="postgres://plimbo:$app_password@127.0.0.1:$pg_port/plimbo" \
     setsid "${as[@]}" node "$here/index.js" </dev/null >>"$data/parse-$i.log" 2>&1 &
   echo $! >"$data/parse-$i.pid"

@@ -2,9 +2,7 @@
 
 #include "app/VerifierProcess.h"
 #include "platform/core/Log.h"
-#ifndef PLIMBO_NO_PARSE_CLIENT
 #include "platform/net/ParseMobileBackend.h"
-#endif
 #include "platform/services/LocalMobileBackend.h"
 
 namespace {
@@ -41,13 +39,6 @@ std::unique_ptr<platform::MobileBackend> LocalBackend(const Options& options, co
 
 // The URL form: a Parse Server over its REST API.
 std::unique_ptr<platform::MobileBackend> ParseBackend(const Options& options, platform::KeyValueStore& store) {
-#ifdef PLIMBO_NO_PARSE_CLIENT
-  // The browser page: its client would go over fetch instead of libcurl, and is not built yet.
-  (void)store;
-  platform::Log::Error("this build has no Parse Server client, so " + options.backendUrl +
-                       " cannot be reached; using the embedded ranking instead");
-  return nullptr;
-#else
   platform::ParseSettings settings =
       platform::ParseSettingsFrom(options.backendUrl, options.parseAppId, options.parseClientKey);
   if (settings.appId.empty()) {
@@ -57,7 +48,6 @@ std::unique_ptr<platform::MobileBackend> ParseBackend(const Options& options, pl
     return nullptr;
   }
   return std::make_unique<platform::ParseMobileBackend>(std::move(settings), store);
-#endif
 }
 
 }  // namespace

@@ -8,7 +8,7 @@ import { createRequire } from 'node:module';
 const serverDir = path.resolve(path.dirname(new URL(import.meta.url).pathname), '../../server');
 const require = createRequire(path.join(serverDir, 'index.js'));
 const express = require('express');
-const { guard } = require('./guard.js');
+const { guard, pageOrigins, crossOrigin } = require('./guard.js');
 
 async function withGuard(limits, body) {
   const app = express();
@@ -98,4 +98,61 @@ test('a client may not name the access fields, explain, hint or use an operation
       assert.equal(r.status, status, `${method} ${route} ${JSON.stringify(json)}: ${JSON.stringify(r.json)}`);
     }
   });
+});
+
+// The page's origin, in front of the guard and of a stand-in that answers as Parse Server does
+// when it is given a list of origins: with the first of them, whoever asks.
+test('cross-origin answers go to the page\'s origins only, the guard\'s refusals included', async () => {
+  const page = 'http://127.0.0.1:8123';
+  const app = express();
+  app.use('/parse', crossOrigin([page, 'https://play.example']));
+  app.use('/parse', guard('master', { signUpsPerMinute: 100, writesPerMinute: 100 }));
+  app.use('/parse', (req, res) => res.set('Access-Control-Allow-Origin', page).json({ passed: true }));
+  const server = await new Promise((resolve) => {
+    const s = app.listen(0, '127.0.0.1', () => resolve(s));
+  });
+  const base = `http://127.0.0.1:${server.address().port}/parse`;
+  const preflight = (origin) => ({
+    method: 'OPTIONS',
+    headers: { Origin: origin, 'Access-Control-Request-Method': 'PUT',
+      'Access-Control-Request-Headers': 'x-parse-application-id,x-parse-client-key,x-parse-session-token,content-type' },
+  });
+  const cases = [
+    // [what, route, request, status, the Access-Control-Allow-Origin expected (null: none)]
+    ['a preflight from the page', '/classes/HighScore/x', preflight(page), 204, page],
+    ['a preflight from the second origin', '/classes/HighScore/x', preflight('https://play.example'), 204, 'https://play.example'],
+    ['a preflight from another site', '/classes/HighScore/x', preflight('https://elsewhere.example'), 403, null],
+    ['a preflight from the page on another port', '/classes/HighScore/x', preflight('http://127.0.0.1:8124'), 403, null],
+    ['a read from the page', '/classes/HighScore', { headers: { Origin: page } }, 200, page],
+    ['a read from another site', '/classes/HighScore', { headers: { Origin: 'https://elsewhere.example' } }, 200, null],
+    ['a read from a program', '/classes/HighScore', {}, 200, null],
+    ['a closed route from the page', '/schemas', { headers: { Origin: page } }, 403, page],
+  ];
+  try {
+    for (const [what, route, init, status, allowed] of cases) {
+      const res = await fetch(base + route, init);
+      assert.equal(res.status, status, what);
+      assert.equal(res.headers.get('access-control-allow-origin'), allowed, what);
+      assert.match(res.headers.get('vary') || '', /Origin/, what);
+      if (status === 204) {
+        const headers = res.headers.get('access-control-allow-headers').toLowerCase();
+        for (const h of ['x-parse-application-id', 'x-parse-client-key', 'x-parse-session-token', 'content-type']) {
+          assert.ok(headers.includes(h), `${what}: ${h} in ${headers}`);
+        }
+        assert.match(res.headers.get('access-control-allow-methods'), /PUT/, what);
+      }
+    }
+  } finally {
+    server.close();
+  }
+});
+
+test('the page origins setting takes exact origins and refuses a wildcard', () => {
+  assert.deepEqual(pageOrigins(' http://127.0.0.1:8000, https://play.example ,'), ['http://127.0.0.1:8000', 'https://play.example']);
+  assert.deepEqual(pageOrigins(''), []);
+  assert.deepEqual(pageOrigins(undefined), []);
+  for (const bad of ['*', 'https://*.example', 'http://127.0.0.1:8000/', 'https://play.example/game', 'ftp://files.example',
+    'play.example', 'http://Play.example', 'http://localhost:80']) {
+    assert.throws(() => pageOrigins(bad), /origin|wildcard/, bad);
+  }
 });

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts (start DIR [start.sh's options]) or stops (stop DIR) a throw-away ranking server for the
 # tests: its own data folder under the temporary folder, free loopback ports, stopped by the PIDs
-# it recorded. DIR gets endpoint.json, which the tests read.
+# it recorded. DIR gets endpoint.json, which the tests read: the server's address and keys, and the
+# one origin it answers a page from (a free loopback port, where the browser test serves the page).
 set -euo pipefail
 action="$1"
 dir="$2"
@@ -41,9 +42,10 @@ case "$action" in
     # A port picked free can be taken before the server binds it: try again with others.
     for attempt in 1 2 3; do
       export PLIMBO_PARSE_PORT="$(free_port)" PLIMBO_PG_PORT="$(free_port)"
+      export PLIMBO_PAGE_ORIGINS="http://127.0.0.1:$(free_port)"
       if "$server/start.sh" "$@"; then
-        printf '{"url":"http://127.0.0.1:%s/parse","appId":"%s","clientKey":"%s"}\n' \
-          "$PLIMBO_PARSE_PORT" "$PLIMBO_PARSE_APP_ID" "$PLIMBO_PARSE_CLIENT_KEY" >"$dir/endpoint.json"
+        printf '{"url":"http://127.0.0.1:%s/parse","appId":"%s","clientKey":"%s","pageOrigin":"%s"}\n' \
+          "$PLIMBO_PARSE_PORT" "$PLIMBO_PARSE_APP_ID" "$PLIMBO_PARSE_CLIENT_KEY" "$PLIMBO_PAGE_ORIGINS" >"$dir/endpoint.json"
         exit 0
       fi
       "$server/stop.sh"

@@ -5,21 +5,12 @@
 #include <optional>
 #include <string>
 
+#include "platform/net/HttpTransport.h"
+#include "platform/net/ParseProtocol.h"
 #include "platform/services/KeyValueStore.h"
 #include "platform/services/MobileBackend.h"
 
 namespace platform {
-
-// Where the Parse Server is and how to speak to it. The keys are settings, never built in.
-struct ParseSettings {
-  std::string serverUrl;  // the server's mount point, e.g. http://127.0.0.1:1337/parse
-  std::string appId;
-  std::string clientKey;
-  // The fields a find asks for: the board needs no more, and the answer stays small.
-  std::string findKeys = "Name,Score,run";
-  long connectTimeoutMs = 5000;
-  long requestTimeoutMs = 10000;
-};
 
 // Device-store keys under which an installation keeps its anonymous Parse identity. The auth id
 // signs the installation in again as the same user (the owner of its record) once its session
@@ -28,15 +19,20 @@ inline constexpr const char* kParseAuthIdKey = "ParseAuthId";
 inline constexpr const char* kParseSessionKey = "ParseSessionToken";
 inline constexpr const char* kParseUserIdKey = "ParseUserId";
 
-// The mobile backend over Parse Server's REST API. All network work happens on one worker thread;
-// the calls only hand it a copy of what to send, and Poll() runs the completions on the caller's
-// thread. The installation signs in as an anonymous user before its first write; every record it
-// creates may be read by anyone and changed only by it. Each failure completes with a
+// The mobile backend over Parse Server's REST API. On the desktop all network work happens on one
+// worker thread (libcurl); in a page, on the page's own thread over the browser's fetch, whose
+// answers come between frames. Either way the calls only hand over a copy of what to send, one
+// request is on the wire at a time, and Poll() runs the completions on the caller's thread. The
+// installation signs in as an anonymous user before its first write; every record it creates may
+// be read by anyone and changed only by it. Each failure completes with a
 // BackendError and writes one warning line naming the reason.
 class ParseMobileBackend final : public MobileBackend {
  public:
   // `store` must outlive the backend; it is only touched from the thread that calls Poll().
   ParseMobileBackend(ParseSettings settings, KeyValueStore& store);
+  // Over `transport`, asynchronous, on the caller's thread (as in a page): its answers must come
+  // outside the backend's calls, in a later turn. No worker thread; Finish cannot wait for them.
+  ParseMobileBackend(ParseSettings settings, KeyValueStore& store, std::unique_ptr<HttpTransport> transport);
   // Abandons what is still in flight at once (its completions never run); Finish gives it time.
   ~ParseMobileBackend() override;
   ParseMobileBackend(const ParseMobileBackend&) = delete;
@@ -55,18 +51,12 @@ class ParseMobileBackend final : public MobileBackend {
   // Requests whose completion has not run yet.
   int pending() const { return pending_; }
 
-  struct Session {
-    std::string authId;
-    std::string token;
-    std::string userId;
-  };
-  struct Request;
-  struct Outcome;
-  struct Worker;
+  using Session = ParseSession;
+  struct Runner;
 
  private:
-  using OnMain = std::function<void(Outcome&)>;
-  void Submit(Request request, OnMain onMain);
+  using OnMain = std::function<void(ParseOutcome&)>;
+  void Submit(ParseRequest request, OnMain onMain);
   void Report(const std::string& what, const BackendError& error);
   void Remember(const Session& session);
 
@@ -76,7 +66,7 @@ class ParseMobileBackend final : public MobileBackend {
   // two records: they are sent again once it has (as updates, when it succeeded).
   std::map<const CloudObject*, std::vector<std::pair<std::shared_ptr<CloudObject>, SaveDone>>> creating_;
   int pending_ = 0;
-  std::unique_ptr<Worker> worker_;
+  std::unique_ptr<Runner> runner_;
 };
 
 // The settings from the environment (PLIMBO_PARSE_APP_ID, PLIMBO_PARSE_CLIENT_KEY) under those

@@ -66,9 +66,10 @@ function(plimbo_web_program target)
     "SHELL:--shell-file ${PLIMBO_WEB_DIR}/shell.html"
     "SHELL:--pre-js ${PLIMBO_WEB_DIR}/pre.js"
     "SHELL:--pre-js ${PLIMBO_WEB_DIR}/phone.js"
+    # The assets go whole, READMEs too: a run proof names the fingerprint of every file under Data/
+    # and Stages/, which the ranking server's verifier takes over the same folders.
     "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets@/assets"
-    "SHELL:--preload-file ${PLIMBO_WEB_FONT}@/fonts/plimbo.ttf"
-    "SHELL:--exclude-file *README*")
+    "SHELL:--preload-file ${PLIMBO_WEB_FONT}@/fonts/plimbo.ttf")
   # The manifest, the service worker's table of content hashes and the precompressed copies,
   # after every link: a worker that lagged behind the files would serve the old ones.
   add_custom_command(TARGET ${target} POST_BUILD
