@@ -303,7 +303,12 @@ int RunGame(const Options& given, std::string* runToWatch) noexcept {
                                                                                : SdlBackend::Renderer::Auto;
     windowOptions.assetsFolder = assets;
     windowOptions.placement = stored.window();
+#ifdef __EMSCRIPTEN__
+    // The page's full screen waits for the first press (a browser grants it only during one).
+    if (stored.Get(Settings::Toggle::FullScreen)) web::PageBackend::StartFullScreen();
+#else
     windowOptions.fullScreen = stored.Get(Settings::Toggle::FullScreen);
+#endif
     auto sdl = SdlBackend::Create(windowOptions, error);
     window = sdl.get();
     backend = std::move(sdl);

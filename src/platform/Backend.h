@@ -54,6 +54,14 @@ struct FrameImage {
   std::function<bool(FrameImage&)> render;
 };
 
+// What fills a window beside the 9:16 view: the view's background a shade darker, so that the
+// spare part of a screen reads as the game's while the view's edge, where obstacles are cut off,
+// stays visible.
+inline Color BarColor(Color background) {
+  constexpr float kShade = 0.8f;
+  return {background.r * kShade, background.g * kShade, background.b * kShade, 1};
+}
+
 // The host of the frame loop: a window with a renderer, or nothing at all. The engine asks it for
 // the frame's real time and input, and hands it what to draw.
 class Backend {

@@ -20,31 +20,6 @@
 #include "platform/sdl/SoftwareGl.h"
 #include "platform/ui/Widget.h"
 
-#ifdef __EMSCRIPTEN__
-#include <emscripten.h>
-
-EM_JS(void, plimbo_page_backdrop, (float r, float g, float b), { Module["plimboBackdrop"](r, g, b); });
-// Full screen is the page's: the whole document, whose canvas already fills the screen, so the
-// window just follows a resize. SDL's own request waits for the next press and meanwhile draws
-// the old size shifted. A browser grants it only during a press, which a start from the stored
-// setting has not had yet: that one waits for the first.
-EM_JS(void, plimbo_page_full_screen, (int on, int atNextPress), {
-  function go() {
-    var root = document.documentElement;
-    if (on && !document.fullscreenElement && root.requestFullscreen) {
-      root.requestFullscreen({navigationUI : "hide"}).catch(function(e) {
-        console.warn("warning: full screen: the browser refused it (" + e.message + ")");
-      });
-    } else if (!on && document.fullscreenElement && document.exitFullscreen) {
-      document.exitFullscreen().catch(function() {});
-    }
-  }
-  if (!atNextPress) return go();
-  ["pointerdown", "keydown"].forEach(function(kind) { window.addEventListener(kind, go, {once : true}); });
-});
-EM_JS(int, plimbo_page_is_full_screen, (), { return document.fullscreenElement ? 1 : 0; });
-#endif
-
 namespace platform {
 
 struct SdlBackend::Impl {
@@ -54,9 +29,6 @@ struct SdlBackend::Impl {
   Uint64 last = 0;
   // Set when vsync is wanted but the renderer does not wait for the display itself.
   bool pace = false;
-#ifdef __EMSCRIPTEN__
-  Color pageBackdrop{-1, -1, -1, 1};  // as last told to the page; none yet
-#endif
   FramePacer pacer;
   bool controllers = false;
   std::unordered_map<SDL_JoystickID, SDL_GameController*> pads;
@@ -366,11 +338,7 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const Options& options, std::stri
   }
   impl->canvas = std::make_unique<SdlCanvas>(impl->renderer, options.assetsFolder);
   impl->RememberPlacement();
-#ifdef __EMSCRIPTEN__
-  if (options.fullScreen) plimbo_page_full_screen(1, 1);
-#else
   if (options.fullScreen) SDL_SetWindowFullscreen(impl->window, SDL_WINDOW_FULLSCREEN_DESKTOP);
-#endif
   // Controllers already plugged in arrive as device-added events in the first frames.
   impl->controllers = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
   if (!impl->controllers) Log::Warning(std::string("no game controller support: ") + SDL_GetError());
@@ -524,15 +492,6 @@ void SdlBackend::Draw(const DrawList& list) {
   int w = 0, h = 0;
   SDL_GetRendererOutputSize(impl_->renderer, &w, &h);
   impl_->canvas->Draw(list, w, h);
-#ifdef __EMSCRIPTEN__
-  // The page paints what lies outside the canvas (a phone's notch and rounded corners, the
-  // browser's own bars) in the colour of the bars, so the whole screen is one backdrop.
-  const Color bar = BarColor(list.background);
-  if (bar.r != impl_->pageBackdrop.r || bar.g != impl_->pageBackdrop.g || bar.b != impl_->pageBackdrop.b) {
-    impl_->pageBackdrop = bar;
-    plimbo_page_backdrop(bar.r, bar.g, bar.b);
-  }
-#endif
 }
 
 int SdlBackend::lastDrawCalls() const { return impl_->canvas->lastDrawStats().calls; }
@@ -574,23 +533,13 @@ void SdlBackend::StopTextInput() { SDL_StopTextInput(); }
 
 void SdlBackend::SetFullScreen(bool on) {
   if (on == fullScreen()) return;
-#ifdef __EMSCRIPTEN__
-  plimbo_page_full_screen(on ? 1 : 0, 0);
-  return;
-#endif
   if (on) impl_->RememberPlacement();
   if (SDL_SetWindowFullscreen(impl_->window, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
     Log::Warning(std::string("cannot change full screen: ") + SDL_GetError());
   }
 }
 
-bool SdlBackend::fullScreen() const {
-#ifdef __EMSCRIPTEN__
-  return plimbo_page_is_full_screen() != 0;
-#else
-  return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN) != 0;
-#endif
-}
+bool SdlBackend::fullScreen() const { return (SDL_GetWindowFlags(impl_->window) & SDL_WINDOW_FULLSCREEN) != 0; }
 
 void SdlBackend::SetCursorVisible(bool visible) {
   impl_->cursor = visible;

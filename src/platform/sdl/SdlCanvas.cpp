@@ -219,11 +219,6 @@ void AppendNumber(std::string& out, Number n) {
 
 }  // namespace
 
-platform::Color BarColor(platform::Color background) {
-  constexpr float kShade = 0.8f;
-  return {background.r * kShade, background.g * kShade, background.b * kShade, 1};
-}
-
 SDL_Rect FitPortrait(int w, int h) {
   int vw = w, vh = w * 16 / 9;
   if (vh > h) {

@@ -21,8 +21,6 @@ bool WritePngFile(const FrameImage& image, const std::string& path);
 
 // The largest 9:16 rectangle centred in an output of w x h pixels.
 SDL_Rect FitPortrait(int w, int h);
-// What fills the window beside the view: its background, a shade darker.
-platform::Color BarColor(platform::Color background);
 
 // Draws a frame's DrawList with an SDL renderer straight onto the output at its real pixel size:
 // the world, then the screen layers; every shape with a one-pixel soft edge, and text rendered by

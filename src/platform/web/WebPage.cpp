@@ -28,6 +28,22 @@ EM_JS(void, plimbo_text_show, (const char* text, const char* composition), {
 EM_JS(void, plimbo_text_stop, (), { Module["plimboPhone"]["stopText"](); });
 EM_JS(int, plimbo_touch_only, (), { return Module["plimboPhone"]["touchOnly"]() ? 1 : 0; });
 EM_JS(void, plimbo_keep_screen_on, (int on), { Module["plimboPhone"]["keepScreenOn"](!!on); });
+EM_JS(void, plimbo_page_backdrop, (float r, float g, float b), { Module["plimboBackdrop"](r, g, b); });
+EM_JS(void, plimbo_page_full_screen, (int on, int atNextPress), {
+  function go() {
+    var root = document.documentElement;
+    if (on && !document.fullscreenElement && root.requestFullscreen) {
+      root.requestFullscreen({navigationUI : "hide"}).catch(function(e) {
+        console.warn("warning: full screen: the browser refused it (" + e.message + ")");
+      });
+    } else if (!on && document.fullscreenElement && document.exitFullscreen) {
+      document.exitFullscreen().catch(function() {});
+    }
+  }
+  if (!atNextPress) return go();
+  ["pointerdown", "keydown"].forEach(function(kind) { window.addEventListener(kind, go, {once : true}); });
+});
+EM_JS(int, plimbo_page_is_full_screen, (), { return document.fullscreenElement ? 1 : 0; });
 
 namespace platform::web {
 namespace {
@@ -110,6 +126,19 @@ void PageBackend::StopTextInput() {
   editing_ = false;
   plimbo_text_stop();
 }
+
+void PageBackend::Draw(const DrawList& list) {
+  window_->Draw(list);
+  const Color bar = BarColor(list.background);
+  if (bar.r != backdrop_.r || bar.g != backdrop_.g || bar.b != backdrop_.b) {
+    backdrop_ = bar;
+    plimbo_page_backdrop(bar.r, bar.g, bar.b);
+  }
+}
+
+void PageBackend::SetFullScreen(bool on) { plimbo_page_full_screen(on ? 1 : 0, 0); }
+bool PageBackend::fullScreen() const { return plimbo_page_is_full_screen() != 0; }
+void PageBackend::StartFullScreen() { plimbo_page_full_screen(1, 1); }
 
 void KeepScreenOn(bool on) { plimbo_keep_screen_on(on ? 1 : 0); }
 

@@ -32,7 +32,8 @@ class PageBackend : public Backend {
   float FrameSeconds() override { return window_->FrameSeconds(); }
   void PollEvents(std::vector<InputEvent>& out) override;
   bool WantsDraw(bool captureWaiting) const override { return window_->WantsDraw(captureWaiting); }
-  void Draw(const DrawList& list) override { window_->Draw(list); }
+  // Draws, then paints the page round the canvas in the colour of the bars beside the view.
+  void Draw(const DrawList& list) override;
   bool ReadLastFrame(FrameImage& out) override { return window_->ReadLastFrame(out); }
   bool WritePng(const FrameImage& image, const std::string& path) const override { return window_->WritePng(image, path); }
   bool SaveLastFrame(const std::string& path) override { return window_->SaveLastFrame(path); }
@@ -40,8 +41,13 @@ class PageBackend : public Backend {
   void StartTextInput(const CanvasRect& field) override;
   void ShowTextInput(const std::string& text, const std::string& composition) override;
   void StopTextInput() override;
-  void SetFullScreen(bool on) override { window_->SetFullScreen(on); }
-  bool fullScreen() const override { return window_->fullScreen(); }
+  // Full screen is the page's: the whole document, whose canvas already fills the screen, so the
+  // window only follows a resize. (SDL's own request waits for the next press and meanwhile draws
+  // the old size shifted.) A browser grants it only during a press, which a start with the stored
+  // setting on has not had yet: `StartFullScreen` waits for the first.
+  void SetFullScreen(bool on) override;
+  bool fullScreen() const override;
+  static void StartFullScreen();
   void SetCursorVisible(bool visible) override { window_->SetCursorVisible(visible); }
   bool cursorVisible() const override { return window_->cursorVisible(); }
   std::optional<WindowPlacement> windowPlacement() const override { return window_->windowPlacement(); }
@@ -51,6 +57,7 @@ class PageBackend : public Backend {
   std::unique_ptr<Backend> window_;
   bool editing_ = false;
   bool touchOnly_ = false;
+  Color backdrop_{-1, -1, -1, 1};  // as last told to the page; none yet
 };
 
 // Keeps the screen on (a screen wake lock) while `on`; the page takes it again when it comes back
