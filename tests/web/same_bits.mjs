@@ -7,6 +7,9 @@
 // Each "# name" line opens a section (trigonometry, rotations, draws); a section added to the
 // program, such as whole runs replayed from their taps, is compared with no change here.
 import { execFileSync } from 'node:child_process';
+import { closeSync, mkdtempSync, openSync, readFileSync, rmSync } from 'node:fs';
+import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 
 const [nativeProgram, wasmProgram] = process.argv.slice(2);
 if (!nativeProgram || !wasmProgram) {
@@ -14,10 +17,27 @@ if (!nativeProgram || !wasmProgram) {
   process.exit(2);
 }
 
-const run = (file, args) => execFileSync(file, args, { encoding: 'utf8', maxBuffer: 64 << 20 });
+// Into a file, not a pipe: Node.js writes to a pipe asynchronously, and the browser build's
+// program exits without waiting for them, so on a busy machine its output came cut short.
+const scratch = mkdtempSync(join(tmpdir(), 'plimbo-bits-'));
+const run = (file, args) => {
+  const out = join(scratch, 'out.txt');
+  const fd = openSync(out, 'w');
+  try {
+    execFileSync(file, args, { stdio: ['ignore', fd, 'inherit'] });
+  } finally {
+    closeSync(fd);
+  }
+  return readFileSync(out, 'utf8');
+};
 const started = Date.now();
-const native = run(nativeProgram, []).split('\n');
-const page = run(process.execPath, [wasmProgram]).split('\n');
+let native, page;
+try {
+  native = run(nativeProgram, []).split('\n');
+  page = run(process.execPath, [wasmProgram]).split('\n');
+} finally {
+  rmSync(scratch, { recursive: true, force: true });
+}
 
 let section = '(before any section)';
 const counts = new Map();
