@@ -3,44 +3,16 @@
 // on the spare bands still flying the ball, and a reload with the network cut that still plays.
 //
 //   node app_test.mjs PAGE_FOLDER SERVE_SCRIPT [--screenshots DIR]
-import { spawn } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { chromium } from 'playwright-core';
+import { fail, startPageServer, waitFor } from './page.mjs';
 
 const [pageFolder, serveScript, ...flags] = process.argv.slice(2);
 const shots = flags.includes('--screenshots') ? flags[flags.indexOf('--screenshots') + 1] : null;
 if (shots) mkdirSync(shots, { recursive: true });
 
-function fail(message) {
-  throw new Error(message);
-}
 
-let serverLog = '';
-function startServer() {
-  const server = spawn('python3', [serveScript, pageFolder, '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
-  server.stderr.on('data', (chunk) => {
-    serverLog = (serverLog + chunk).slice(-4000);
-  });
-  return new Promise((resolve, reject) => {
-    let text = '';
-    server.stdout.on('data', (chunk) => {
-      text += chunk;
-      const found = text.match(/http:\/\/127\.0\.0\.1:\d+\//);
-      if (found) resolve({ server, url: found[0] });
-    });
-    server.on('exit', () => reject(new Error(`the page server ended:\n${serverLog}`)));
-  });
-}
 
-async function waitFor(page, what, test, timeoutMs) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const seen = await page.evaluate(() => window.plimbo && { ...window.plimbo }).catch(() => null);
-    if (seen && test(seen)) return seen;
-    if (Date.now() > deadline) fail(`timed out waiting for ${what}; the page shows ${JSON.stringify(seen)}`);
-    await page.waitForTimeout(50);
-  }
-}
 
 // Width, height and the RGB of a few points of a PNG screenshot, read through the page itself.
 async function pixels(page, png, points) {
@@ -76,7 +48,7 @@ const profiles = [
     band: [0.05, 0.5], view: [0.5, 0.5] },
 ];
 
-const { server, url } = await startServer();
+const { server, url, log: serverLog } = await startPageServer(serveScript, pageFolder);
 const browser = await chromium.launch({
   executablePath: process.env.PLIMBO_CHROMIUM || '/usr/bin/chromium',
   args: ['--no-sandbox', '--enable-unsafe-swiftshader', '--use-angle=swiftshader', '--disable-background-networking'],
@@ -192,7 +164,7 @@ try {
   }
   console.log(`app test: ${results.join('; ')}; installable, precompressed, plays offline`);
 } catch (error) {
-  console.error(`${error.message}\n--- the page server's last lines ---\n${serverLog}`);
+  console.error(`${error.message}\n--- the page server's last lines ---\n${serverLog()}`);
   process.exitCode = 1;
 } finally {
   await browser.close();

@@ -7,16 +7,13 @@
 // --bench prints the page's figures instead (first frame, download size, CPU per frame, and the
 // bytes and first frame of a first and a repeat visit, plain and as a slow phone on slow 4G) as
 // JSON.
-import { spawn } from 'node:child_process';
 import { inflateSync } from 'node:zlib';
 import { chromium } from 'playwright-core';
+import { fail, startPageServer, waitFor } from './page.mjs';
 
 const [pageFolder, serveScript, ...flags] = process.argv.slice(2);
 const bench = flags.includes('--bench');
 
-function fail(message) {
-  throw new Error(message);
-}
 
 // The number of distinct colours in an 8-bit RGB or RGBA PNG (what screenshots are).
 function countColours(png) {
@@ -69,40 +66,8 @@ function countColours(png) {
   return colours.size;
 }
 
-let serverLog = '';
 
-function startServer() {
-  const server = spawn('python3', [serveScript, pageFolder, '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
-  // Its request log, kept short, for the message when something fails.
-  server.stderr.on('data', (chunk) => {
-    serverLog = (serverLog + chunk).slice(-4000);
-  });
-  return new Promise((resolve, reject) => {
-    let text = '';
-    server.stdout.on('data', (chunk) => {
-      text += chunk;
-      const found = text.match(/http:\/\/127\.0\.0\.1:\d+\//);
-      if (found) resolve({ server, url: found[0] });
-    });
-    server.on('exit', () => reject(new Error(`the page server ended:\n${serverLog}`)));
-  });
-}
 
-async function waitFor(page, what, test, timeoutMs) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    // A page whose main thread never returns to the browser does not answer at all.
-    const seen = await Promise.race([
-      page.evaluate(() => window.plimbo && { ...window.plimbo }),
-      new Promise((resolve, reject) => {
-        setTimeout(() => reject(new Error(`the page stopped answering while waiting for ${what}`)), 10000).unref();
-      }),
-    ]);
-    if (seen && test(seen)) return seen;
-    if (Date.now() > deadline) fail(`timed out waiting for ${what}; the page shows ${JSON.stringify(seen)}`);
-    await page.waitForTimeout(50);
-  }
-}
 
 // The test proper, from a page that shows its title.
 async function play(page, url, checkProblems) {
@@ -234,7 +199,7 @@ async function visits(browser, url) {
   return out;
 }
 
-const { server, url } = await startServer();
+const { server, url, log: serverLog } = await startPageServer(serveScript, pageFolder);
 const browser = await chromium.launch({
   executablePath: process.env.PLIMBO_CHROMIUM || '/usr/bin/chromium',
   // No GPU here: WebGL runs on SwiftShader. Root (CI) needs the sandbox off.
@@ -267,7 +232,7 @@ try {
     console.log(`browser test: ${summary}, plays without storage, ${((Date.now() - started) / 1000).toFixed(1)} s`);
   }
 } catch (error) {
-  console.error(`${error.message}\n--- the page server's last lines ---\n${serverLog}`);
+  console.error(`${error.message}\n--- the page server's last lines ---\n${serverLog()}`);
   process.exitCode = 1;
 } finally {
   await browser.close();

@@ -8,10 +8,10 @@
 //
 // PLIMBO_PHONE_SHOTS=DIR also writes screenshots of the name entry and the share sheet, in English
 // and Japanese, into DIR.
-import { spawn } from 'node:child_process';
 import { mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
+import { fail, startPageServer, waitFor } from './page.mjs';
 
 const [pageFolder, serveScript] = process.argv.slice(2);
 const shots = process.env.PLIMBO_PHONE_SHOTS || '';
@@ -27,36 +27,8 @@ const at = {
 };
 const phone = { viewport: { width: 390, height: 844 }, deviceScaleFactor: 3, hasTouch: true, isMobile: true };
 
-function fail(message) {
-  throw new Error(message);
-}
 
-let serverLog = '';
-function startServer() {
-  const server = spawn('python3', [serveScript, pageFolder, '0'], { stdio: ['ignore', 'pipe', 'pipe'] });
-  server.stderr.on('data', (chunk) => {
-    serverLog = (serverLog + chunk).slice(-4000);
-  });
-  return new Promise((resolve, reject) => {
-    let text = '';
-    server.stdout.on('data', (chunk) => {
-      text += chunk;
-      const found = text.match(/http:\/\/127\.0\.0\.1:\d+\//);
-      if (found) resolve({ server, url: found[0] });
-    });
-    server.on('exit', () => reject(new Error(`the page server ended:\n${serverLog}`)));
-  });
-}
 
-async function waitFor(page, what, test, timeoutMs = 15000) {
-  const deadline = Date.now() + timeoutMs;
-  for (;;) {
-    const seen = await page.evaluate(() => window.plimbo && JSON.parse(JSON.stringify(window.plimbo)));
-    if (seen && test(seen)) return seen;
-    if (Date.now() > deadline) fail(`timed out waiting for ${what}; the page shows ${JSON.stringify(seen)}`);
-    await page.waitForTimeout(50);
-  }
-}
 
 // The page's log lines (console) as they come, and the problems among them.
 function watch(page) {
@@ -373,7 +345,7 @@ async function japaneseNameShot(browser, url) {
   await context.close();
 }
 
-const { server, url } = await startServer();
+const { server, url, log: serverLog } = await startPageServer(serveScript, pageFolder);
 const browser = await chromium.launch({
   executablePath: process.env.PLIMBO_CHROMIUM || '/usr/bin/chromium',
   args: ['--no-sandbox', '--enable-unsafe-swiftshader', '--use-angle=swiftshader'],
@@ -385,7 +357,7 @@ try {
   if (shots) await japaneseNameShot(browser, url);
   console.log(`phone test: ${a}; ${b}; ${((Date.now() - started) / 1000).toFixed(1)} s`);
 } catch (error) {
-  console.error(`${error.stack || error.message}\n--- the page server's last lines ---\n${serverLog}`);
+  console.error(`${error.stack || error.message}\n--- the page server's last lines ---\n${serverLog()}`);
   process.exitCode = 1;
 } finally {
   await browser.close();
