@@ -215,26 +215,40 @@ class SlowCaptureBackend : public HeadlessBackend {
   mutable int waited_ = 0;
 };
 
-TEST(Share, ThisScreenRightAfterAGameOverSharesTheNewCaptureNotTheOldFile) {
-  LogCapture log;
-  TempFolder folder("plimbo-share");
-  std::vector<RecordingShare::Shared> shared;
-  SlowCaptureBackend backend;
-  Engine engine(backend);
-  engine.services().assets = std::make_unique<AssetStore>(PLIMBO_ASSETS_DIR);
-  engine.services().dataFolder = folder.path();
-  engine.services().share = std::make_unique<RecordingShare>(shared);
-  RegisterGameContent(engine);
-  engine.LoadScene("Game");
-  SaveDataManager::IsFirstPlay(false);
-  auto frames = [&](auto done) {
+// The Game scene on the slow-capture backend, with a data folder and the shares recorded.
+struct SlowCaptureGame {
+  SlowCaptureGame() {
+    engine.services().assets = std::make_unique<AssetStore>(PLIMBO_ASSETS_DIR);
+    engine.services().dataFolder = folder.path();
+    engine.services().share = std::make_unique<RecordingShare>(shared);
+    RegisterGameContent(engine);
+    engine.LoadScene("Game");
+    SaveDataManager::IsFirstPlay(false);
+  }
+  // Frames, with a little real time each for the workers, until `done` holds (at most 5 s).
+  template <class Fn>
+  bool frames(Fn done) {
     for (int i = 0; i < 500 && !done(); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       engine.Iterate();
     }
     return done();
-  };
+  }
+
+  LogCapture log;
+  TempFolder folder{"plimbo-share"};
+  std::vector<RecordingShare::Shared> shared;
+  SlowCaptureBackend backend;
+  Engine engine{backend};
   const std::string screenshot = folder.File("screenshot.png");
+};
+
+TEST(Share, ThisScreenRightAfterAGameOverSharesTheNewCaptureNotTheOldFile) {
+  SlowCaptureGame g;
+  Engine& engine = g.engine;
+  auto& shared = g.shared;
+  const std::string& screenshot = g.screenshot;
+  auto frames = [&](auto done) { return g.frames(done); };
 
   // A run that ends at once: the player far below the view.
   engine.Iterate();
@@ -264,25 +278,11 @@ TEST(Share, ThisScreenRightAfterAGameOverSharesTheNewCaptureNotTheOldFile) {
 // picture: taken as the player presses (or once the screen has settled), never the file the run
 // before left.
 TEST(Share, TheResultScreensShareRightAfterAGameOverWaitsForThisRunsPicture) {
-  LogCapture log;
-  TempFolder folder("plimbo-share");
-  std::vector<RecordingShare::Shared> shared;
-  SlowCaptureBackend backend;
-  Engine engine(backend);
-  engine.services().assets = std::make_unique<AssetStore>(PLIMBO_ASSETS_DIR);
-  engine.services().dataFolder = folder.path();
-  engine.services().share = std::make_unique<RecordingShare>(shared);
-  RegisterGameContent(engine);
-  SaveDataManager::IsFirstPlay(false);
-  engine.LoadScene("Game");
-  auto frames = [&](auto done) {
-    for (int i = 0; i < 500 && !done(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      engine.Iterate();
-    }
-    return done();
-  };
-  const std::string screenshot = folder.File("screenshot.png");
+  SlowCaptureGame g;
+  Engine& engine = g.engine;
+  auto& shared = g.shared;
+  const std::string& screenshot = g.screenshot;
+  auto frames = [&](auto done) { return g.frames(done); };
   auto dieWith = [&](float score) {
     engine.Iterate();
     InputEvent tap;
