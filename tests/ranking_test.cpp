@@ -544,6 +544,25 @@ TEST(RankingScene, EscapeInTheNameFieldCancelsTheEditAndReturnConfirmsIt) {
   }
 }
 
+// A new installation that opens the board before it has played: the first play's wipe comes
+// before the board registers it, and the Game scene after keeps that registration, with the
+// first-play card still to come.
+TEST(RankingScene, ABoardOpenedBeforeTheFirstPlayKeepsItsRegistration) {
+  RankingHarness h;
+  h.store().DeleteKey("IsFirstPlay");
+  h.store().SetFloat("PreviousScore", 33);  // an earlier installation's, restored with the device
+  h.Load("Ranking");
+  h.Frames(3);
+  EXPECT_FALSE(h.store().Has("PreviousScore")) << "the first play's wipe did not run on the board";
+  const auto id = h.store().GetString("Id");
+  ASSERT_TRUE(id && !id->empty()) << "the board registered the installation";
+  h.Load("Game");
+  h.Frames(2);
+  EXPECT_EQ(h.store().GetString("Id"), id) << "the Game scene wiped the registration again";
+  EXPECT_EQ(h.Creates().size(), 1u) << "one record for one installation";
+  EXPECT_NE(h.scene().Find("TutorialCanvas"), nullptr) << "the first-play card";
+}
+
 // The name field takes 16 characters (code points: a kana is one), typed or pasted at once.
 TEST(RankingScene, TheNameFieldTakesSixteenCharacters) {
   struct Case {

@@ -208,7 +208,8 @@ TEST(SaveData, DefaultsFirstPlayAndTheWipe) {
   h.scene().CreateObject("Init").AddComponent<SaveDataInitializer>();
   EXPECT_FALSE(store.Has("Id")) << "a first play wipes the ranking's entries too";
   EXPECT_EQ(SaveDataManager::HighScore(), 0);
-  EXPECT_TRUE(SaveDataManager::IsFirstPlay()) << "still a first play until the tutorial says otherwise";
+  EXPECT_FALSE(SaveDataManager::IsFirstPlay()) << "the wipe runs once, in whichever scene comes first";
+  EXPECT_TRUE(SaveDataManager::TutorialPending()) << "and the first-play card is owed from then on";
 
   store.SetInt("IsFirstPlay", 2);
   store.SetString("Id", "abc");

@@ -37,11 +37,18 @@ std::uint64_t CaptureScreen::CaptureWhenSettled(float seconds) {
   const std::uint64_t number = requested_.fetch_add(1) + 1;
   platform::Engine& engine = platform::Engine::Current();
   struct Pending {
+    std::uint64_t number = 0;
     int hook = 0, filter = 0;
     float waited = 0;
     bool asked = false;
+    // An engine that ends before the frame is taken (its hooks go with it) will never write this
+    // picture: a share must not wait for it, so it counts as settled, and the file stays as it is.
+    ~Pending() {
+      if (!asked) Written(number);
+    }
   };
   auto pending = std::make_shared<Pending>();
+  pending->number = number;
   // Whichever comes first asks for the frame being drawn now and ends both watches.
   auto take = [&engine, pending, path, number] {
     if (pending->asked) return;

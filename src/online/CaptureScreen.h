@@ -20,8 +20,9 @@ class CaptureScreen {
   // The number of the newest request, written or not.
   static std::uint64_t LastRequested() { return requested_.load(std::memory_order_acquire); }
   static std::string ScreenshotPath();
-  // The number of the newest request whose file is complete on disk. Safe from any thread: the
-  // file may be written off the main thread.
+  // The number of the newest request whose file is complete on disk (or that will never be
+  // written: its engine ended first). Safe from any thread: the file may be written off the main
+  // thread.
   static std::uint64_t LastWritten() { return written_.load(std::memory_order_acquire); }
 
  private:

@@ -36,10 +36,10 @@ void BuildScenery(Scene& scene) {
 }  // namespace
 
 void BuildGameScene(Scene& scene) {
+  // First: a first play's wipe must come before anything reads the store (the proof's seed too).
+  scene.CreateObject("SaveDataInitializer").AddComponent<SaveDataInitializer>();
   // Before anything draws from the shared generator: the run's proof starts where it stands.
   ProofRecorder::Create(scene);
-  // First: a first play's wipe must come before anything reads the store.
-  scene.CreateObject("SaveDataInitializer").AddComponent<SaveDataInitializer>();
   scene.CreateObject("RewardVideoManager").AddComponent<RewardVideoManager>();
   // Before the simulation: its driver announces its start from its own start.
   auto& session = scene.CreateObject("RunSession").AddComponent<RunSession>();

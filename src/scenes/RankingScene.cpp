@@ -10,6 +10,7 @@
 #include "platform/ui/Graphic.h"
 #include "platform/ui/InputField.h"
 #include "platform/ui/ScrollView.h"
+#include "save/SaveDataInitializer.h"
 #include "scenes/Scenes.h"
 #include "ui/EscapeBack.h"
 #include "ui/Localization.h"
@@ -146,6 +147,9 @@ void RegisterRankingTemplates(Engine& engine) {
 }
 
 void BuildRankingScene(Scene& scene) {
+  // An installation may open the board before it has played: the first play's wipe comes first
+  // here too, so that the registration the board makes is never wiped afterwards.
+  scene.CreateObject("SaveDataInitializer").AddComponent<SaveDataInitializer>();
   GameObject& canvas = scene.CreateObject("Canvas");
   canvas.AddComponent<Canvas>();
   canvas.AddComponent<Image>(kBackground).Stretch();

@@ -6,13 +6,8 @@
 #include "save/SaveDataManager.h"
 
 void TutorialManager::Start() {
-  // The first play's mark goes at once (it wipes the data of an earlier installation, which must
-  // happen once); the card waits under a key of its own until a run has really started, so that a
-  // newcomer who first changes the language or looks at the ranking still meets it.
-  if (SaveDataManager::IsFirstPlay()) {
-    SaveDataManager::TutorialPending(true);
-    SaveDataManager::IsFirstPlay(false);
-  }
+  // Owed from the first play's wipe until a run has really started, so that a newcomer who first
+  // changes the language or looks at the ranking still meets it.
   if (!SaveDataManager::TutorialPending()) return;
   if (ColorManager* colors = colorManager.Get()) colors->AdjustColorByBackColor({0.3f, 0.5f, 0.8f, 1});
   if (TutorialCanvas) scene().Spawn(*TutorialCanvas);
