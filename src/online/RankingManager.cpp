@@ -400,7 +400,7 @@ void RankingManager::FetchNextRank(float best, int rank) {
   }
   const platform::Ref<RankingManager> self(this);
   Backend().Find(CloudQuery(kClassName).OrderByAscending("Score").WhereGreaterThan("Score", best).SetLimit(1),
-                 [self, best, rank](std::vector<CloudObject> records, std::optional<BackendError> error) {
+                 [self, best](std::vector<CloudObject> records, std::optional<BackendError> error) {
                    RankingManager* manager = self.Get();
                    platform::Text* label = manager ? manager->NextRank.Get() : nullptr;
                    if (error || !label || records.empty()) return;
