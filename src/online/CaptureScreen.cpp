@@ -11,28 +11,15 @@ std::string CaptureScreen::ScreenshotPath() {
   return folder.empty() ? std::string() : folder + "/" + SNSShare::filename;
 }
 
-std::uint64_t CaptureScreen::Capture() {
-  const std::string path = ScreenshotPath();
-  platform::Log::Info("captured");
-  // Without a data folder (tests) there is nowhere to keep a capture.
-  if (path.empty()) return 0;
-  const std::uint64_t number = requested_.fetch_add(1) + 1;
-  // The frame after the request is the one taken: panels brought up in this frame start only at
-  // the next one, so this frame would show them unlocalised and unfilled.
-  platform::Engine& engine = platform::Engine::Current();
-  auto hook = std::make_shared<int>(0);
-  *hook = engine.AddFrameHook([&engine, hook, path, number](float) {
-    engine.RemoveFrameHook(*hook);
-    engine.RequestCapture(path, [number](bool ok) {
-      if (ok) Written(number);
-    });
-  });
-  return number;
-}
+// The frame after the request is the one taken: panels brought up in this frame start only at the
+// next one, so this frame would show them unlocalised and unfilled. That is a settled wait of no
+// time: the first frame hook comes in the next frame, and so would a press.
+std::uint64_t CaptureScreen::Capture() { return CaptureWhenSettled(0); }
 
 std::uint64_t CaptureScreen::CaptureWhenSettled(float seconds) {
   const std::string path = ScreenshotPath();
   platform::Log::Info("captured");
+  // Without a data folder (tests) there is nowhere to keep a capture.
   if (path.empty()) return 0;
   const std::uint64_t number = requested_.fetch_add(1) + 1;
   platform::Engine& engine = platform::Engine::Current();
