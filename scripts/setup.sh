@@ -23,6 +23,7 @@ packages=(
   passwd  # useradd: the ranking server's own unprivileged user
   fonts-ipafont-gothic fonts-dejavu-core
   xvfb xauth locales
+  openbox x11-utils  # a window manager that frames windows, and xprop to see it running
 )
 if [ "$web" = 1 ]; then
   # tcl makes SQLite's single-file source; fonttools cuts the packed font down to the game's glyphs;

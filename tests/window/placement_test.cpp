@@ -97,3 +97,33 @@ INSTANTIATE_TEST_SUITE_P(
                                                4000000000LL},
                       kDefault, 1}),
     [](const ::testing::TestParamInfo<PlacementCase>& info) { return std::string(info.param.name); });
+
+// Under a window manager that frames the window and puts the frame at the asked place (see
+// tests/window/under_wm.sh): each launch opens where the one before was left, not a title bar
+// lower.
+TEST(WindowManager, EachLaunchOpensWhereTheLastWasLeft) {
+  ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+  std::unique_ptr<KeyValueStore> store = std::make_unique<MemoryKeyValueStore>();
+  Settings settings(store);
+  settings.SetWindow({100, 100, 360, 640});
+  for (int launch = 1; launch <= 3; ++launch) {
+    settings.Reload();
+    SdlBackend::Options options;
+    options.placement = settings.window();
+    std::string error;
+    auto window = SdlBackend::Create(options, error);
+    ASSERT_TRUE(window) << error;
+    // The frame arrives in the first events; a second is far more than any manager takes.
+    std::vector<InputEvent> events;
+    for (int i = 0; i < 60; ++i) {
+      window->PollEvents(events);
+      SDL_Delay(16);
+    }
+    const std::optional<WindowPlacement> placement = window->windowPlacement();
+    ASSERT_TRUE(placement);
+    EXPECT_EQ(placement->x, 100) << "launch " << launch;
+    EXPECT_EQ(placement->y, 100) << "launch " << launch;
+    settings.SetWindow(*placement);
+  }
+  SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}

@@ -35,6 +35,10 @@ struct SdlBackend::Impl {
   // Kept while the window is a plain one, so that leaving full screen (or quitting in it) still
   // knows where the window belongs.
   std::optional<WindowPlacement> windowed;
+  // Where a stored place asked the window to open, until the system first says where it went. A
+  // window manager may put its frame, not the window, at the asked place (the window then opens a
+  // title bar lower at every launch); moving it once more, with the frame now known, settles it.
+  std::optional<SDL_Point> askedAt;
   bool cursor = true;
 
   ~Impl() {
@@ -70,6 +74,15 @@ struct SdlBackend::Impl {
       if (left <= 0) return;
       std::this_thread::sleep_for(std::chrono::duration<double>(left > 0.002 ? left - 0.001 : left));
     }
+  }
+
+  void SettlePlace() {
+    if (!askedAt) return;
+    const SDL_Point asked = *askedAt;
+    askedAt.reset();
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(window, &x, &y);
+    if (x != asked.x || y != asked.y) SDL_SetWindowPosition(window, asked.x, asked.y);
   }
 
   void RememberPlacement() {
@@ -337,6 +350,7 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const Options& options, std::stri
               " Hz (the renderer does not wait for the display)");
   }
   impl->canvas = std::make_unique<SdlCanvas>(impl->renderer, options.assetsFolder);
+  if (opening.x != SDL_WINDOWPOS_CENTERED) impl->askedAt = SDL_Point{opening.x, opening.y};
   impl->RememberPlacement();
   if (options.fullScreen) SDL_SetWindowFullscreen(impl->window, SDL_WINDOW_FULLSCREEN_DESKTOP);
   // Controllers already plugged in arrive as device-added events in the first frames.
@@ -475,6 +489,7 @@ void SdlBackend::PollEvents(std::vector<InputEvent>& out) {
       case SDL_WINDOWEVENT:
         if (impl_->pace && e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) impl_->FollowDisplay();
         if (e.window.event == SDL_WINDOWEVENT_MOVED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          if (e.window.event == SDL_WINDOWEVENT_MOVED) impl_->SettlePlace();
           impl_->RememberPlacement();
         }
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_MINIMIZED) {
