@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "GameHarness.h"
@@ -10,6 +12,7 @@
 #include "platform/core/Random.h"
 #include "platform/render/Particles.h"
 #include "platform/services/Settings.h"
+#include "platform/sdl/DesktopShareSheet.h"
 #include "platform/services/SqliteStore.h"
 #include "platform/ui/Graphic.h"
 #include "score/ScoreManager.h"
@@ -311,3 +314,61 @@ TEST(ReducedMotion, TheSameSeedAndTapsGiveTheSameRun) {
   EXPECT_GT(normal[0], 2) << "the run broke lines, so there were shakes and bursts";
   EXPECT_EQ(play(true), normal);
 }
+
+namespace {
+
+// What comes between the title's share sheet and the panel: Escape on the sheet, then S, in the
+// same frame or apart, and an S the sheet took first.
+struct AfterSheetCase {
+  const char* name;
+  bool escapeAndSInOneFrame;
+  bool sWhileTheSheetIsUp;
+};
+void PrintTo(const AfterSheetCase& c, std::ostream* os) { *os << c.name; }
+
+class PanelAfterTheShareSheet : public ::testing::TestWithParam<AfterSheetCase> {};
+
+}  // namespace
+
+TEST_P(PanelAfterTheShareSheet, TakesItsKeysAndPressesOnceTheSheetIsDown) {
+  const AfterSheetCase& c = GetParam();
+  TempFolder folder{"plimbo-panel-share"};
+  PanelHarness h;
+  h.engine.services().dataFolder = folder.path();
+  auto sheet = std::make_unique<DesktopShareSheet>(h.engine, DesktopShareSheet::Settings{});
+  DesktopShareSheet& shown = *sheet;
+  h.engine.services().share = std::move(sheet);
+  ASSERT_TRUE(QueueClick(h.engine, "TitleCanvas/TitlePanel/ShareButton"));
+  // The title's picture goes to the disk on a worker, and the sheet waits for it.
+  for (int i = 0; i < 400 && !shown.isOpen(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    h.Frames(1);
+  }
+  ASSERT_TRUE(shown.isOpen());
+  if (c.sWhileTheSheetIsUp) {
+    h.Key(Key::S);
+    EXPECT_FALSE(h.panel().isOpen()) << "the sheet is modal: its keys are its own";
+  }
+  if (c.escapeAndSInOneFrame) {
+    h.PressKey(Key::Escape);
+    h.Key(Key::S);
+  } else {
+    h.Key(Key::Escape);
+    h.Key(Key::S);
+  }
+  ASSERT_FALSE(shown.isOpen());
+  ASSERT_TRUE(h.panel().isOpen());
+  h.Key(Key::Down);
+  h.Key(Key::Return);
+  EXPECT_FALSE(h.settings().Get(Toggle::Music)) << "the panel's keys";
+  h.Click(h.CenterOf("SettingsContent/SettingsCard/SoundEffects"));
+  EXPECT_FALSE(h.settings().Get(Toggle::SoundEffects)) << "the panel's presses";
+  EXPECT_FALSE(h.engine.quitRequested());
+  EXPECT_EQ(h.taps, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, PanelAfterTheShareSheet,
+    ::testing::Values(AfterSheetCase{"EscapeThenSApart", false, false}, AfterSheetCase{"EscapeAndSInOneFrame", true, false},
+                      AfterSheetCase{"SFirstTakenByTheSheet", false, true}),
+    [](const ::testing::TestParamInfo<AfterSheetCase>& info) { return std::string(info.param.name); });
