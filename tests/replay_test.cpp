@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -326,6 +328,42 @@ TEST(Replay, RecordingOntoAFolderSaysSoAndClaimsNothing) {
     EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path() << " left behind";
   }
   EXPECT_TRUE(std::filesystem::exists(folder.File("data/last-run.json"))) << "the data folder's copy is still kept";
+}
+
+// A session's record is written beside the last one and then put in its place: a writer killed
+// part way through (here by the file size limit, as by a crash or a full quota) leaves the last
+// session's record whole.
+TEST(Replay, AWriterKilledPartWayLeavesTheLastRecordWhole) {
+  TempFolder folder;
+  const std::string path = folder.File("last-run.json");
+  RunRecord before;
+  before.seed = 1;
+  ASSERT_TRUE(before.Save(path));
+  const std::string kept = Slurp(path);
+  ASSERT_LT(kept.size(), 4096u);
+
+  RunRecord longer;
+  longer.seed = 2;
+  for (int i = 0; i < 5000; ++i) {
+    platform::InputEvent e;
+    e.kind = platform::InputEvent::Kind::PointerDown;
+    e.time = i * 0.01;
+    longer.AddInput(e);
+  }
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    const rlimit limit{4096, 4096};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    std::signal(SIGXFSZ, SIG_DFL);
+    longer.Save(path);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << "the writer was not stopped part way";
+  EXPECT_EQ(Slurp(path), kept);
+  EXPECT_EQ(RunRecord::Load(path).seed, 1u);
 }
 
 // Watching in a window: the viewer's own input plays nothing, a few keys and the pill skip, and
