@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -81,6 +82,7 @@ struct Reply {
   int status = 200;
   std::string body;
   bool silent = false;
+  int delayMs = 0;  // how long the server thinks before it answers
 };
 
 // Serves one connection at a time; the i-th request gets the i-th reply (the last one repeats).
@@ -129,6 +131,7 @@ class StubServer {
           hold = true;
           break;
         }
+        if (reply.delayMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(reply.delayMs));
         SendAll(c, "HTTP/1.1 " + std::to_string(reply.status) + " Stub\r\nContent-Type: application/json\r\n" +
                        "Content-Length: " + std::to_string(reply.body.size()) + "\r\n\r\n" + reply.body);
       }

@@ -353,6 +353,33 @@ INSTANTIATE_TEST_SUITE_P(Backends, ShutdownAnswers,
                          ::testing::Values(ShutdownCase{"Parse", true}, ShutdownCase{"Embedded", false}),
                          [](const ::testing::TestParamInfo<ShutdownCase>& info) { return std::string(info.param.name); });
 
+// Closing waits up to three seconds for answers still owed: one that takes a second arrives, and
+// the game hears it while it still stands.
+TEST(ParseShutdown, AnAnswerASecondAwayIsStillWaitedFor) {
+  StubServer stub({Reply{200, R"({"updatedAt":"x"})", false, 1000}});
+  ParseSettings settings = StubSettings(stub.url());
+  settings.requestTimeoutMs = 10000;  // only the close's own wait may end it
+  ClosingEngine c;
+  Services& services = c.engine->services();
+  services.mobileBackend = std::make_unique<ParseMobileBackend>(
+      settings, Filled(c.store(), {{kParseAuthIdKey, "0b9a3c47-1111-4222-8333-444455556666"},
+                                                   {kParseSessionKey, "r:old"},
+                                                   {kParseUserIdKey, "user1"}}));
+  c.engine->Iterate();
+  auto upload = std::make_shared<CloudObject>("HighScore");
+  upload->SetObjectId("rec42");
+  upload->Set("Score", 57);
+  std::vector<std::string> answered;
+  services.mobileBackend->Save(upload, [&](std::optional<BackendError> e) {
+    answered.push_back(!Engine::Running() ? "too late" : e ? "error" : "updated");
+  });
+  const auto start = std::chrono::steady_clock::now();
+  c.engine.reset();
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(900)) << "the answer came early";
+  EXPECT_EQ(answered, std::vector<std::string>{"updated"});
+  EXPECT_FALSE(c.log.Contains("warning: ")) << c.log.lines.back();
+}
+
 namespace {
 
 struct StallCase {
