@@ -664,7 +664,11 @@ int RunWindow(const EditorOptions& options, const Host& host) {
       if (host.takeKeys) host.takeKeys();  // what was pressed before the window opened
       st.leave = EditorState::Leave::Quit;
       while (!engine.quitRequested() && !session.leaving()) {
-        if (session.built() != st.doc.revision()) session.Rebuild(engine);
+        // Obstacles measure the view when they start: they start under the player's view, and are
+        // then shown under one that holds the whole stage.
+        const bool rebuild = session.built() != st.doc.revision();
+        if (rebuild) session.Rebuild(engine);
+        camera.GetComponent<platform::Camera>()->orthographicSize = rebuild ? 5.0f : 11.0f;
         if (host.takeKeys) {
           for (const KeyPress& k : host.takeKeys()) session.HandleKey(k);
         }
