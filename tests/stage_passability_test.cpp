@@ -1,22 +1,13 @@
-// Every shipped stage leaves the ball a way through: a search over when to climb, wait or drop.
-//
-// The ball climbs the centre line at most at its flap speed and falls at most twice as fast; the
-// obstacles move by their own rules while a camera rises steadily, so that flyers come into view.
-// A stage passes when some such timing takes the ball from below its group to above it without
-// ever overlapping a touchable part. The search ignores the view's bottom edge and the feel of
-// tapping; it catches stages that no timing can beat, not stages that are merely hard.
+// Every shipped stage leaves the ball a way through: the editor's search over when to climb, wait
+// or drop (editor/Passability.h) on every stage the course loads.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cmath>
-#include <vector>
+#include <string>
 
 #include "GameHarness.h"
 #include "app/AutoPlayer.h"
-#include "platform/physics/Physics.h"
+#include "editor/Passability.h"
 #include "platform/render/Camera.h"
-#include "platform/render/Sprite.h"
-#include "stage/DecodeManager.h"
 #include "stage/StageRandomizer.h"
 
 using namespace platform;
@@ -24,48 +15,9 @@ using namespace platform;
 namespace {
 
 constexpr float kDt = 1.0f / 60.0f;
-constexpr float kBallRadius = 0.3f + 0.04f;  // a little room for the ball's flap wobble
-constexpr float kClimb = 5.0f * kDt;          // one step of y per frame at the flap speed
-constexpr int kFallSteps = 2;                 // falling: up to twice the climbing speed
-constexpr float kLowest = -1.0f, kHighest = 21.5f;
-constexpr int kFrames = 60 * 45;
-
-bool Overlaps(const GameObject& part, float y) { return BallOverlapsPart(part, 0, y, kBallRadius); }
 
 bool Passable(EngineHarness& h, const StageData& stage, GameObject& camera) {
-  GameObject& group = h.scene().CreateObject("StageGroup");
-  DecodeManager::DecodeFromStageData(stage, &group);
-  const int rows = static_cast<int>((kHighest - kLowest) / kClimb) + 1;
-  std::vector<char> reach(static_cast<std::size_t>(rows), 0), next(static_cast<std::size_t>(rows), 0);
-  const int startRow = static_cast<int>((0 - kLowest) / kClimb);
-  for (int k = 0; k <= startRow; ++k) reach[static_cast<std::size_t>(k)] = 1;
-  bool through = false;
-  for (int f = 0; f < kFrames && !through; ++f) {
-    camera.transform().setPosition({0, std::min(-2.0f + 2.0f * static_cast<float>(f) * kDt, 16.0f), -10});
-    h.Frames(1);
-    std::vector<GameObject*> parts;
-    h.scene().ForEachWithTag("Gimmick", [&](GameObject& o) { parts.push_back(&o); });
-    std::fill(next.begin(), next.end(), 0);
-    for (int k = 0; k < rows; ++k) {
-      if (!reach[static_cast<std::size_t>(k)]) continue;
-      for (int to = std::max(0, k - kFallSteps); to <= std::min(rows - 1, k + 1); ++to) next[static_cast<std::size_t>(to)] = 1;
-    }
-    for (int k = 0; k < rows; ++k) {
-      if (!next[static_cast<std::size_t>(k)]) continue;
-      const float y = kLowest + static_cast<float>(k) * kClimb;
-      for (const GameObject* part : parts) {
-        if (Overlaps(*part, y)) {
-          next[static_cast<std::size_t>(k)] = 0;
-          break;
-        }
-      }
-      if (next[static_cast<std::size_t>(k)] && y >= 20.5f) through = true;
-    }
-    reach.swap(next);
-  }
-  h.scene().Remove(group);
-  h.Frames(1);
-  return through;
+  return editor::SearchPassage(h.engine, stage, camera, BallOverlapsPart).passable;
 }
 
 // The game's templates on the shipped assets, under a main camera that the search moves.

@@ -20,6 +20,7 @@
 #include "app/MobileBackendFactory.h"
 #include "app/Replay.h"
 #include "app/RunWatch.h"
+#include "editor/EditorMain.h"
 #include "flow/GameManager.h"
 #include "online/RankingManager.h"
 #include "platform/core/Log.h"
@@ -32,6 +33,7 @@
 #include "platform/sdl/DesktopShareSheet.h"
 #include "platform/sdl/SdlAudio.h"
 #include "platform/sdl/SdlBackend.h"
+#include "platform/sdl/SdlKeyLog.h"
 #include "platform/sdl/SdlLocale.h"
 #include "platform/sdl/SdlOffscreen.h"
 #include "platform/services/DataFolder.h"
@@ -221,7 +223,61 @@ std::optional<RunProof> ProofToWatch(const Options& given) {
 
 }  // namespace
 
+// The stage editor, with what it needs of the program: backends, the bot's collision test, and
+// game sessions for playing the stage.
+int RunStageEditor(const Options& given) {
+  editor::EditorOptions e;
+  e.stage = given.editorStage;
+  e.script = given.editorScript;
+  e.force = given.editorForce;
+  e.check = given.editorCheck;
+  e.assets = given.assetsDir.empty() ? DefaultAssets() : given.assetsDir;
+  e.lang = given.lang;
+  e.screenshot = given.screenshot;
+  e.frames = given.frames;
+  editor::Host host;
+  host.headless = [] { return std::make_unique<HeadlessBackend>(1.0f / 60.0f, MakeSdlOffscreen()); };
+  host.window = [&given, &e](int width, int height, std::string& error) -> std::unique_ptr<Backend> {
+    SdlBackend::Options w;
+    w.width = width;
+    w.height = height;
+    w.title = "Plimbo stage editor";
+    w.assetsFolder = e.assets;
+    w.vsync = given.vsync;
+    return SdlBackend::Create(w, error);
+  };
+  host.overlaps = BallOverlapsPart;
+  StartKeyLog();
+  host.takeKeys = [] {
+    std::vector<editor::KeyPress> keys;
+    for (const KeyPress& k : TakeKeyPresses()) keys.push_back({k.code, k.ctrl, k.shift});
+    return keys;
+  };
+  host.shiftHeld = ShiftHeld;
+  host.play = [&given](const std::vector<std::string>& course, const std::string& assets, bool autoplay,
+                       const std::string& dataDir) {
+    Options o;
+    o.course = course;
+    o.assetsDir = assets;
+    o.autoplay = autoplay;
+    o.lang = given.lang;
+    o.dataDir = dataDir;
+    o.adInstant = true;
+    RunGame(o);
+  };
+  host.systemLanguage = DetectSystemLanguage(SdlPreferredLanguage);
+  return editor::RunEditor(e, host);
+}
+
 int RunGame(const Options& given, std::string* runToWatch) noexcept {
+  if (given.editor || !given.editorCheck.empty()) {
+    try {
+      return RunStageEditor(given);
+    } catch (const std::exception& e) {
+      Log::Error(std::string("stage editor: ") + e.what());
+      return 1;
+    }
+  }
   const auto started = FrameStats::Clock::now();
   const SdlBackend* window = nullptr;
   std::optional<FrameStats> stats;

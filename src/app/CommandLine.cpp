@@ -88,6 +88,12 @@ const char* UsageText() {
          "  --ad-instant          the sample video ends at once, watched to the end\n"
          "  --ad-fail-load        the sample video never loads\n"
          "  --ad-fail-play        the sample video fails as it starts\n"
+         "  --editor [STAGE]      the stage editor on STAGE (a name under Stages/Main, new or not)\n"
+         "  --editor-script FILE  with --editor: run FILE's commands on the stage without a window\n"
+         "                        (new, level, name, place, select, move, moveto, set, delete,\n"
+         "                        duplicate, undo, redo, prove, save, print); one error line a\n"
+         "                        refused command, status 1 when any was refused\n"
+         "  --editor-force        with --editor-script: save a stage that is not proven\n"
          "  --help                show this help\n"
          "Tap with the left mouse button, a finger, Space or a controller's south button.\n"
          "P or Start pauses; S, the gear or the controller's Back opens the settings.\n"
@@ -259,6 +265,15 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
       if (!value(o.parseAppId)) return std::nullopt;
     } else if (arg == "--parse-client-key") {
       if (!value(o.parseClientKey)) return std::nullopt;
+    } else if (arg == "--editor") {
+      o.editor = true;
+      if (i + 1 < args.size() && !args[i + 1].starts_with("-")) o.editorStage = args[++i];
+    } else if (arg == "--editor-script") {
+      if (!path(o.editorScript)) return std::nullopt;
+    } else if (arg == "--editor-force") {
+      o.editorForce = true;
+    } else if (arg == "--editor-check") {
+      if (!path(o.editorCheck)) return std::nullopt;
     } else if (arg == "--scene") {
       if (!value(o.scene)) return std::nullopt;
       if (o.scene.empty()) {
@@ -269,6 +284,10 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
       error = "unknown option " + arg;
       return std::nullopt;
     }
+  }
+  if (!o.editorScript.empty() && !o.editor) {
+    error = "--editor-script needs --editor";
+    return std::nullopt;
   }
   return o;
 }

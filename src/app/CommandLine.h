@@ -51,6 +51,12 @@ struct Options {
   bool adFailPlay = false;
   bool adInstant = false;
   float adSeconds = 5;
+  // The stage editor: a window on `editorStage`, or the script run on it without one.
+  bool editor = false;
+  std::string editorStage;
+  std::string editorScript;
+  bool editorForce = false;
+  std::string editorCheck;  // the editor's own passability check of a stage file
 
   static constexpr long kDefaultHeadlessFrames = 600;
   static constexpr double kMinDt = 0.0001;

@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The stage editor in a real window: a new stage of level 2 made by mouse and keyboard, saved, and
+# then met by the game on the same assets.
+#   tests/editor_window.sh PLIMBO
+set -euo pipefail
+plimbo=${1:?usage: editor_window.sh PLIMBO}
+command -v xdotool >/dev/null || { echo "SKIP: no xdotool"; exit 0; }
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cp -r "$(dirname "$0")/../assets" "$work/assets"
+
+run() {
+  "$plimbo" --editor L2_Made --assets "$work/assets" --lang en --frames 1500 --screenshot "$work/editor.png" &
+  local editor=$!
+  local win=""
+  for _ in $(seq 100); do
+    win=$(xdotool search --name "Plimbo stage editor" 2>/dev/null | head -n1 || true)
+    [ -n "$win" ] && break
+    sleep 0.1
+  done
+  [ -n "$win" ] || { echo "FAIL: no editor window"; kill "$editor"; exit 1; }
+  sleep 1
+  # The window is 720 x 1280: canvas point (x, y) is at (x * 2/3, 1280 - y * 2/3).
+  xdotool mousemove --window "$win" 696 33 click 1 && sleep 0.3     # level +
+  xdotool mousemove --window "$win" 607 251 click 1 && sleep 0.3    # the palette's MoveWall
+  xdotool mousemove --window "$win" 342 633 click 1 && sleep 0.3    # placed at (1.8, 10)
+  sleep 8                                                            # the proof runs meanwhile
+  xdotool key --window "$win" ctrl+s && sleep 0.5
+  # Not proven yet: the question's Save.
+  xdotool mousemove --window "$win" 233 687 click 1 && sleep 0.5
+  wait "$editor"
+}
+export -f run
+run
+
+file="$work/assets/Stages/Main/L2_Made.json"
+[ -f "$file" ] || { echo "FAIL: $file was not saved"; exit 1; }
+grep -q '"level": 2' "$file" || { echo "FAIL: not level 2:"; cat "$file"; exit 1; }
+grep -q '"gimmickName": "MoveWall", "position": \[1.8, 10, 0\]' "$file" || { echo "FAIL: no MoveWall at (1.8, 10):"; cat "$file"; exit 1; }
+[ -s "$work/editor.png" ] || { echo "FAIL: no picture of the editor"; exit 1; }
+
+# The game plays the saved stage as the course's first group.
+data=$(mktemp -d -p "$work")
+summary=$("$plimbo" --headless --autoplay --dt 0.02 --frames 1500 --until-game-over --seed 1 --assets "$work/assets" \
+  --data-dir "$data" --course L2_Made,L2_Made | tail -n1)
+echo "$summary" | grep -q '"gameOvers":0' || { echo "FAIL: the bot did not climb the saved stage: $summary"; exit 1; }
+echo "ok: saved $file and climbed it: $summary"
