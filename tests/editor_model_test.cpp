@@ -113,7 +113,9 @@ TEST(EditorFiles, SavingWritesAtomicallyIntoTheCoursesFolder) {
   std::filesystem::permissions(assets.File("Stages/Main"), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   Document other;
   ASSERT_EQ(ApplyCommand(other, "new 1 L1_Denied"), "");
-  if (::geteuid() != 0) EXPECT_NE(SaveStage(assets.path(), other.stage()), "");
+  if (::geteuid() != 0) {
+    EXPECT_NE(SaveStage(assets.path(), other.stage()), "");
+  }
   std::filesystem::permissions(assets.File("Stages/Main"), std::filesystem::perms::owner_all);
 }
 

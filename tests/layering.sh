@@ -18,6 +18,7 @@ rules='
 ^emscripten(\.h$|/)                               platform/web/
 ^platform/(sdl|headless|net|web)/                 platform/sdl/ platform/headless/ platform/net/ platform/web/ app/ verify/ main.cpp
 ^app/                                             app/ main.cpp
+^editor/                                          editor/ app/
 ^verify/                                          verify/ app/
 '
 # What decides a run (the simulation, plimbo_sim) may use the portable engine but its sound and
@@ -30,7 +31,7 @@ sim='input/|player/|gimmicks/|stage/|score/|flow/|sim/|proof/'
 # The simulation from the bottom up: the input action; the player; the obstacles and the course
 # built of them; the score; the run's states; the scene of it all. Then the game: saved data;
 # sounds, effects and colours; the interface; the online services; the session around a run; the
-# scenes.
+# scenes; the stage editor over them.
 downward="
 platform/core/   ^platform/core/
 input/           ^($engine_sim|input/)
@@ -48,8 +49,9 @@ online/          ^($engine_game|$sim|save/|presentation/|ui/|online/)
 session/         ^($engine_game|$sim|save/|presentation/|ui/|online/|session/)
 scenes/          ^($engine_game|$sim|save/|presentation/|ui/|online/|session/|scenes/)
 verify/          ^($engine_sim|$sim|platform/headless/|verify/)
+editor/          ^($engine_game|$sim|save/|presentation/|ui/|online/|session/|scenes/|editor/)
 "
-ours='^(platform|flow|input|player|score|stage|gimmicks|sim|proof|save|session|presentation|ui|online|scenes|verify|app)/'
+ours='^(platform|flow|input|player|score|stage|gimmicks|sim|proof|save|session|presentation|ui|online|scenes|verify|editor|app)/'
 
 status=0
 grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' --include='*.h' --include='*.hpp' \
@@ -98,7 +100,7 @@ grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' --include='*.h' --
 targets='
 plimbo_sim    flow input player score stage gimmicks sim proof    : plimbo_engine
 plimbo_game   save session presentation ui online scenes          : plimbo_sim
-plimbo_app    app                                                 : plimbo_game plimbo_sdl plimbo_headless plimbo_net plimbo_verify
+plimbo_app    app editor                                          : plimbo_game plimbo_sdl plimbo_headless plimbo_net plimbo_verify
 '
 cmake=../CMakeLists.txt
 if [ ! -f "$cmake" ]; then

@@ -1,6 +1,5 @@
 #include "editor/Kinds.h"
 
-#include <cmath>
 #include <functional>
 #include <stdexcept>
 
@@ -34,111 +33,17 @@ const std::vector<KindEntry>& Entries() {
   return entries;
 }
 
-// One probe of the kind's Init: where it stopped and why, or nothing when it took the list.
-struct Refusal {
-  std::size_t index = 0;  // counted from 0
-  std::string field;
-  std::string problem;
-};
-
-std::optional<Refusal> Probe(const KindEntry& kind, const std::vector<std::string>& list) {
-  auto probe = kind.make();
-  try {
-    probe->Init(list);
-    return std::nullopt;
-  } catch (const std::runtime_error& e) {
-    // "<Kind>: parameter <n> (<field>) ["<entry>" ]<problem>"
-    const std::string m = e.what();
-    const std::size_t p = m.find(": parameter ");
-    const std::size_t open = m.find(" (", p);
-    const std::size_t close = m.find(") ", open);
-    if (p == std::string::npos || open == std::string::npos || close == std::string::npos) {
-      throw std::logic_error(std::string(kind.name) + " refuses a list in a way the editor cannot read: " + m);
-    }
-    Refusal r;
-    r.index = std::stoul(m.substr(p + 12, open - p - 12)) - 1;
-    r.field = m.substr(open + 2, close - open - 2);
-    std::string rest = m.substr(close + 2);
-    if (rest.starts_with("\"")) {
-      const std::size_t end = rest.find("\" ");
-      rest = end == std::string::npos ? rest : rest.substr(end + 2);
-    }
-    r.problem = rest;
-    return r;
-  }
-}
-
-double Number(const std::string& text) { return std::stod(text); }
-
-// "between A and B unit", "at least A unit", "at most B unit"
-void ReadRange(const std::string& problem, FieldInfo& f) {
-  const std::string lead = "is out of range: ";
-  if (!problem.starts_with(lead)) return;
-  std::string r = problem.substr(lead.size());
-  auto word = [&r]() {
-    const std::size_t space = r.find(' ');
-    std::string w = r.substr(0, space);
-    r = space == std::string::npos ? "" : r.substr(space + 1);
-    return w;
-  };
-  if (r.starts_with("between ")) {
-    r = r.substr(8);
-    f.min = Number(word());
-    word();  // "and"
-    f.max = Number(word());
-  } else if (r.starts_with("at least ")) {
-    r = r.substr(9);
-    f.min = Number(word());
-  } else if (r.starts_with("at most ")) {
-    r = r.substr(8);
-    f.max = Number(word());
-  }
-  f.unit = r;
-}
-
 KindInfo Read(const KindEntry& kind) {
   KindInfo info;
   info.name = kind.name;
-  std::vector<std::string> list;
-  for (std::size_t guard = 0; guard < 64; ++guard) {
-    const std::optional<Refusal> missing = Probe(kind, list);
-    if (!missing) break;
-    if (missing->index != list.size()) {
-      throw std::logic_error(std::string(kind.name) + " refuses entry " + std::to_string(missing->index + 1) +
-                             " of a list it should take: " + missing->problem);
-    }
+  for (const gimmick_params::FieldDescription& d : kind.make()->DescribeFields()) {
     FieldInfo f;
-    f.name = missing->field;
-    auto refusedHere = [&](const std::string& text) {
-      std::vector<std::string> trial = list;
-      trial.push_back(text);
-      const auto r = Probe(kind, trial);
-      return r && r->index == list.size() ? r : std::nullopt;
-    };
-    if (!refusedHere("False")) {
-      f.type = FieldType::Bool;
-    } else {
-      const auto half = refusedHere("0.5");
-      f.type = half && half->problem.find("not an integer") != std::string::npos ? FieldType::Int : FieldType::Float;
-      const bool isInt = f.type == FieldType::Int;
-      if (auto high = refusedHere(isInt ? "2147483647" : "3e38")) ReadRange(high->problem, f);
-      if (auto low = refusedHere(isInt ? "-2147483648" : "-3e38")) {
-        FieldInfo lowOnly;
-        ReadRange(low->problem, lowOnly);
-        if (lowOnly.min) f.min = lowOnly.min;
-        if (f.unit.empty()) f.unit = lowOnly.unit;
-      }
-    }
-    // Any accepted value moves the probe on to the next entry.
-    std::string value = "False";
-    if (f.type != FieldType::Bool) {
-      double v = 0;
-      if (f.min && v < *f.min) v = *f.min;
-      if (f.max && v > *f.max) v = *f.max;
-      value = f.type == FieldType::Int ? gimmick_params::FormatInt(static_cast<std::int32_t>(v))
-                                       : gimmick_params::FormatFloat(static_cast<float>(v));
-    }
-    list.push_back(value);
+    f.name = d.name;
+    using Type = gimmick_params::FieldDescription::Type;
+    f.type = d.type == Type::Bool ? FieldType::Bool : d.type == Type::Int ? FieldType::Int : FieldType::Float;
+    f.min = d.min;
+    f.max = d.max;
+    f.unit = d.unit;
     info.fields.push_back(std::move(f));
   }
   info.starter = Canonical(kind.name, kind.starter);

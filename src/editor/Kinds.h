@@ -1,8 +1,8 @@
 #pragma once
 
 // The obstacle kinds as the editor sees them: each kind's parameter fields (name, type, range,
-// unit) read from the kind's own field table through its Init, so that the editor refuses exactly
-// what a stage load refuses and never carries a second copy of the ranges.
+// unit) described by the kind's own field table, the one its Init reads with, so that the editor
+// refuses exactly what a stage load refuses and never carries a second copy of the ranges.
 
 #include <memory>
 #include <optional>

@@ -21,7 +21,7 @@ struct Obstacle {
   std::vector<std::string> params;
   // The position as its file wrote it ("-2.0, 5, 0"), written back while it still reads as
   // `position`, so that saving an unmoved obstacle leaves its line as it was.
-  std::string positionText;
+  std::string positionText = {};
   bool operator==(const Obstacle& o) const { return kind == o.kind && position == o.position && params == o.params; }
 };
 

@@ -25,6 +25,8 @@ void CrashWall::Init(const std::vector<std::string>& paramList) {
 
 std::vector<std::string> CrashWall::GetInitData() const { return WriteFields<CrashWall>(kFields, *this); }
 
+std::vector<FieldDescription> CrashWall::DescribeFields() const { return gimmick_params::DescribeFields<CrashWall>(kFields); }
+
 void CrashWall::InitLooks() {
   StretchWallsToView("CrashWall", cameraComponent, *this, sizeY);
   const float open = maxRange * initOpenPercent / 100.0f;

@@ -24,6 +24,8 @@ void FlyingEnemy::Init(const std::vector<std::string>& paramList) {
 
 std::vector<std::string> FlyingEnemy::GetInitData() const { return WriteFields<FlyingEnemy>(kFields, *this); }
 
+std::vector<FieldDescription> FlyingEnemy::DescribeFields() const { return gimmick_params::DescribeFields<FlyingEnemy>(kFields); }
+
 void FlyingEnemy::InitLooks() {
   SetSpriteSizes({size, size});
   transform().setRotation(-clockwiseDegree);

@@ -24,6 +24,8 @@ void MoveHole::Init(const std::vector<std::string>& paramList) {
 
 std::vector<std::string> MoveHole::GetInitData() const { return WriteFields<MoveHole>(kFields, *this); }
 
+std::vector<FieldDescription> MoveHole::DescribeFields() const { return gimmick_params::DescribeFields<MoveHole>(kFields); }
+
 void MoveHole::InitLooks() {
   // Each wall one view wide covers the view beside the gap wherever it goes.
   StretchWallsToView("MoveHole", cameraComponent, *this, sizeY);

@@ -22,6 +22,7 @@ class MoveHole : public SlidingGimmick, public WallPairParts {
   void Init(const std::vector<std::string>& paramList) override;
   void InitLooks() override;
   std::vector<std::string> GetInitData() const override;
+  std::vector<gimmick_params::FieldDescription> DescribeFields() const override;
 
  protected:
   std::string_view kindName() const override { return "MoveHole"; }

@@ -21,4 +21,6 @@ void MoveWall::Init(const std::vector<std::string>& paramList) {
 
 std::vector<std::string> MoveWall::GetInitData() const { return WriteFields<MoveWall>(kFields, *this); }
 
+std::vector<FieldDescription> MoveWall::DescribeFields() const { return gimmick_params::DescribeFields<MoveWall>(kFields); }
+
 void MoveWall::InitLooks() { SetSpriteSizes({sizeX, sizeY}); }

@@ -25,6 +25,8 @@ void SpinBar::Init(const std::vector<std::string>& paramList) {
 
 std::vector<std::string> SpinBar::GetInitData() const { return WriteFields<SpinBar>(kFields, *this); }
 
+std::vector<FieldDescription> SpinBar::DescribeFields() const { return gimmick_params::DescribeFields<SpinBar>(kFields); }
+
 void SpinBar::InitLooks() {
   platform::GameObject& self = gameObject();
   // Looks built once already (by EditorInit) are left alone, initial turn included.

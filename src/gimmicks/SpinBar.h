@@ -25,6 +25,7 @@ class SpinBar : public StageGimmick {
   void Init(const std::vector<std::string>& paramList) override;
   void InitLooks() override;
   std::vector<std::string> GetInitData() const override;
+  std::vector<gimmick_params::FieldDescription> DescribeFields() const override;
 
   void Start() override;
   void FixedUpdate() override;

@@ -26,6 +26,17 @@ class Camera;
 class SpriteRenderer;
 }  // namespace platform
 
+namespace gimmick_params {
+// A field as a tool shows it (a stage editor's panel): the table's entry without its member.
+struct FieldDescription {
+  enum class Type { Bool, Int, Float };
+  std::string_view name;
+  Type type = Type::Float;
+  std::optional<double> min, max;
+  std::string_view unit;
+};
+}  // namespace gimmick_params
+
 // The two named walls of a gimmick that closes the course from both sides.
 struct WallPairParts {
   platform::Ref<platform::GameObject> wall_left, wall_right;  // set by the template
@@ -47,6 +58,9 @@ class StageGimmick : public platform::Component {
   virtual void Init(const std::vector<std::string>& paramList) = 0;
   virtual void InitLooks() = 0;
   virtual std::vector<std::string> GetInitData() const = 0;
+  // The fields of the list, in order, as its table reads them: for tools that write lists. A kind
+  // without a table (a test's stand-in) describes none.
+  virtual std::vector<gimmick_params::FieldDescription> DescribeFields() const { return {}; }
 
   // What its motion carries from one physics step to the next besides the transforms of its parts,
   // so that a planner can step it ahead and put it back as it was.
@@ -234,6 +248,26 @@ std::vector<std::string> WriteFields(std::span<const Field<Kind>> fields, const 
           }
         },
         f.member);
+  }
+  return out;
+}
+
+// The table's entries described, in list order.
+template <class Kind>
+std::vector<FieldDescription> DescribeFields(std::span<const Field<Kind>> fields) {
+  std::vector<FieldDescription> out;
+  out.reserve(fields.size());
+  for (const Field<Kind>& f : fields) {
+    FieldDescription d{f.name, FieldDescription::Type::Float, f.min, f.max, f.unit};
+    std::visit(
+        [&d](auto member) {
+          using Value = std::remove_cvref_t<decltype(std::declval<Kind&>().*member)>;
+          if constexpr (std::is_same_v<Value, bool>) d.type = FieldDescription::Type::Bool;
+          else if constexpr (std::is_same_v<Value, float>) d.type = FieldDescription::Type::Float;
+          else d.type = FieldDescription::Type::Int;
+        },
+        f.member);
+    out.push_back(d);
   }
   return out;
 }
