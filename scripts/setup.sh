@@ -24,6 +24,7 @@ packages=(
   fonts-ipafont-gothic fonts-dejavu-core
   xvfb xauth locales
   openbox x11-utils  # a window manager that frames windows, and xprop to see it running
+  xdotool  # clicks and keys into the stage editor's window
 )
 if [ "$web" = 1 ]; then
   # tcl makes SQLite's single-file source; fonttools cuts the packed font down to the game's glyphs;
