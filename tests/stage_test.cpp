@@ -109,27 +109,42 @@ TEST(StageRandomizer, DrawsGoToTheFirstRunningSumAtOrAboveThem) {
   EXPECT_THROW(StageRandomizer::LevelForDraw({}, 0), std::out_of_range);
 }
 
-// Each stage group draws from its own row (group n from row n, the last row beyond): with rows
-// [[1], [0, 1]] the first group is level 1 and every later one level 2.
+// Each stage group draws from its own row (group n from row n, the last row beyond). Every group is
+// read from what it was built of, right after it was built, not from the order of the draw lines:
+// a draw made with the row of the group before or after would otherwise still line up, the first
+// group's failed draw hiding the shift. A third row tells group 2's row from the last one.
 TEST(StageRandomizer, EachGroupDrawsFromItsOwnRow) {
   StageAssets assets;
-  assets.Stage("A", 1);
-  assets.Stage("B", 2);
-  StageHarness h(assets);
-  h.manager->levelPercentageData = Rows({{1}, {0, 1}});
-  h.log.lines.clear();
-  h.Init();
-  for (int y = 20; y <= 60; y += 20) {
-    h.PlayerAt(static_cast<float>(y));
-    h.Frames(1);
+  assets.Stage("A", 1, Entry("Probe", "[0, 5, 0]", "level 1"));
+  assets.Stage("B", 2, Entry("Probe", "[0, 5, 0]", "level 2"));
+  assets.Stage("C", 3, Entry("Probe", "[0, 5, 0]", "level 3"));
+  struct Case {
+    std::vector<std::vector<float>> rows;
+    std::vector<std::string> levels;  // of groups 1 to 5
+  };
+  const Case cases[] = {
+      {{{1}, {0, 1}}, {"level 1", "level 2", "level 2", "level 2", "level 2"}},
+      {{{1}, {0, 1}, {0, 0, 1}}, {"level 1", "level 2", "level 3", "level 3", "level 3"}},
+  };
+  for (const Case& c : cases) {
+    StageHarness h(assets);
+    h.manager->levelPercentageData = Rows(c.rows);
+    h.Init();
+    auto levelOf = [&h](int n) -> std::string {
+      GameObject* group = h.Group(n);
+      if (!group || group->children().empty()) return "no group " + std::to_string(n);
+      const auto* probe = group->children()[0]->GetComponent<ProbeGimmick>();
+      return probe && !probe->params.empty() ? probe->params[0] : "no stage in group " + std::to_string(n);
+    };
+    // Groups 1 and 2 are built at the start, each later one as the player enters the group before.
+    std::vector<std::string> built{levelOf(1), levelOf(2)};
+    for (int n = 3; n <= 5; ++n) {
+      h.PlayerAt(20.0f * static_cast<float>(n - 2));
+      h.Frames(1);
+      built.push_back(levelOf(n));
+    }
+    EXPECT_EQ(built, c.levels) << c.rows.size() << " rows";
   }
-  std::vector<std::string> drawn;
-  for (const std::string& line : h.log.lines) {
-    if (line.rfind("選ばれたのはレベル", 0) == 0) drawn.push_back(line.substr(std::string("選ばれたのはレベル").size()));
-  }
-  ASSERT_GE(drawn.size(), 3u);
-  EXPECT_EQ(drawn[0], "1") << "group 1";
-  for (std::size_t i = 1; i < drawn.size(); ++i) EXPECT_EQ(drawn[i], "2") << "group " << i + 1;
 }
 
 TEST(StageRandomizer, WeightsCountRelativeToTheirSumAndTheChoiceIsLogged) {

@@ -5,7 +5,10 @@ For each pair (A, B) the course starts with A then B (group 1 then group 2) and 
 from the start until it is above B (height 40) or dies. A pair the bot cannot pass is named with
 its seed and height. Prints a summary and writes the failures, if any, one per line.
 
-    tools/stage_sweep.py build/plimbo [--assets assets] [--seed 1] [--jobs N] [--out FILE]
+    tools/stage_sweep.py build/plimbo [--assets assets] [--seed 1] [--jobs N] [--out FILE] [--only A,B]
+
+With --only, just the pairs that have one of the named stages in them: after a change to a few
+stages, the pairs of the others are as they were.
 """
 import argparse
 import concurrent.futures
@@ -40,10 +43,17 @@ def main():
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
     parser.add_argument("--out", help="write the failures here")
+    parser.add_argument("--only", help="only pairs with one of these stages (names without .json, comma-separated)")
     args = parser.parse_args()
 
     stages = sorted(p.stem for p in pathlib.Path(args.assets, "Stages", "Main").glob("*.json"))
     pairs = [(a, b) for a in stages for b in stages]
+    if args.only:
+        named = set(args.only.split(","))
+        unknown = sorted(named - set(stages))
+        if unknown:
+            parser.error("no such stage: " + ", ".join(unknown))
+        pairs = [p for p in pairs if p[0] in named or p[1] in named]
     started = time.time()
     failures = []
     heights = []
