@@ -28,12 +28,12 @@ struct RateCase {
 };
 
 // One run of the Game scene on a fixed seed, tapped on a fixed schedule of dated taps (a tap
-// every 0.33 s from 0.5 s, which climbs past four stage groups and breaks lines and targets on
+// every 0.33 s from 0.5 s, which climbs past five stage groups and breaks lines and targets on
 // this seed), until it ends.
 RunOutcome PlayAt(const std::vector<float>& frameSeconds) {
   ContentHarness h(frameSeconds.front());
   h.backend.SetFrameCycle(frameSeconds);
-  Random::Seed(1);
+  Random::Seed(8);
   RunOutcome out;
   const platform::Subscription watching = GameManager::stateChanged.Subscribe([&](GameState s) {
     if (s == GameState::GameOver && out.gameOverStep < 0) out.gameOverStep = h.engine.stepCount();
