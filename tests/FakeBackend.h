@@ -105,9 +105,17 @@ class FakeBackend : public platform::MobileBackend {
   }
 
   void Poll() override {
+    if (holdAnswers) return;
     std::vector<std::function<void()>> batch;
     batch.swap(pending_);
     for (auto& f : batch) f();
+  }
+  // With answers held, the oldest request is answered here alone: a slow board, one at a time.
+  void AnswerOne() {
+    if (pending_.empty()) return;
+    std::function<void()> f = std::move(pending_.front());
+    pending_.erase(pending_.begin());
+    f();
   }
 
   std::string Add(const std::string& name, std::int32_t score) {
@@ -125,6 +133,7 @@ class FakeBackend : public platform::MobileBackend {
   std::vector<SentQuery> queries;
   bool failSaves = false;
   bool failQueries = false;
+  bool holdAnswers = false;  // Poll answers nothing; AnswerOne does
   int failCode = -1;  // what a failed save answers
   std::string failMessage = "down";
   // Runs by id, as FetchRun hands them out; whether the board issues seeds, and how often asked.

@@ -59,6 +59,15 @@ if [ "$update" = 1 ]; then
   exit $((failures > 0))
 fi
 
+# The board answers a score once it has replayed the run's proof, on a worker: where those two
+# lines fall among the game's own depends on how fast the machine replays (an instrumented build
+# on busy cores takes seconds). They are compared in their own order, the rest in theirs.
+answer='^(スコアが更新されました|PushedScore : )'
+split_answers() {
+  grep -Ev "$answer" "$1" >"$2.game"
+  grep -E "$answer" "$1" >"$2.answers"
+}
+
 for seed in "${seeds[@]}"; do
   for variant in "${variants[@]}"; do
     name=$(name_of "$seed" "$variant")
@@ -66,11 +75,26 @@ for seed in "${seeds[@]}"; do
       if [ ! -f "$golden/$name.$ext" ]; then
         echo "FAIL: $golden/$name.$ext is missing (run with --update to create it)"
         failures=$((failures + 1))
-      elif ! cmp -s "$golden/$name.$ext" "$work/$name.$ext"; then
-        echo "FAIL: $name.$ext differs from the golden run:"
-        diff -u "$golden/$name.$ext" "$work/$name.$ext" | head -n 40
-        failures=$((failures + 1))
+        continue
       fi
+      parts=("")
+      if [ "$ext" = stderr ]; then
+        split_answers "$golden/$name.$ext" "$work/golden-$name"
+        split_answers "$work/$name.$ext" "$work/run-$name"
+        parts=(.game .answers)
+      fi
+      for part in "${parts[@]}"; do
+        if [ -z "$part" ]; then
+          expected="$golden/$name.$ext"; got="$work/$name.$ext"
+        else
+          expected="$work/golden-$name$part"; got="$work/run-$name$part"
+        fi
+        if ! cmp -s "$expected" "$got"; then
+          echo "FAIL: $name.$ext${part:+ ($part)} differs from the golden run:"
+          diff -u "$expected" "$got" | head -n 40
+          failures=$((failures + 1))
+        fi
+      done
     done
   done
 done

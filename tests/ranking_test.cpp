@@ -140,6 +140,32 @@ TEST(RankingUpload, BestScoresAreSentWholeAndOnlyWhenAboveTheLastSent) {
   EXPECT_EQ(TextOf(h.fake->records[0].fields, "Name"), "mobbit");
 }
 
+// The board answers slowly (it plays each run again): a second best goes out before the first is
+// answered. The first's answer counts the first alone; the second is not sent twice, and who
+// asked after it hears of it, not of the first.
+TEST(RankingUpload, AnAnswerForAnEarlierBestLeavesTheLaterOneOnItsWay) {
+  RankingHarness h;
+  h.Registered();
+  h.Load("Game");
+  h.fake->holdAnswers = true;
+  const std::size_t before = h.fake->saves.size();
+  SaveDataManager::HighScore(8);
+  RankingManager::ChangeScore();
+  SaveDataManager::HighScore(9);
+  RankingManager::ChangeScore();
+  ASSERT_EQ(h.fake->saves.size(), before + 2);
+  std::vector<RankingManager::SendOutcome> heard;
+  RankingManager::ChangeScore([&](RankingManager::SendOutcome o) { heard.push_back(o); });
+  while (h.fake->pending() > 1) h.fake->AnswerOne();  // up to the 8's answer
+  EXPECT_EQ(h.store().GetInt("PushedScore"), 8);
+  EXPECT_TRUE(heard.empty()) << "told of the 8 while asking after the 9";
+  RankingManager::ChangeScore();  // as the next run's start does
+  EXPECT_EQ(h.fake->saves.size(), before + 2) << "the 9 was sent again while on its way";
+  h.fake->AnswerOne();
+  EXPECT_EQ(h.store().GetInt("PushedScore"), 9);
+  EXPECT_EQ(heard, std::vector<RankingManager::SendOutcome>{RankingManager::SendOutcome::Sent});
+}
+
 TEST(RankingUpload, ABestTheBoardDidNotTakeIsSentAgainNextSessionNotBefore) {
   RankingHarness h;
   h.Registered();

@@ -59,8 +59,9 @@ namespace {
 // cannot check it now, is told once a session, never in a loop. One is on its way at a time.
 std::int32_t failedThisSession = -1;
 std::int32_t sending = -1;
-// Who asked to hear of the send under way.
-std::vector<RankingManager::SendTold> hearingOfSend;
+// Who asked to hear of a send, with the best that send carries: a lower best answered while a
+// higher one is on its way tells only its own.
+std::vector<std::pair<std::int32_t, RankingManager::SendTold>> hearingOfSend;
 bool askingSeeds = false;
 // The session these belong to: a new backend starts afresh.
 std::uint64_t sessionOf = 0;
@@ -155,7 +156,7 @@ void RankingManager::ChangeScore(SendTold told, bool again) {
   };
   if (SaveDataManager::GetIntData("PushedScore") >= best) return tell(SendOutcome::NothingNew);
   if (best <= sending) {
-    if (told) hearingOfSend.push_back(std::move(told));
+    if (told) hearingOfSend.emplace_back(sending, std::move(told));
     return;
   }
   if (best == failedThisSession && !again) return tell(SendOutcome::NotSent);
@@ -183,11 +184,16 @@ void RankingManager::ChangeScore(SendTold told, bool again) {
   }
   if (proof) record->Set("proof", proof->Write());
   sending = best;
-  if (told) hearingOfSend.push_back(std::move(told));
+  if (told) hearingOfSend.emplace_back(best, std::move(told));
   Backend().Save(record, [best](std::optional<BackendError> error) {
-    sending = -1;
+    // A higher best may have gone out since this one: that one is still on its way.
+    if (sending == best) sending = -1;
     std::vector<SendTold> hearing;
-    hearing.swap(hearingOfSend);
+    std::erase_if(hearingOfSend, [&](auto& waiting) {
+      if (waiting.first != best) return false;
+      hearing.push_back(std::move(waiting.second));
+      return true;
+    });
     for (const SendTold& t : hearing) t(error ? SendOutcome::NotSent : SendOutcome::Sent);
     if (!error) {
       // Counted as sent only once the board has it: a best that fails stays to be sent again.
