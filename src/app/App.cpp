@@ -245,10 +245,16 @@ int RunStageEditor(const Options& given) {
     w.title = "Plimbo stage editor";
     w.assetsFolder = e.assets;
     w.vsync = given.vsync;
-    return SdlBackend::Create(w, error);
+    auto window = SdlBackend::Create(w, error);
+    // The last window's close ended SDL's events, and its watchers with them: a window opened
+    // again after a play-test hears its keys only through a watch made anew.
+    if (window) {
+      StopKeyLog();
+      StartKeyLog();
+    }
+    return window;
   };
   host.overlaps = BallOverlapsPart;
-  StartKeyLog();
   host.takeKeys = [] {
     std::vector<editor::KeyPress> keys;
     for (const KeyPress& k : TakeKeyPresses()) keys.push_back({k.code, k.ctrl, k.shift});

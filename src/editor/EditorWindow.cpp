@@ -783,6 +783,7 @@ int RunWindow(const EditorOptions& options, const Host& host) {
       if (!root.empty()) fs::remove_all(root, ignored);
     }
   } cleanup{playRoot};
+  int plays = 0;
   for (;;) {
     std::string error;
     std::unique_ptr<platform::Backend> window = host.window(kWidth, kHeight, error);
@@ -829,12 +830,14 @@ int RunWindow(const EditorOptions& options, const Host& host) {
     try {
       Stage named = st.doc.stage();
       if (named.name.empty()) named.name = "Untitled";
-      const std::string round = playRoot + "/" + std::to_string(st.doc.revision());
+      // Each play its own assets (the stage as it stands now); one saved data for the editor's
+      // session, so that the first play's lesson is not shown again at every play.
+      const std::string round = playRoot + "/" + std::to_string(++plays);
       fs::create_directories(round);
       PlayRequest run;
       run.course = {named.name};
       run.assets = MakeOverlay(options.assets, named, round);
-      run.dataDir = round + "/data";
+      run.dataDir = playRoot + "/data";
       run.autoplay = run.showPlan = st.leave == EditorState::Leave::Bot;
       if (st.fromHeight) run.startHeight = st.startHeight;
       host.play(run);
