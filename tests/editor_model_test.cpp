@@ -8,6 +8,7 @@
 
 #include "GameHarness.h"
 #include "app/AutoPlayer.h"
+#include "editor/Handles.h"
 #include "editor/Kinds.h"
 #include "editor/Passability.h"
 #include "editor/StageDocument.h"
@@ -61,6 +62,10 @@ TEST(EditorKinds, FieldsComeFromEachKindsOwnTable) {
     EXPECT_EQ(kind->starter.size(), c.count);
   }
   EXPECT_EQ(FindKind("SpinBar")->fields[1].RangeText(), "1 to 360 bars");
+  // In Japanese the range reads with its unit in Japanese, the numbers as the loader writes them.
+  EXPECT_EQ(FindKind("SpinBar")->fields[1].RangeText(true), "1〜360 本");
+  EXPECT_EQ(FindKind("MoveHole")->fields[4].RangeText(true), "-30〜30 ユニット/秒");
+  EXPECT_EQ(FindKind("SpinBar")->fields[0].RangeText(true), "True / False");
   EXPECT_EQ(Kinds().size(), 5u);
 }
 
@@ -152,6 +157,24 @@ TEST(EditorCommands, ScriptsGiveTheirStages) {
         {"MoveWall", {9.3f, 13.5f, 0}, wall}}},
       {"delete with nothing selected", {"place SpinBar 0 5", "select none", "delete"}, {3}, {{"SpinBar", {0, 5, 0}, spin}}},
       {"undo all the way", {"place SpinBar 0 5", "set 0 length 2", "undo", "undo", "undo"}, {5}, {}},
+      // A handle dragged sets its one field; past the field's range it is refused as typing is.
+      {"spin bar handles", {"place SpinBar 0 5", "handle 0 length 2.52 5.1", "handle 0 initAngle 0 7", "handle 0 length 0 16",
+                            "handle 0 length 0 4", "handle 0 speed 1 5"},
+       {4, 5, 6}, {{"SpinBar", {0, 5, 0}, {"True", "2", "2.5", "60", "90"}}}},
+      {"a turned bar's length is measured along it",
+       {"place SpinBar 0 5", "handle 0 initAngle 0 3", "handle 0 length 0.3 2"}, {},
+       {{"SpinBar", {0, 5, 0}, {"True", "2", "3", "60", "-90"}}}},
+      {"wall block and height", {"place MoveWall 1 10", "handle 0 sizeX 2 10", "handle 0 sizeY 1 10.3", "handle 0 sizeX 7 10"},
+       {4}, {{"MoveWall", {1, 10, 0}, {"False", "2", "0.6", "0.8", "70"}}}},
+      {"hole gap", {"place MoveHole 0 5", "handle 0 width 1.5 5", "handle 0 sizeX 1 5", "handle 0 width -0.2 5"}, {3, 4},
+       {{"MoveHole", {0, 5, 0}, {"True", "3", "1", "0.5", "1", "80"}}}},
+      {"crash wall reach and height", {"place CrashWall 0 5", "handle 0 maxRange 2 5", "handle 0 sizeY 0 6"}, {},
+       {{"CrashWall", {0, 5, 0}, {"True", "1.2", "2", "40", "2", "1"}}}},
+      {"enemy size and heading, counted clockwise from up",
+       {"place FlyingEnemy 0 5", "handle 0 size 0.5 4.5", "handle 0 clockwiseDegree 0 4", "handle 0 clockwiseDegree -1 5",
+        "handle 0 size 6 -1"},
+       {5}, {{"FlyingEnemy", {0, 5, 0}, {"1", "-90", "1.5", "0.5"}}}},
+      {"a handle drag undoes", {"place MoveWall 1 10", "handle 0 sizeX 2 10", "undo"}, {}, {{"MoveWall", {1, 10, 0}, wall}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -176,6 +199,33 @@ TEST(EditorCommands, ScriptsGiveTheirStages) {
       EXPECT_EQ(o.params, c.expected[i].params);
     }
   }
+}
+
+// Where a handle stands and what a drag to a point gives agree: a handle let go where it stands
+// changes nothing, for every kind's starting list.
+TEST(EditorHandles, AHandleLetGoWhereItStandsChangesNothing) {
+  std::size_t handles = 0;
+  for (const KindInfo& kind : Kinds()) {
+    Document doc;
+    ASSERT_EQ(doc.Place(kind.name, {0.5f, 8}), "");
+    ASSERT_EQ(ApplyCommand(doc, kind.name == "SpinBar" ? "set 0 initAngle 30" : "# unturned"), "");
+    const std::uint64_t revision = doc.revision();
+    for (const Handle& h : HandlesOf(doc.stage().obstacles[0])) {
+      SCOPED_TRACE(kind.name + "." + h.field);
+      ++handles;
+      EXPECT_EQ(DragHandle(doc, 0, h.field, h.at), "");
+      EXPECT_EQ(doc.revision(), revision);
+    }
+  }
+  EXPECT_EQ(handles, 10u);
+  // The first bar, 1.2 long and turned 30 degrees, ends where its length handle stands.
+  Document doc;
+  ASSERT_EQ(doc.Place("SpinBar", {0, 5}), "");
+  ASSERT_EQ(ApplyCommand(doc, "set 0 initAngle 30"), "");
+  const auto length = FindHandle(doc.stage().obstacles[0], "length");
+  ASSERT_TRUE(length);
+  EXPECT_NEAR(length->at.x, 1.2f * 0.8660254f, 1e-4);
+  EXPECT_NEAR(length->at.y, 5 + 1.2f * 0.5f, 1e-4);
 }
 
 TEST(EditorCommands, ARefusedFieldNamesItsRange) {

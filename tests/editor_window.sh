@@ -24,6 +24,11 @@ run() {
   xdotool mousemove --window "$win" 696 33 click 1 && sleep 0.3     # level +
   xdotool mousemove --window "$win" 607 251 click 1 && sleep 0.3    # the palette's MoveWall
   xdotool mousemove --window "$win" 342 633 click 1 && sleep 0.3    # placed at (1.8, 10)
+  # Its block-width handle, at (2.45, 10), dragged in to (2.3, 10): the block 1 wide.
+  xdotool mousemove --window "$win" 374 633 mousedown 1 && sleep 0.2
+  xdotool mousemove --window "$win" 370 633 && sleep 0.2
+  xdotool mousemove --window "$win" 367 633 && sleep 0.2
+  xdotool mouseup 1 && sleep 0.3
   sleep 8                                                            # the proof runs meanwhile
   xdotool key --window "$win" ctrl+s && sleep 0.5
   # Not proven yet: the question's Save.
@@ -37,6 +42,7 @@ file="$work/assets/Stages/Main/L2_Made.json"
 [ -f "$file" ] || { echo "FAIL: $file was not saved"; exit 1; }
 grep -q '"level": 2' "$file" || { echo "FAIL: not level 2:"; cat "$file"; exit 1; }
 grep -q '"gimmickName": "MoveWall", "position": \[1.8, 10, 0\]' "$file" || { echo "FAIL: no MoveWall at (1.8, 10):"; cat "$file"; exit 1; }
+grep -q '"initData": \["False", "1", "0.45",' "$file" || { echo "FAIL: the handle did not make the block 1 wide:"; cat "$file"; exit 1; }
 [ -s "$work/editor.png" ] || { echo "FAIL: no picture of the editor"; exit 1; }
 
 # The game plays the saved stage as the course's first group.
@@ -45,3 +51,18 @@ summary=$("$plimbo" --headless --autoplay --dt 0.02 --frames 1500 --until-game-o
   --data-dir "$data" --course L2_Made,L2_Made | tail -n1)
 echo "$summary" | grep -q '"gameOvers":0' || { echo "FAIL: the bot did not climb the saved stage: $summary"; exit 1; }
 echo "ok: saved $file and climbed it: $summary"
+
+# A run from part way up: from 19.5 the bot is in the second group within two seconds, which from
+# the bottom it cannot be; and its plan drawn changes the picture, never the run.
+climb() {
+  "$plimbo" --headless --autoplay --dt 0.02 --frames 100 --seed 1 --assets "$work/assets" --data-dir "$(mktemp -d -p "$work")" \
+    --course L2_Made,L2_Made "$@" 2>/dev/null | tail -n1
+}
+high=$(climb --start-height 19.5 --screenshot "$work/high.png")
+echo "$high" | grep -q '"stage":2' || { echo "FAIL: from 19.5 the run is not in the second group: $high"; exit 1; }
+echo "$(climb)" | grep -q '"stage":1' || { echo "FAIL: from the bottom the run left the first group"; exit 1; }
+planned=$(climb --start-height 19.5 --show-plan --screenshot "$work/planned.png")
+[ "$planned" = "$high" ] || { echo "FAIL: drawing the plan changed the run: $planned against $high"; exit 1; }
+! cmp -s "$work/high.png" "$work/planned.png" || { echo "FAIL: --show-plan drew nothing"; exit 1; }
+if "$plimbo" --headless --course L2_Made --start-height 21 2>/dev/null; then echo "FAIL: a start above the stage was taken"; exit 1; fi
+echo "ok: played from 19.5: $high"

@@ -28,6 +28,7 @@
 #include "platform/core/Time.h"
 #include "platform/engine/Engine.h"
 #include "platform/engine/Host.h"
+#include "platform/render/Camera.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/sdl/ControllerVibrator.h"
 #include "platform/sdl/DesktopShareSheet.h"
@@ -244,24 +245,31 @@ int RunStageEditor(const Options& given) {
     w.title = "Plimbo stage editor";
     w.assetsFolder = e.assets;
     w.vsync = given.vsync;
-    return SdlBackend::Create(w, error);
+    auto window = SdlBackend::Create(w, error);
+    // The last window's close ended SDL's events, and its watchers with them: a window opened
+    // again after a play-test hears its keys only through a watch made anew.
+    if (window) {
+      StopKeyLog();
+      StartKeyLog();
+    }
+    return window;
   };
   host.overlaps = BallOverlapsPart;
-  StartKeyLog();
   host.takeKeys = [] {
     std::vector<editor::KeyPress> keys;
     for (const KeyPress& k : TakeKeyPresses()) keys.push_back({k.code, k.ctrl, k.shift});
     return keys;
   };
   host.shiftHeld = ShiftHeld;
-  host.play = [&given](const std::vector<std::string>& course, const std::string& assets, bool autoplay,
-                       const std::string& dataDir) {
+  host.play = [&given](const editor::PlayRequest& run) {
     Options o;
-    o.course = course;
-    o.assetsDir = assets;
-    o.autoplay = autoplay;
+    o.course = run.course;
+    o.assetsDir = run.assets;
+    o.autoplay = run.autoplay;
+    o.showPlan = run.showPlan;
+    o.startHeight = run.startHeight;
     o.lang = given.lang;
-    o.dataDir = dataDir;
+    o.dataDir = run.dataDir;
     o.adInstant = true;
     RunGame(o);
   };
@@ -477,6 +485,23 @@ int RunGame(const Options& given, std::string* runToWatch) noexcept {
     }
   });
 
+  // A run from part way up: the ball and the view are moved as the driver starts, before it lays
+  // the course, so that the score counts from there and the obstacles start under the view they
+  // are met in. Every run of the session starts there, a played-again one too.
+  Subscription startHigher;
+  if (options.startHeight) {
+    startHigher = GameManager::runStarting.Subscribe([&engine, y = *options.startHeight] {
+      GameObject* player = engine.scene().FindWithTag("Player");
+      if (!player) return;
+      const Vec3 was = player->transform().position();
+      player->transform().setPosition({was.x, y, was.z});
+      if (Camera* camera = Camera::Main()) {
+        const Vec3 view = camera->transform().position();
+        camera->transform().setPosition({view.x, view.y + (y - was.y), view.z});
+      }
+    });
+  }
+
   if (options.highContrast) settings.Override(Settings::Toggle::HighContrast, true);
   RegisterGameContent(engine);
   if (!engine.HasScene(options.scene)) {
@@ -493,6 +518,35 @@ int RunGame(const Options& given, std::string* runToWatch) noexcept {
   }
   if (options.frameStats) stats.emplace(window, started);
   AutoPlayer autoplayer({options.botReaction, options.botNoise, *options.seed});
+  // The bot's plan, drawn as dots over the world while it plays: each a physics step further on,
+  // fading with time. Only when asked, so that the bot's ordinary play plans once a decision.
+  struct PlanDrawer {
+    Engine& engine;
+    int id = -1;
+    ~PlanDrawer() {
+      if (id >= 0) engine.RemoveScreenDrawer(id);
+    }
+  } planDrawer{engine};
+  if (options.autoplay && options.showPlan) {
+    autoplayer.bot().KeepPlan(true);
+    planDrawer.id = engine.AddScreenDrawer([&autoplayer, &lastState](DrawList& list) {
+      static const Shape dot = Shape::Circle();
+      const std::vector<Vec2>& plan = autoplayer.bot().plan();
+      if (lastState != GameState::Play) return;
+      for (std::size_t i = 1; i < plan.size(); i += 2) {
+        const float fade = 1.0f - 0.7f * static_cast<float>(i) / static_cast<float>(plan.size());
+        DrawItem d;
+        d.shape = &dot;
+        d.center = plan[i];
+        d.size = {0.11f, 0.11f};
+        d.color = {0.1f, 0.1f, 0.15f, 0.8f * fade};
+        list.world.push_back(d);
+        d.size = {0.07f, 0.07f};
+        d.color = {1, 0.95f, 0.3f, fade};
+        list.world.push_back(d);
+      }
+    });
+  }
   std::size_t nextTap = 0;
   long frames = 0;
   // A replay in a window lasts as long as the session it shows.
@@ -571,7 +625,8 @@ int RunGame(const Options& given, std::string* runToWatch) noexcept {
         recordFailed = true;
       }
     }
-    if (!dataFolder.empty() && !record.Save(dataFolder + "/last-run.json", &why)) {
+    // A run from part way up would be played again from the bottom: it is no session to replay.
+    if (!dataFolder.empty() && !options.startHeight && !record.Save(dataFolder + "/last-run.json", &why)) {
       Log::Warning("cannot write " + dataFolder + "/last-run.json: " + why);
     }
   }

@@ -31,6 +31,7 @@ class AutoPlayer {
   // Looks at the scene and queues a tap when one is due.
   void Step(platform::Engine& engine);
   const PlanningBot& bot() const { return bot_; }
+  PlanningBot& bot() { return bot_; }
 
  private:
   Settings settings_;

@@ -52,6 +52,10 @@ const char* UsageText() {
          "                        under Stages/Main without .json); the rest are drawn\n"
          "  --bot-reaction S      the autoplayer's taps come S seconds late, like a person's\n"
          "  --bot-noise S         and scattered with a standard deviation of S seconds\n"
+         "  --start-height Y      each run starts with the ball Y units up the first stage group\n"
+         "                        (0 to 20), as the stage editor tries a stage from part way up;\n"
+         "                        not with --record, --proof or --replay\n"
+         "  --show-plan           with --autoplay: draw the built-in player's planned path\n"
          "  --record FILE         write the session to FILE as a replay (JSON); the last session\n"
          "                        is always kept as last-run.json in the data folder\n"
          "  --proof FILE          write the proof of the session's last game over to FILE: the run\n"
@@ -90,8 +94,8 @@ const char* UsageText() {
          "  --ad-fail-play        the sample video fails as it starts\n"
          "  --editor [STAGE]      the stage editor on STAGE (a name under Stages/Main, new or not)\n"
          "  --editor-script FILE  with --editor: run FILE's commands on the stage without a window\n"
-         "                        (new, level, name, place, select, move, moveto, set, delete,\n"
-         "                        duplicate, undo, redo, prove, save, print); one error line a\n"
+         "                        (new, level, name, place, select, move, moveto, set, handle,\n"
+         "                        delete, duplicate, undo, redo, prove, save, print); one error line a\n"
          "                        refused command, status 1 when any was refused\n"
          "  --editor-force        with --editor-script: save a stage that is not proven\n"
          "  --help                show this help\n"
@@ -231,6 +235,16 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
         return std::nullopt;
       }
       (arg == "--bot-reaction" ? o.botReaction : o.botNoise) = seconds;
+    } else if (arg == "--start-height") {
+      if (!value(v)) return std::nullopt;
+      float y = 0;
+      if (!ParseNumber(v, y) || !std::isfinite(y) || y < 0 || y > 20) {
+        bad(v, "world units, from 0 to 20");
+        return std::nullopt;
+      }
+      o.startHeight = y;
+    } else if (arg == "--show-plan") {
+      o.showPlan = true;
     } else if (arg == "--record") {
       if (!path(o.recordFile)) return std::nullopt;
     } else if (arg == "--proof") {
@@ -284,6 +298,11 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
       error = "unknown option " + arg;
       return std::nullopt;
     }
+  }
+  // A run started part way up is not the run its record or proof would tell: they start at the bottom.
+  if (o.startHeight && (!o.recordFile.empty() || !o.proofFile.empty() || !o.replayFile.empty())) {
+    error = "--start-height cannot go with --record, --proof or --replay";
+    return std::nullopt;
   }
   if (!o.editorScript.empty() && !o.editor) {
     error = "--editor-script needs --editor";

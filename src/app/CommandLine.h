@@ -35,6 +35,10 @@ struct Options {
   std::vector<std::string> course;  // stage names for the first groups
   double botReaction = 0;           // seconds the autoplayer's taps come late
   double botNoise = 0;              // standard deviation of their timing, seconds
+  // The ball's height up the first stage group as each run starts (world units, 0 to 20); none:
+  // where the course starts. For trying a stage from part way up; such a run is not a course's.
+  std::optional<float> startHeight;
+  bool showPlan = false;            // with autoplay: the planning bot's path drawn over the game
   std::string recordFile;  // a replay of the session is written here at its end
   std::string proofFile;   // the proof of the session's last game over is written here
   std::string replayFile;  // a recorded session to play again

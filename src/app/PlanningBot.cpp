@@ -134,7 +134,42 @@ bool PlanningBot::Decide(platform::Engine& engine) {
   const float flap = std::max(Search(0, 0, y0, vy0, camY, Choice::Flap, livedFlap),
                               Search(0, 0, y0, vy0, camY, Choice::Climb, livedFlap));
   // Caught whatever it does: hold on for as long as it can.
-  if (wait == kNone && flap == kNone) return livedFlap > livedWait;
   // Climbing is the point; a plan that waits wins a tie, so no tap is spent for nothing.
-  return flap > wait + 1e-4f;
+  const bool tap = wait == kNone && flap == kNone ? livedFlap > livedWait : flap > wait + 1e-4f;
+  if (keepPlan_) TracePlan(y0, vy0, camY, tap);
+  return tap;
+}
+
+void PlanningBot::TracePlan(float y, float vy, float camY, bool tap) {
+  plan_.clear();
+  const float dt = platform::Time::kFixedDeltaTime;
+  int step = 0;
+  Choice next = tap ? Choice::Flap : Choice::Wait;
+  if (tap) {
+    int lived = 0;
+    if (Search(0, 0, y, vy, camY, Choice::Climb, lived) > Search(0, 0, y, vy, camY, Choice::Flap, lived)) next = Choice::Climb;
+  }
+  for (std::size_t choice = 0; choice < settings_.choiceSteps.size(); ++choice) {
+    const int end = std::min(step + settings_.choiceSteps[choice], static_cast<int>(timeline_.size()));
+    for (int s = step; s < end; ++s) {
+      if ((next == Choice::Flap && s == step) || next == Choice::Climb) vy = flapSpeed_;
+      vy += gravity_ * dt;
+      y += vy * dt;
+      camY = std::max(camY, y);
+      plan_.push_back({0, y});
+    }
+    step = end;
+    if (choice + 1 >= settings_.choiceSteps.size()) break;
+    float best = kNone;
+    Choice chosen = Choice::Wait;
+    for (Choice c : {Choice::Wait, Choice::Flap, Choice::Climb}) {
+      int lived = 0;
+      const float reached = Search(choice + 1, step, y, vy, camY, c, lived);
+      if (reached > best) {
+        best = reached;
+        chosen = c;
+      }
+    }
+    next = chosen;
+  }
 }

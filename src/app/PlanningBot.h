@@ -37,6 +37,16 @@ class PlanningBot {
 
   long decisions() const { return decisions_; }
 
+  // Whether each decision also takes down the plan it chose, for showing (it costs about as much
+  // planning again); off, nothing is kept and the decisions are the same either way.
+  void KeepPlan(bool on) {
+    keepPlan_ = on;
+    plan_.clear();
+  }
+  // The ball's planned positions at each physics step from the last decision on, over the
+  // horizon; empty when no plan is kept or the last decision had no player.
+  const std::vector<platform::Vec2>& plan() const { return plan_; }
+
   struct Pose {
     platform::GameObject* object;
     platform::Vec3 position;
@@ -58,6 +68,9 @@ class PlanningBot {
   // steepest climb, which some stages ask for).
   enum class Choice { Wait, Flap, Climb };
   float Search(std::size_t choice, int step, float y, float vy, float camY, Choice tap, int& lived) const;
+  // Follows the plan the decision took (`tap` its first choice), at each later choice the one
+  // Search rates best, into plan_.
+  void TracePlan(float y, float vy, float camY, bool tap);
 
   Settings settings_;
   std::vector<std::vector<Part>> timeline_;  // parts near the ball at each step ahead
@@ -67,4 +80,6 @@ class PlanningBot {
   std::vector<Pose> poses_;
   float radius_ = 0.3f, halfView_ = 5, gravity_ = -9.81f, flapSpeed_ = 5;
   long decisions_ = 0, simulatedSteps_ = 0;
+  bool keepPlan_ = false;
+  std::vector<platform::Vec2> plan_;
 };

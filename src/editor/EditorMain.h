@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,17 +39,25 @@ struct KeyPress {
   static constexpr int kLeft = 1000, kRight = 1001, kUp = 1002, kDown = 1003;
 };
 
+// What a play-test asks of the game.
+struct PlayRequest {
+  std::vector<std::string> course;  // the stages of the first groups
+  std::string assets;
+  std::string dataDir;              // the session's saved data
+  bool autoplay = false;            // the planning bot plays
+  bool showPlan = false;            // the bot's planned path drawn over the game
+  // The ball's height up the first stage as the run starts (world units); none: the bottom.
+  std::optional<float> startHeight;
+};
+
 struct Host {
   // A backend without a window at 60 frames a second.
   std::function<std::unique_ptr<platform::Backend>()> headless;
   // A window of `width` x `height`; null with `error` set when none opens.
   std::function<std::unique_ptr<platform::Backend>(int width, int height, std::string& error)> window;
   BallOverlap overlaps;
-  // A game session in a window on `assets` whose first groups are `course`; the bot plays when
-  // `autoplay`, its saved data in `dataDir`. Returns when the player leaves it.
-  std::function<void(const std::vector<std::string>& course, const std::string& assets, bool autoplay,
-                     const std::string& dataDir)>
-      play;
+  // A game session in a window; returns when the player leaves it.
+  std::function<void(const PlayRequest&)> play;
   // The window's key presses since the last call; empty without a window.
   std::function<std::vector<KeyPress>()> takeKeys;
   std::function<bool()> shiftHeld;

@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "editor/EditorMain.h"
+#include "editor/Handles.h"
 #include "editor/Kinds.h"
 #include "editor/Prover.h"
 #include "editor/StageDocument.h"
@@ -106,6 +107,12 @@ Refusal ApplyCommand(Document& doc, const std::string& line) {
     if (need(3)) {
       const auto i = Index(w[1]);
       why = i ? doc.SetField(*i, w[2], w[3]) : "\"" + w[1] + "\" is no obstacle number";
+    }
+  } else if (c == "handle") {
+    if (need(4)) {
+      const auto i = Index(w[1]);
+      const auto x = Coordinate(w[3]), y = Coordinate(w[4]);
+      why = i && x && y ? DragHandle(doc, *i, w[2], {*x, *y}) : "handle needs an obstacle number, a field and two numbers";
     }
   } else if (c == "delete") {
     why = doc.DeleteSelection();

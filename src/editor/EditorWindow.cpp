@@ -12,6 +12,7 @@
 #include <map>
 
 #include "editor/EditorMain.h"
+#include "editor/Handles.h"
 #include "editor/Kinds.h"
 #include "editor/Prover.h"
 #include "editor/StageDocument.h"
@@ -43,6 +44,9 @@ constexpr int kWidth = 720, kHeight = 1280;
 // The stage panel on the reference canvas (1080 x 1920, y up).
 constexpr CanvasRect kView{20, 230, 720, 1480};
 constexpr float kPanelX = 760, kPanelW = 300;
+// How near a handle a press must come to take it, and how big it is drawn (canvas units).
+constexpr float kHandleGrab = 22, kHandleSize = 22;
+constexpr int kNameField = -4;
 
 const Color kInk{0.12f, 0.13f, 0.16f, 1}, kPaper{0.95f, 0.96f, 0.97f, 1}, kPanel{0.2f, 0.22f, 0.26f, 1};
 const Color kAccent{0.2f, 0.55f, 0.95f, 1}, kBad{0.9f, 0.25f, 0.2f, 1}, kGood{0.2f, 0.7f, 0.35f, 1};
@@ -78,9 +82,13 @@ const std::map<std::string, std::pair<const char*, const char*>>& Texts() {
       {"no", {"やめる", "Cancel"}},
       {"saved", {"保存しました", "Saved"}},
       {"zoom", {"ズーム", "Zoom"}},
-      {"keys", {"Ctrl+Z 元に戻す  Ctrl+Shift+Z やり直す  Del 削除  Ctrl+D 複製  Ctrl+S 保存  M 動き  L 言語  ホイール スクロール",
-                "Ctrl+Z undo  Ctrl+Shift+Z redo  Del delete  Ctrl+D duplicate  Ctrl+S save  M motion  L language  wheel scroll"}},
+      {"keys", {"Ctrl+Z 元に戻す  Ctrl+Shift+Z やり直す  Del 削除  Ctrl+D 複製  Ctrl+S 保存  M 動き  L 言語  H 高さを選んで遊ぶ  Shift+P/B その高さから  ホイール スクロール",
+                "Ctrl+Z undo  Ctrl+Shift+Z redo  Del delete  Ctrl+D duplicate  Ctrl+S save  M motion  L language  H play from a height  Shift+P/B from it again  wheel scroll"}},
       {"range", {"範囲", "range"}},
+      {"fromhere", {"ここから (H)", "From here (H)"}},
+      {"pick", {"クリックした高さから遊びます (Esc でやめる)", "Click a height to play from it (Esc: cancel)"}},
+      {"start", {"開始", "start"}},
+      {"name", {"名前", "name"}},
   };
   return texts;
 }
@@ -99,12 +107,15 @@ struct EditorState {
   float zoom = 1;      // 1: the stage's full height fills the panel
   float scrollY = 0;   // the world y at the panel's bottom edge
   std::string armed;   // the kind a click places
-  int focusField = -1;  // the field being typed into (-1: none; -2 x, -3 y)
+  int focusField = -1;  // the field being typed into (-1: none; -2 x, -3 y, -4 the stage's name)
   std::string typed;
   std::string message;
   bool messageBad = false;
   bool confirmSave = false;
+  bool pickingHeight = false;         // the next click in the stage plays from its height
+  std::optional<float> startHeight;   // the height last played from; Shift+P and Shift+B start there
   enum class Leave { Quit, Play, Bot } leave = Leave::Quit;
+  bool fromHeight = false;            // the run being left for starts at startHeight
 };
 
 class EditorSession {
@@ -152,9 +163,19 @@ class EditorSession {
     }
     if (e.kind == platform::InputEvent::Kind::PointerMove) {
       if (dragging_) dragTo_ = ToWorld(c);
+      if (!handle_.empty()) handleTo_ = ToWorld(c);
       return;
     }
     if (e.kind == platform::InputEvent::Kind::PointerUp) {
+      if (!handle_.empty()) {
+        handleTo_ = ToWorld(c);
+        // A press let go where it was is no drag: a field finer than a drag's step stays as typed.
+        const bool moved = std::hypot(c.x - handleFrom_.x, c.y - handleFrom_.y) > 2;
+        if (moved && st_.doc.selection().size() == 1) {
+          Report(DragHandle(st_.doc, *st_.doc.selection().begin(), handle_, handleTo_));
+        }
+        handle_.clear();
+      }
       if (dragging_) {
         const Vec2 by{Snap(dragTo_.x - dragFrom_.x), Snap(dragTo_.y - dragFrom_.y)};
         if (by.x != 0 || by.y != 0) Report(st_.doc.MoveSelection(by));
@@ -171,10 +192,29 @@ class EditorSession {
     }
     if (!kView.Contains(c)) return;
     const Vec2 w = ToWorld(c);
+    if (st_.pickingHeight) {
+      st_.pickingHeight = false;
+      st_.startHeight = std::clamp(Snap(w.y), 0.0f, 20.0f);
+      Leave(EditorState::Leave::Play, true);
+      return;
+    }
     if (!st_.armed.empty()) {
       Report(st_.doc.Place(st_.armed, {Snap(w.x), Snap(w.y)}));
       st_.armed.clear();
       return;
+    }
+    // A handle of the one selected obstacle comes before the obstacles under it.
+    if (const Obstacle* o = Single()) {
+      for (const Handle& h : HandlesOf(*o)) {
+        const Vec2 at = ToCanvas(h.at);
+        if (std::abs(at.x - c.x) <= kHandleGrab && std::abs(at.y - c.y) <= kHandleGrab) {
+          handle_ = h.field;
+          handleTo_ = w;
+          handleFrom_ = c;
+          st_.focusField = -1;
+          return;
+        }
+      }
     }
     const int hit = Pick(w);
     st_.focusField = -1;
@@ -213,7 +253,10 @@ class EditorSession {
         return;
       }
       if (!k.ctrl && k.code < 128 && k.code >= ' ') {
-        st_.typed += static_cast<char>(k.code);
+        char typed = static_cast<char>(k.code);
+        // A stage name takes capitals and '_' (Shift with a letter or '-' on a US layout).
+        if (st_.focusField == kNameField && k.shift) typed = typed == '-' ? '_' : static_cast<char>(std::toupper(typed));
+        st_.typed += typed;
         return;
       }
     }
@@ -222,14 +265,16 @@ class EditorSession {
     else if (k.ctrl && k.code == 'd') Report(st_.doc.DuplicateSelection());
     else if (k.ctrl && k.code == 's') AskSave();
     else if (k.code == KeyPress::kDelete || k.code == KeyPress::kBackspace) Report(st_.doc.DeleteSelection());
-    else if (k.code == 'p') Leave(EditorState::Leave::Play);
-    else if (k.code == 'b') Leave(EditorState::Leave::Bot);
+    else if (k.code == 'p') Leave(EditorState::Leave::Play, k.shift);
+    else if (k.code == 'b') Leave(EditorState::Leave::Bot, k.shift);
+    else if (k.code == 'h') st_.pickingHeight = !st_.pickingHeight;
     else if (k.code == 'm') st_.motion = !st_.motion;
     else if (k.code == 'l') st_.japanese = !st_.japanese;
     else if (k.code == '+') Zoom(1.25f);
     else if (k.code == '-') Zoom(0.8f);
     else if (k.code == KeyPress::kEscape) {
       st_.armed.clear();
+      st_.pickingHeight = false;
       st_.confirmSave = false;
       st_.doc.ClearSelection();
     } else if (k.code >= KeyPress::kLeft && k.code <= KeyPress::kDown && !st_.doc.selection().empty()) {
@@ -267,7 +312,9 @@ class EditorSession {
       stage.shapes.push_back(moved);
     }
     DrawMarkers(stage, shift);
+    if (!dragging_) DrawHandles(out, stage);
     DrawProof(stage);
+    DrawStart(out, stage);
     for (const auto& layer : world.screen) (void)layer;  // the game's interface has no place here
     DrawList::Layer& ui = out.AddLayer();
     DrawInterface(out, ui);
@@ -281,8 +328,10 @@ class EditorSession {
     else st_.message.clear();
   }
 
-  void Leave(EditorState::Leave how) {
+  // Leaves the window for a run; from the height last picked when asked and there is one.
+  void Leave(EditorState::Leave how, bool fromHeight = false) {
     st_.leave = how;
+    st_.fromHeight = fromHeight && st_.startHeight.has_value();
     leaving_ = true;
   }
 
@@ -308,6 +357,12 @@ class EditorSession {
   }
 
   void CommitField() {
+    if (st_.focusField == kNameField) {
+      const Refusal why = st_.doc.SetName(st_.typed);
+      Report(why);
+      if (why.empty()) st_.focusField = -1;
+      return;
+    }
     const Obstacle* o = Single();
     if (!o) {
       st_.focusField = -1;
@@ -430,6 +485,78 @@ class EditorSession {
     }
   }
 
+  // A thin bar from `a` to `b` on the canvas.
+  static void Line(DrawList::Layer& l, Vec2 a, Vec2 b, float width, Color c) {
+    static const platform::Shape rect = platform::Shape::Rect();
+    DrawItem d;
+    d.shape = &rect;
+    d.center = (a + b) * 0.5f;
+    d.size = {std::hypot(b.x - a.x, b.y - a.y), width};
+    d.rotation = std::atan2(b.y - a.y, b.x - a.x) * 57.29578f;
+    d.color = c;
+    l.shapes.push_back(d);
+  }
+
+  // The selected obstacle's handles: squares for lengths, diamonds for angles, each tied to its
+  // obstacle by a thin line; the one being dragged follows the pointer with its value, red when
+  // its field would refuse it.
+  void DrawHandles(DrawList& list, DrawList::Layer& l) {
+    const Obstacle* o = Single();
+    if (!o) return;
+    const Vec2 from = ToCanvas({o->position.x, o->position.y});
+    const KindInfo* kind = FindKind(o->kind);
+    for (const Handle& h : HandlesOf(*o)) {
+      const bool held = h.field == handle_;
+      Vec2 at = ToCanvas(h.at);
+      std::string value;
+      bool fits = true;
+      if (held) {
+        value = HandleValue(*o, h, handleTo_);
+        const auto v = gimmick_params::ParseFloat(value);
+        if (const auto i = kind ? kind->FieldIndex(h.field) : std::nullopt; i && v) {
+          const FieldInfo& f = kind->fields[*i];
+          fits = (!f.min || *v >= *f.min) && (!f.max || *v <= *f.max);
+        }
+        at = ToCanvas(handleTo_);
+      }
+      const Color color = fits ? (held ? kPaper : kAccent) : kBad;
+      Line(l, from, at, 3, {color.r, color.g, color.b, 0.6f});
+      static const platform::Shape rect = platform::Shape::Rect();
+      DrawItem d;
+      d.shape = &rect;
+      d.center = at;
+      d.size = {kHandleSize, kHandleSize};
+      d.rotation = h.kind == Handle::Kind::Angle ? 45 : 0;
+      d.color = {1, 1, 1, 1};
+      l.shapes.push_back(d);
+      d.size = {kHandleSize - 8, kHandleSize - 8};
+      d.color = color;
+      l.shapes.push_back(d);
+      if (held) Text(list, l, h.field + " " + value, at + Vec2{18, 26}, 28, color, 0, 360);
+    }
+  }
+
+  // Where a run from a height starts: the line under the pointer while one is being picked, and
+  // the height last played from.
+  void DrawStart(DrawList& list, DrawList::Layer& l) {
+    const Color start{0.3f, 0.95f, 0.6f, 1};
+    if (st_.startHeight) {
+      const Vec2 ball = ToCanvas({0, *st_.startHeight});
+      Line(l, {ball.x - 40, ball.y}, {ball.x + 40, ball.y}, 4, start);
+      Frame(l, {ball.x - 12, ball.y - 12, 24, 24}, start, 4);
+      char label[48];
+      std::snprintf(label, sizeof label, "%s %.1f", T("start"), *st_.startHeight);
+      Text(list, l, label, {ball.x + 48, ball.y}, 24, start);
+    }
+    if (!st_.pickingHeight || !kView.Contains(pointer_)) return;
+    const float y = std::clamp(Snap(ToWorld(pointer_).y), 0.0f, 20.0f);
+    const float cy = ToCanvas({0, y}).y;
+    for (float x = kView.x; x < kView.x + kView.w; x += 24) Rect(l, {x, cy - 2, 14, 4}, start);
+    char label[48];
+    std::snprintf(label, sizeof label, "%.1f", y);
+    Text(list, l, label, {kView.x + 12, cy + 22}, 28, start);
+  }
+
   void DrawProof(DrawList::Layer& l) {
     const ProofStatus proof = prover_.status();
     if (proof.revision != st_.doc.revision() || !proof.searched || proof.passable) return;
@@ -442,9 +569,16 @@ class EditorSession {
     const Stage& stage = st_.doc.stage();
     // The header: the stage, its level, its proof.
     Rect(l, {0, 1720, 1080, 200}, kPanel);
-    Text(list, l, std::string(T("title")) + "  " + (stage.name.empty() ? T("untitled") : stage.name) +
-                      (st_.doc.dirty() ? " *" : ""),
-         {24, 1870}, 44, kPaper, 0, 780);
+    Text(list, l, T("title"), {24, 1870}, 40, kPaper, 0, 330);
+    // The name is a field like the obstacles': click, type, Return; a name the folder cannot hold
+    // is refused with the rule.
+    const bool naming = st_.focusField == kNameField;
+    AddButton(list, l, {370, 1840, 420, 60},
+              naming ? st_.typed + "|" : (stage.name.empty() ? T("untitled") : stage.name) + (st_.doc.dirty() ? " *" : ""),
+              naming, [this] {
+                st_.focusField = kNameField;
+                st_.typed = st_.doc.stage().name;
+              });
     Text(list, l, T("level"), {820, 1870}, 32, kMuted);
     AddButton(list, l, {920, 1846, 48, 48}, "-", false, [this] { Report(st_.doc.SetLevel(st_.doc.stage().level - 1)); });
     Text(list, l, std::to_string(stage.level), {994, 1870}, 40, kPaper, 0.5f);
@@ -515,7 +649,7 @@ class EditorSession {
       const KindInfo* kind = FindKind(o->kind);
       for (std::size_t i = 0; kind && i < kind->fields.size() && i < o->params.size(); ++i) {
         const FieldInfo& f = kind->fields[i];
-        row(static_cast<int>(i), f.name, o->params[i], f.RangeText(), f.type == FieldType::Bool);
+        row(static_cast<int>(i), f.name, o->params[i], f.RangeText(st_.japanese), f.type == FieldType::Bool);
       }
     } else if (!st_.doc.selection().empty()) {
       Text(list, l, std::to_string(st_.doc.selection().size()) + " " + T("many"), {kPanelX, y}, 30, kPaper, 0, kPanelW);
@@ -531,7 +665,7 @@ class EditorSession {
     }
     // The tool bar.
     Rect(l, {0, 0, 1080, 220}, kPanel);
-    const float bw = 200, bh = 64;
+    const float bw = 160, bh = 64;
     struct Tool {
       std::string label;
       bool active;
@@ -543,19 +677,23 @@ class EditorSession {
         {T("delete"), false, [this] { Report(st_.doc.DeleteSelection()); }},
         {T("duplicate"), false, [this] { Report(st_.doc.DuplicateSelection()); }},
         {T("save"), false, [this] { AskSave(); }},
-        {T("play"), false, [this] { Leave(EditorState::Leave::Play); }},
-        {T("bot"), false, [this] { Leave(EditorState::Leave::Bot); }},
+        {T("play"), false, [this] { Leave(EditorState::Leave::Play, shift_); }},
+        {T("bot"), false, [this] { Leave(EditorState::Leave::Bot, shift_); }},
+        {T("fromhere"), st_.pickingHeight, [this] { st_.pickingHeight = !st_.pickingHeight; }},
         {st_.motion ? T("motion") : T("frozen"), !st_.motion, [this] { st_.motion = !st_.motion; }},
         {std::string(T("zoom")) + " -", false, [this] { Zoom(0.8f); }},
         {std::string(T("zoom")) + " +", false, [this] { Zoom(1.25f); }},
     };
     for (std::size_t i = 0; i < tools.size(); ++i) {
-      const float x = 20 + static_cast<float>(i % 5) * (bw + 12);
-      const float by = i < 5 ? 140 : 66;
+      const float x = 20 + static_cast<float>(i % 6) * (bw + 12);
+      const float by = i < 6 ? 140 : 66;
       AddButton(list, l, {x, by, bw, bh}, tools[i].label, tools[i].active, tools[i].action);
     }
     AddButton(list, l, {kPanelX + kPanelW - 140, 240, 140, 56}, T("lang"), false, [this] { st_.japanese = !st_.japanese; });
     Text(list, l, T("keys"), {24, 30}, 20, kMuted, 0, 1040);
+    if (st_.pickingHeight) {
+      Text(list, l, T("pick"), {kView.x + 10, kView.y + kView.h - 24}, 26, kPaper, 0, kView.w - 20);
+    }
     if (!st_.message.empty()) {
       Text(list, l, st_.message, {kView.x + 10, kView.y + 24}, 24, st_.messageBad ? kBad : kGood, 0, kView.w - 20);
     }
@@ -582,6 +720,8 @@ class EditorSession {
   Vec2 pointer_{-1, -1};
   bool dragging_ = false, shift_ = false, leaving_ = false;
   Vec2 dragFrom_, dragTo_;
+  std::string handle_;  // the field whose handle is being dragged; empty: none
+  Vec2 handleTo_, handleFrom_;  // the pointer in the world, and on the canvas where it took the handle
 
  public:
   std::uint64_t built() const { return built_; }
@@ -643,6 +783,7 @@ int RunWindow(const EditorOptions& options, const Host& host) {
       if (!root.empty()) fs::remove_all(root, ignored);
     }
   } cleanup{playRoot};
+  int plays = 0;
   for (;;) {
     std::string error;
     std::unique_ptr<platform::Backend> window = host.window(kWidth, kHeight, error);
@@ -685,15 +826,21 @@ int RunWindow(const EditorOptions& options, const Host& host) {
     }
     window.reset();
     if (st.leave == EditorState::Leave::Quit || options.frames > 0) return 0;
-    // Play the stage as it stands, saved or not, from its bottom.
-    std::string assets;
+    // Play the stage as it stands, saved or not, from its bottom or the height picked.
     try {
       Stage named = st.doc.stage();
       if (named.name.empty()) named.name = "Untitled";
-      const std::string round = playRoot + "/" + std::to_string(st.doc.revision());
+      // Each play its own assets (the stage as it stands now); one saved data for the editor's
+      // session, so that the first play's lesson is not shown again at every play.
+      const std::string round = playRoot + "/" + std::to_string(++plays);
       fs::create_directories(round);
-      assets = MakeOverlay(options.assets, named, round);
-      host.play({named.name}, assets, st.leave == EditorState::Leave::Bot, round + "/data");
+      PlayRequest run;
+      run.course = {named.name};
+      run.assets = MakeOverlay(options.assets, named, round);
+      run.dataDir = playRoot + "/data";
+      run.autoplay = run.showPlan = st.leave == EditorState::Leave::Bot;
+      if (st.fromHeight) run.startHeight = st.startHeight;
+      host.play(run);
     } catch (const std::exception& e) {
       st.message = e.what();
       st.messageBad = true;

@@ -55,11 +55,32 @@ std::string Bound(const FieldInfo& f, double v) {
                                   : gimmick_params::FormatFloat(static_cast<float>(v));
 }
 
+// The units the kinds' tables name, as a Japanese reader reads them after a number.
+std::string JapaneseUnit(const std::string& unit) {
+  static const std::pair<const char*, const char*> units[] = {
+      {"bars", "本"},          {"units", "ユニット"},        {"units per second", "ユニット/秒"},
+      {"degrees", "度"},       {"degrees per second", "度/秒"}, {"percent", "%"},
+      {"seconds", "秒"},
+  };
+  for (const auto& [en, ja] : units) {
+    if (unit == en) return ja;
+  }
+  return unit;
+}
+
 }  // namespace
 
-std::string FieldInfo::RangeText() const {
+std::string FieldInfo::RangeText(bool japanese) const {
   if (type == FieldType::Bool) return "True / False";
   std::string r;
+  if (japanese) {
+    if (min && max) r = Bound(*this, *min) + "〜" + Bound(*this, *max);
+    else if (min) r = Bound(*this, *min) + " 以上";
+    else if (max) r = Bound(*this, *max) + " 以下";
+    else r = "制限なし";
+    if (!unit.empty()) r += " " + JapaneseUnit(unit);
+    return r;
+  }
   if (min && max) r = Bound(*this, *min) + " to " + Bound(*this, *max);
   else if (min) r = "at least " + Bound(*this, *min);
   else if (max) r = "at most " + Bound(*this, *max);

@@ -20,8 +20,8 @@ struct FieldInfo {
   FieldType type = FieldType::Float;
   std::optional<double> min, max;
   std::string unit;
-  // The range as a person reads it: "1 to 360 bars", "any".
-  std::string RangeText() const;
+  // The range as a person reads it: "1 to 360 bars", "any"; in Japanese "1〜360 本".
+  std::string RangeText(bool japanese = false) const;
 };
 
 struct KindInfo {

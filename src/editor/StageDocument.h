@@ -105,8 +105,8 @@ class Document {
 };
 
 // One command of the editor's script on `doc`: new LEVEL NAME, level N, name NAME, place KIND X Y,
-// select I J... | all | none, move DX DY, moveto I X Y, set I FIELD VALUE, delete, duplicate, undo,
-// redo. Blank lines and lines from '#' do nothing.
+// select I J... | all | none, move DX DY, moveto I X Y, set I FIELD VALUE, handle I FIELD X Y (the
+// field's handle dragged to a point), delete, duplicate, undo, redo. Blank lines and lines from '#' do nothing.
 Refusal ApplyCommand(Document& doc, const std::string& line);
 
 // The offset a duplicate is placed at, in world units.
