@@ -629,7 +629,8 @@ class EditorSession {
       y -= 56;
       auto row = [&](int id, const std::string& name, const std::string& value, const std::string& range, bool isBool) {
         const bool focused = st_.focusField == id;
-        Text(list, l, name, {kPanelX, y}, 24, kMuted, 0, kPanelW);
+        // The name and its range share the line: each keeps to its side, shrinking if it must.
+        Text(list, l, name, {kPanelX, y}, 24, kMuted, 0, kPanelW * 0.46f);
         const CanvasRect box{kPanelX, y - 62, kPanelW, 44};
         AddButton(list, l, box, focused ? st_.typed + "|" : value, focused, [this, id, value, isBool] {
           if (isBool) {
@@ -641,7 +642,7 @@ class EditorSession {
             st_.typed = value;
           }
         });
-        Text(list, l, range, {kPanelX + kPanelW, y}, 20, kMuted, 1, kPanelW * 0.6f);
+        Text(list, l, range, {kPanelX + kPanelW, y}, 20, kMuted, 1, kPanelW * 0.5f);
         y -= 84;
       };
       row(-2, "x", gimmick_params::FormatFloat(o->position.x), "-10 .. 10", false);
