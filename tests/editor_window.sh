@@ -65,4 +65,13 @@ planned=$(climb --start-height 19.5 --show-plan --screenshot "$work/planned.png"
 [ "$planned" = "$high" ] || { echo "FAIL: drawing the plan changed the run: $planned against $high"; exit 1; }
 ! cmp -s "$work/high.png" "$work/planned.png" || { echo "FAIL: --show-plan drew nothing"; exit 1; }
 if "$plimbo" --headless --course L2_Made --start-height 21 2>/dev/null; then echo "FAIL: a start above the stage was taken"; exit 1; fi
+# Practice from part way up never becomes the player's best: a run that scores and dies leaves
+# the data folder's best at 0.
+practice=$(mktemp -d -p "$work")
+died=$("$plimbo" --headless --autoplay --bot-reaction 0.15 --bot-noise 0.03 --dt 0.02 --frames 3000 --until-game-over \
+  --seed 1 --data-dir "$practice" --course L2_Swing,L2_Swing --start-height 19.5 2>/dev/null | tail -n1)
+echo "$died" | grep -q '"gameOvers":1' && ! echo "$died" | grep -q '"score":0.0' ||
+  { echo "FAIL: the practice run did not score and die: $died"; exit 1; }
+after=$("$plimbo" --headless --frames 30 --taps 0.1 --data-dir "$practice" 2>&1)
+grep -q '^High Score : 0.00m$' <<<"$after" || { echo "FAIL: a practice run's score became the best: $died"; exit 1; }
 echo "ok: played from 19.5: $high"

@@ -421,12 +421,15 @@ int RunGame(const Options& given, std::string* runToWatch) noexcept {
     settings.Override(Settings::Toggle::Music, false);
   }
   services.language = settings.SpokenLanguage();
+  // A run from part way up is practice: what it scores is no course's, so it neither becomes the
+  // player's best nor goes to the board. It plays on copies, as a watched run does.
+  const bool practice = options.startHeight.has_value();
   // A watched run's board is one in memory: the real one is not even opened, since opening a
   // board's file may write to it.
-  if (!watchingRun) services.mobileBackend = CreateMobileBackend(options, dataFolder, *services.store, assets);
+  if (!watchingRun && !practice) services.mobileBackend = CreateMobileBackend(options, dataFolder, *services.store, assets);
   // A replay plays on copies: the player's saved data, ranking, pictures and analytics stay as
   // they are.
-  if (watchingRun) RunWatch::UseCopies(services);
+  if (watchingRun || practice) RunWatch::UseCopies(services);
   if (replaying) {
     auto scratch = std::make_unique<MemoryKeyValueStore>();
     WriteSavedScores(replay.savedAtStart, *scratch);
