@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <map>
@@ -480,6 +481,20 @@ class EditorSession {
       Vec2 p{obstacles[i].position.x, obstacles[i].position.y};
       if (selected) p = p + shift;
       const Vec2 c = ToCanvas(p);
+      // A flyer comes into view, waits and flies off in the first seconds of a stage; where it
+      // starts, how big and which way stays drawn, faintly, for the one placing it.
+      if (obstacles[i].kind == "FlyingEnemy" && obstacles[i].params.size() >= 2) {
+        static const platform::Shape circle = platform::Shape::Circle();
+        const float size = std::strtof(obstacles[i].params[0].c_str(), nullptr) * Scale();
+        const float heading = std::strtof(obstacles[i].params[1].c_str(), nullptr) * 0.01745329f;
+        DrawItem ghost;
+        ghost.shape = &circle;
+        ghost.center = c;
+        ghost.size = {size, size};
+        ghost.color = {1, 1, 1, 0.25f};
+        l.shapes.push_back(ghost);
+        Line(l, c, c + Vec2{std::sin(heading), std::cos(heading)} * (size * 0.5f + 24), 3, Color{1, 1, 1, 0.45f});
+      }
       const float s = selected ? 30 : 18;
       Frame(l, {c.x - s / 2, c.y - s / 2, s, s}, selected ? kAccent : Color{1, 1, 1, 0.7f}, selected ? 5 : 3);
     }
