@@ -256,22 +256,22 @@ void Document::ToggleSelected(std::size_t index) {
 
 Refusal Document::Undo() {
   if (undo_.empty()) return "nothing to undo";
-  redo_.push_back({stage_, selection_});
-  stage_ = std::move(undo_.back().stage);
-  selection_ = std::move(undo_.back().selection);
-  undo_.pop_back();
-  Changed();
+  StepThrough(undo_, redo_);
   return {};
 }
 
 Refusal Document::Redo() {
   if (redo_.empty()) return "nothing to redo";
-  undo_.push_back({stage_, selection_});
-  stage_ = std::move(redo_.back().stage);
-  selection_ = std::move(redo_.back().selection);
-  redo_.pop_back();
-  Changed();
+  StepThrough(redo_, undo_);
   return {};
+}
+
+void Document::StepThrough(std::vector<Snapshot>& from, std::vector<Snapshot>& onto) {
+  onto.push_back({stage_, selection_});
+  stage_ = std::move(from.back().stage);
+  selection_ = std::move(from.back().selection);
+  from.pop_back();
+  Changed();
 }
 
 }  // namespace editor

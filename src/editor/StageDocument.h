@@ -97,6 +97,8 @@ class Document {
   // Records the stage as it stands, before a change.
   void Remember();
   void Changed();
+  // The state now goes onto `onto`, and the last of `from` comes back: one step of undo or redo.
+  void StepThrough(std::vector<Snapshot>& from, std::vector<Snapshot>& onto);
 
   Stage stage_, saved_;
   std::set<std::size_t> selection_;
