@@ -31,12 +31,14 @@ const char* Settings::KeyOf(Toggle toggle) {
     case Toggle::ReducedMotion: return "Settings.ReducedMotion";
     case Toggle::FullScreen: return "Settings.FullScreen";
     case Toggle::HighContrast: return "Settings.HighContrast";
+    case Toggle::Ghosts: return "Settings.Ghosts";
   }
   return "Settings.Unknown";
 }
 
 bool Settings::Default(Toggle toggle) {
-  return toggle == Toggle::SoundEffects || toggle == Toggle::Music || toggle == Toggle::Vibration;
+  return toggle == Toggle::SoundEffects || toggle == Toggle::Music || toggle == Toggle::Vibration ||
+         toggle == Toggle::Ghosts;
 }
 
 bool Settings::Current(Toggle toggle) {

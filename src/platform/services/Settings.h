@@ -17,8 +17,8 @@ namespace platform {
 // written; a choice the player then makes in the game replaces it.
 class Settings {
  public:
-  enum class Toggle { SoundEffects, Music, Vibration, ReducedMotion, FullScreen, HighContrast };
-  static constexpr int kToggleCount = 6;
+  enum class Toggle { SoundEffects, Music, Vibration, ReducedMotion, FullScreen, HighContrast, Ghosts };
+  static constexpr int kToggleCount = 7;
   enum class Language { System, Japanese, English };
   static constexpr const char* kKeyPrefix = "Settings.";
 
