@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@ class FakeBackend : public platform::MobileBackend {
   struct Record {
     std::string id;
     std::map<std::string, platform::CloudValue> fields;
+    std::string className = "HighScore";
   };
   // One save as it was sent: the identifier it named (empty for a create) and the fields it carried.
   struct SentSave {
@@ -40,7 +42,7 @@ class FakeBackend : public platform::MobileBackend {
       if (failSaves) return done(platform::BackendError{failCode, failMessage});
       if (auto refused = RefusedUpdate(*sent.object)) return done(refused);
       if (create) {
-        Record r{"rec" + std::to_string(++nextId_), sent.fields};
+        Record r{"rec" + std::to_string(++nextId_), sent.fields, sent.object->className()};
         records.push_back(r);
         sent.object->AssignObjectId(r.id);
       } else {
@@ -103,6 +105,20 @@ class FakeBackend : public platform::MobileBackend {
       done(it->second, std::nullopt);
     });
   }
+  void FetchTrack(const std::string& runId, RunDone done) override {
+    pending_.push_back([this, runId, done = std::move(done)] {
+      auto it = tracks.find(runId);
+      if (failQueries || it == tracks.end()) return done("", platform::BackendError{101, "Object not found."});
+      done(it->second, std::nullopt);
+    });
+  }
+  void FetchDaily(DailyDone done) override {
+    ++dailyRequests;
+    pending_.push_back([this, done = std::move(done)] {
+      if (failQueries || !daily) return done({}, platform::BackendError{-1, "down"});
+      done(*daily, std::nullopt);
+    });
+  }
 
   void Poll() override {
     if (holdAnswers) return;
@@ -138,6 +154,9 @@ class FakeBackend : public platform::MobileBackend {
   std::string failMessage = "down";
   // Runs by id, as FetchRun hands them out; whether the board issues seeds, and how often asked.
   std::map<std::string, std::string> runs;
+  std::map<std::string, std::string> tracks;  // by run id, as FetchTrack hands them out
+  std::optional<platform::DailyCourse> daily;  // what FetchDaily answers; none: it fails
+  int dailyRequests = 0;
   bool seedsIssued = false;
   int seedRequests = 0;
   std::vector<std::string> givenBack;
@@ -151,7 +170,13 @@ class FakeBackend : public platform::MobileBackend {
   std::vector<Record> Match(const platform::CloudQuery& q) const {
     std::vector<Record> out;
     for (const Record& r : records) {
+      if (r.className != q.className) continue;
       if (!q.greaterField.empty() && !(ScoreOf(r) > q.greaterThan)) continue;
+      if (!q.equalField.empty()) {
+        auto it = r.fields.find(q.equalField);
+        const auto* v = it == r.fields.end() ? nullptr : std::get_if<std::string>(&it->second);
+        if (!v || *v != q.equalTo) continue;
+      }
       out.push_back(r);
     }
     return out;

@@ -20,6 +20,7 @@
 #include "app/MobileBackendFactory.h"
 #include "app/Replay.h"
 #include "app/RunWatch.h"
+#include "online/DailyCourseManager.h"
 #include "editor/EditorMain.h"
 #include "flow/GameManager.h"
 #include "online/RankingManager.h"
@@ -506,6 +507,7 @@ int RunGame(const Options& given, std::string* runToWatch) noexcept {
   }
 
   if (options.highContrast) settings.Override(Settings::Toggle::HighContrast, true);
+  DailyCourseManager::chooseWhenKnown = options.daily && !watchingRun && !replaying && !practice;
   RegisterGameContent(engine);
   if (!engine.HasScene(options.scene)) {
     Log::Error("no scene named \"" + options.scene + "\" (try Game or Ranking)");

@@ -57,6 +57,8 @@ const char* UsageText() {
          "                        practice: its score is neither kept nor sent; not with --record,\n"
          "                        --proof or --replay\n"
          "  --show-plan           with --autoplay: draw the built-in player's planned path\n"
+         "  --daily               play today's course (the board's), from the first run it is\n"
+         "                        known for; without one the usual course plays\n"
          "  --record FILE         write the session to FILE as a replay (JSON); the last session\n"
          "                        is always kept as last-run.json in the data folder\n"
          "  --proof FILE          write the proof of the session's last game over to FILE: the run\n"
@@ -246,6 +248,8 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
       o.startHeight = y;
     } else if (arg == "--show-plan") {
       o.showPlan = true;
+    } else if (arg == "--daily") {
+      o.daily = true;
     } else if (arg == "--record") {
       if (!path(o.recordFile)) return std::nullopt;
     } else if (arg == "--proof") {

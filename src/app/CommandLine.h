@@ -38,6 +38,7 @@ struct Options {
   // The ball's height up the first stage group as each run starts (world units, 0 to 20); none:
   // where the course starts. For trying a stage from part way up; such a run is not a course's.
   std::optional<float> startHeight;
+  bool daily = false;               // the runs on today's course, once the board has said which
   bool showPlan = false;            // with autoplay: the planning bot's path drawn over the game
   std::string recordFile;  // a replay of the session is written here at its end
   std::string proofFile;   // the proof of the session's last game over is written here

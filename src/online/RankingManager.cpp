@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "online/DailyCourseManager.h"
 #include "online/NameRule.h"
 #include "platform/core/CharConv.h"
 #include "platform/core/Log.h"
@@ -217,6 +218,10 @@ void RankingManager::ChangeScore(SendTold told, bool again) {
 }
 
 void RankingManager::Start() {
+  DailyCourseManager::Fetch();
+  // Straight from a run on today's course, its board is the one to see.
+  if (DailyCourseManager::RunIsDaily() && DailyCourseManager::Today()) board_ = Board::Today;
+  DailyCourseManager::SendBest();
   FetchMyRank();
   Push_ViewRanking();
   if (!SaveDataManager::HasData("Id")) Register_First_Cloud(kDefaultName, 0);
@@ -258,6 +263,7 @@ void RankingManager::ChangeName() {
   Log::Info("名前が更新されました");
   SaveDataManager::SaveStringData("Name", inputfield_string);
   Log::Info("新しい名前は" + SaveDataManager::GetStringData("Name"));
+  DailyCourseManager::Rename(inputfield_string);
   const std::string id = SaveDataManager::GetStringData("Id");
   if (id.empty()) return;
   auto record = std::make_shared<CloudObject>(kClassName);
@@ -279,6 +285,10 @@ void RankingManager::Push_RegisterButton() {
   auto told = [self](SendOutcome outcome) {
     if (RankingManager* manager = self.Get()) manager->ShowSendOutcome(outcome);
   };
+  if (board_ == Board::Today) {
+    DailyCourseManager::SendBest(told);
+    return;
+  }
   if (SaveDataManager::HasData("Id")) {
     ChangeScore(told, true);
     return;
@@ -315,13 +325,54 @@ platform::Task RankingManager::Wait() {
   if (platform::GameObject* text = CompleteNameText.Get()) text->setActive(false);
 }
 
+CloudQuery RankingManager::BoardQuery() const {
+  if (board_ == Board::Today) {
+    const platform::DailyCourse* course = DailyCourseManager::Today();
+    return CloudQuery(DailyCourseManager::kClassName).WhereEqualTo("day", course ? course->day : "");
+  }
+  return CloudQuery(kClassName);
+}
+
+float RankingManager::OwnBest() const {
+  return board_ == Board::Today ? static_cast<float>(DailyCourseManager::BestToday()) : SaveDataManager::HighScore();
+}
+
+std::string RankingManager::OwnRecord() const {
+  return board_ == Board::Today ? DailyCourseManager::RecordToday() : SaveDataManager::GetStringData("Id");
+}
+
+void RankingManager::ShowTab(Board board) {
+  if (board == Board::Today && !DailyCourseManager::Today()) return;
+  if (board == board_) return;
+  board_ = board;
+  ++shownRequest_;
+  ClearBoard();
+  for (platform::Text* t : {YourRank.Get(), YourScore.Get(), NextRank.Get()}) {
+    if (t) t->text = t == NextRank.Get() ? "" : "…";
+  }
+  FetchMyRank();
+  Push_ViewRanking();
+}
+
+void RankingManager::Update() {
+  const bool today = DailyCourseManager::Today() != nullptr;
+  // The day may end while the board is open: its board is then no longer today's.
+  if (!today && board_ == Board::Today) ShowTab(Board::AllTime);
+  if (platform::Image* tab = AllTimeTab.Get()) tab->color = board_ == Board::AllTime ? ChosenTabColor : TabColor;
+  if (platform::Image* tab = TodayTab.Get()) {
+    tab->color = board_ == Board::Today ? ChosenTabColor : TabColor;
+    if (auto* button = tab->gameObject().GetComponent<platform::Button>()) button->interactable = today;
+  }
+}
+
 void RankingManager::Push_ViewRanking() {
   if (platform::GameObject* panel = RankingPanel.Get()) panel->setActive(true);
   const platform::Ref<RankingManager> self(this);
-  Backend().Find(CloudQuery(kClassName).OrderByDescending("Score").SetLimit(kBoardLimit),
-                 [self](std::vector<CloudObject> records, std::optional<BackendError> error) {
+  const std::uint64_t shown = shownRequest_;
+  Backend().Find(BoardQuery().OrderByDescending("Score").SetLimit(kBoardLimit),
+                 [self, shown](std::vector<CloudObject> records, std::optional<BackendError> error) {
                    RankingManager* manager = self.Get();
-                   if (error || !manager) return;
+                   if (error || !manager || manager->shownRequest_ != shown) return;
                    manager->ShowBoard(records);
                  });
 }
@@ -339,8 +390,10 @@ void RankingManager::ShowBoard(const std::vector<CloudObject>& records) {
   if (!content) return;
   // A repeated request replaces the board rather than adding a second one below it.
   ClearBoard();
-  const std::string ownId = SaveDataManager::GetStringData("Id");
-  const bool hasStoredBest = watchRun && platform::Engine::Current().services().store->Has(run_proofs::kBestRunKey);
+  const std::string ownId = OwnRecord();
+  // The best kept on this device is the all-time one: today's board has runs of its own only.
+  const bool hasStoredBest = watchRun && board_ == Board::AllTime &&
+                             platform::Engine::Current().services().store->Has(run_proofs::kBestRunKey);
   const std::size_t n = std::min<std::size_t>(records.size(), 100);
   const MedalPicture* medals[] = {&Rank1, &Rank2, &Rank3};
   for (std::size_t i = 0; i < n; ++i) {
@@ -379,12 +432,13 @@ void RankingManager::ShowBoard(const std::vector<CloudObject>& records) {
 }
 
 void RankingManager::FetchMyRank() {
-  const float best = SaveDataManager::HighScore();
+  const float best = OwnBest();
   const platform::Ref<RankingManager> self(this);
-  Backend().Count(CloudQuery(kClassName).WhereGreaterThan("Score", best),
-                  [self, best](int count, std::optional<BackendError> error) {
+  const std::uint64_t shown = shownRequest_;
+  Backend().Count(BoardQuery().WhereGreaterThan("Score", best),
+                  [self, best, shown](int count, std::optional<BackendError> error) {
                     RankingManager* manager = self.Get();
-                    if (error || !manager) return;
+                    if (error || !manager || manager->shownRequest_ != shown) return;
                     const int rank = count + 1;
                     if (platform::Text* label = manager->YourRank.Get()) {
                       label->text = std::to_string(rank) + "位";
@@ -405,10 +459,11 @@ void RankingManager::FetchNextRank(float best, int rank) {
     return;
   }
   const platform::Ref<RankingManager> self(this);
-  Backend().Find(CloudQuery(kClassName).OrderByAscending("Score").WhereGreaterThan("Score", best).SetLimit(1),
-                 [self, best](std::vector<CloudObject> records, std::optional<BackendError> error) {
+  const std::uint64_t shown = shownRequest_;
+  Backend().Find(BoardQuery().OrderByAscending("Score").WhereGreaterThan("Score", best).SetLimit(1),
+                 [self, best, shown](std::vector<CloudObject> records, std::optional<BackendError> error) {
                    RankingManager* manager = self.Get();
-                   platform::Text* label = manager ? manager->NextRank.Get() : nullptr;
+                   platform::Text* label = manager && manager->shownRequest_ == shown ? manager->NextRank.Get() : nullptr;
                    if (error || !label || records.empty()) return;
                    const std::int32_t above = records.front().GetInt("Score").value_or(0);
                    // Scores are whole: reaching the next one up ties it, and a tie is not counted
@@ -416,10 +471,10 @@ void RankingManager::FetchNextRank(float best, int rank) {
                    // past every record that holds it, however many tie there.
                    const int more = std::max(1, static_cast<int>(std::ceil(above - static_cast<double>(best))));
                    manager->Backend().Count(
-                       CloudQuery(kClassName).WhereGreaterThan("Score", static_cast<float>(above)),
-                       [self, more](int count, std::optional<BackendError> error) {
+                       manager->BoardQuery().WhereGreaterThan("Score", static_cast<float>(above)),
+                       [self, more, shown](int count, std::optional<BackendError> error) {
                          RankingManager* again = self.Get();
-                         platform::Text* line = again ? again->NextRank.Get() : nullptr;
+                         platform::Text* line = again && again->shownRequest_ == shown ? again->NextRank.Get() : nullptr;
                          if (error || !line) return;
                          line->text = NextRankText(more, count + 1, IsJapaneseDevice());
                        });

@@ -17,6 +17,8 @@
 
 namespace platform {
 class CloudObject;
+struct CloudQuery;
+class Image;
 class GameObject;
 class InputField;
 class MobileBackend;
@@ -76,6 +78,18 @@ class RankingManager : public platform::Component {
   void Push_RegisterButton();
   void Push_ViewRanking();
 
+  // The boards the scene can show: every record of all time, or today's course's of today.
+  enum class Board { AllTime, Today };
+  Board board() const { return board_; }
+  // Shows that board, its own rank and line; Today only while today's course is known.
+  void ShowTab(Board board);
+  // The tabs that switch between them, marked while theirs shows (set in the scene).
+  platform::Ref<platform::Image> AllTimeTab;
+  platform::Ref<platform::Image> TodayTab;
+  platform::Color TabColor{1, 1, 1, 0.18f};
+  platform::Color ChosenTabColor{1.0f, 0.76f, 0.16f, 1};
+  void Update() override;
+
   void Start() override;
 
   // Set in the scene.
@@ -109,6 +123,12 @@ class RankingManager : public platform::Component {
   static platform::MobileBackend& Backend();
   static std::shared_ptr<platform::CloudObject>& obj();
 
+  // A query on the board shown: its class, and for today's, today's records only.
+  platform::CloudQuery BoardQuery() const;
+  float OwnBest() const;
+  std::string OwnRecord() const;
+  Board board_ = Board::AllTime;
+  std::uint64_t shownRequest_ = 0;  // answers for a board no longer shown are dropped
   bool fetchingRun_ = false;  // one run on its way at a time
   platform::SequenceHandle noteHiding_;  // a newer note has its whole time
   platform::SequenceHandle sentHiding_;  // likewise for the send's line

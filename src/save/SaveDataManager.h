@@ -28,6 +28,7 @@ class SaveDataManager {
 
  private:
   friend class RankingManager;
+  friend class DailyCourseManager;
   static void SaveStringData(const std::string& key, const std::string& data);
   static void SaveFloatData(const std::string& key, float data);
   static void SaveIntData(const std::string& key, int data);

@@ -1,7 +1,9 @@
 #include "flow/ReviveManager.h"
 #include "online/RewardVideoManager.h"
 #include "platform/engine/Engine.h"
+#include "online/DailyCourseManager.h"
 #include "platform/render/Sprite.h"
+#include "presentation/GhostRunners.h"
 #include "presentation/BackdropTint.h"
 #include "presentation/ColorManager.h"
 #include "presentation/RunFeedback.h"
@@ -52,6 +54,14 @@ void BuildGameScene(Scene& scene) {
   feedback.BreakEffect = Engine::Current().FindTemplate("LineBreak");
 
   BuildScenery(scene);
+  // A run on today's course climbs beside the day's best runs, as they come from the board.
+  if (DailyCourseManager::RunIsDaily()) {
+    auto& ghosts = scene.CreateObject("GhostRunners").AddComponent<GhostRunners>();
+    const Ref<GhostRunners> handle(&ghosts);
+    DailyCourseManager::GatherGhosts([handle](std::string label, RunTrace trace) {
+      if (GhostRunners* runners = handle.Get()) runners->Add({std::move(label), std::move(trace)});
+    });
+  }
   ColorManager& colors = BuildGameUI(scene, session);
   colors.seed = Ref<ColorSchemeSeed>(&sim.colorSeed);
 

@@ -5,6 +5,7 @@
 
 #include "flow/GameState.h"
 #include "flow/ReviveManager.h"
+#include "online/UIDailyButton.h"
 #include "online/UIShareButton.h"
 #include "platform/core/Scene.h"
 #include "platform/engine/Engine.h"
@@ -291,6 +292,32 @@ Button& MakeRankingButton(Scene& scene, GameObject& parent, SceneChanger& change
   return button;
 }
 
+// Today's course: a pill with its caption, and on the title a line under it with the day and the
+// time it has left (or why it cannot be played). Its caption and line follow the language as it
+// changes, so they are set by the component rather than a localizer.
+UIDailyButton& MakeDailyButton(Scene& scene, GameObject& parent, Vec2 anchor, Vec2 size, float fontSize,
+                               ColorManager& colors, bool withStatus) {
+  Button& button = MakeButton(scene, parent, "DailyButton", anchor, size, {1, 1, 1, 0.85f});
+  GameObject& o = button.gameObject();
+  o.GetComponent<Image>()->pivot = {0.5f, 0.5f};
+  auto& daily = o.AddComponent<UIDailyButton>();
+  daily.button = Ref<Button>(&button);
+  daily.face = Ref<Image>(o.GetComponent<Image>());
+  Text& caption = NumberLabel(scene, o, "DailyText", "", fontSize, {0.5f, 0.5f}, {size.x - 40, size.y - 10}, 0);
+  caption.pivot = {0.5f, 0.5f};
+  caption.bold = true;
+  caption.color = {0.2f, 0.2f, 0.25f, 1};
+  daily.caption = Ref<Text>(&caption);
+  if (withStatus) {
+    Text& status = NumberLabel(scene, parent, "DailyStatus", "", 42, {anchor.x, anchor.y - 0.052f}, {900, 70}, 4);
+    status.pivot = {0.5f, 0.5f};
+    colors.UITexts.emplace_back(&status);
+    daily.status = Ref<Text>(&status);
+  }
+  button.onClick.Add(&daily, "Press", [&daily] { daily.Press(); });
+  return daily;
+}
+
 void BuildTitle(Scene& scene, ColorManager& colors, SceneChanger& changer) {
   GameObject& canvas = MakeCanvas(scene, "TitleCanvas", draw_order::kTitleCanvas, {GameState::Start}, {GameState::Play});
   GameObject& panel = Panel(scene, canvas, "TitlePanel");
@@ -325,6 +352,7 @@ void BuildTitle(Scene& scene, ColorManager& colors, SceneChanger& changer) {
   share.gameObject().GetComponent<Button>()->onClick.Add(&share, "ShareThisScreen", [&share] { share.ShareThisScreen(); });
 
   MakeRankingButton(scene, panel, changer, {1, 1, 1, 0.85f}, {0.2f, 0.2f, 0.25f, 1});
+  MakeDailyButton(scene, panel, {0.5f, 0.232f}, {620, 124}, 58, colors, true);
   BuildGear(scene, panel, colors);
 }
 
@@ -470,6 +498,13 @@ GameObject* BuildResult(Scene& scene, ColorManager& colors, RunSession* session,
   Button& ranking = MakeRankingButton(scene, canvas, *changer, {1, 1, 1, 0.92f}, {0.2f, 0.2f, 0.25f, 1});
   auto& rankingUI = ranking.gameObject().AddComponent<UIReStart>();
   rankingUI.RestartText = Ref<GameObject>(ranking.gameObject().FindChild("RankingText"));
+
+  // Today's course from here too, pressable with the restart button.
+  UIDailyButton& daily = MakeDailyButton(scene, canvas, {0.5f, 0.315f}, {560, 84}, 44, colors, false);
+  daily.startsDaily = true;
+  daily.plainColor = {1, 1, 1, 0.92f};
+  auto& dailyUI = daily.gameObject().AddComponent<UIReStart>();
+  dailyUI.RestartText = Ref<GameObject>(daily.gameObject().FindChild("DailyText"));
 
   // Where the program can show replays: this session again, at its own pace, with a way out.
   if (auto& watch = platform::Engine::Current().services().watchReplay) {

@@ -230,9 +230,22 @@ void BuildRankingScene(Scene& scene) {
   note.gameObject().setActive(false);
   manager.WatchNote = Ref<Text>(&note);
 
+  // Which board: every record of all time, or today's course's (pressable while it is known).
+  const auto tab = [&](const char* name, const char* japanese, const char* english, float x, RankingManager::Board board) {
+    Button& button = RoundedButton(scene, canvas, name, {x, 0.506f}, {470, 78}, Color{1, 1, 1, 0.18f});
+    Text& text = Label(scene, button.gameObject(), "Text", japanese, english, 42);
+    text.Stretch();
+    text.sizeDelta = kButtonTextInset;
+    text.bold = true;
+    button.onClick.Add(&manager, name, [&manager, board] { manager.ShowTab(board); });
+    return Ref<Image>(button.gameObject().GetComponent<Image>());
+  };
+  manager.AllTimeTab = tab("AllTimeTab", "全期間", "All time", 0.265f, RankingManager::Board::AllTime);
+  manager.TodayTab = tab("TodayTab", "今日", "Today", 0.735f, RankingManager::Board::Today);
+
   // The board: Canvas/RankingPanel/Scroll View/Viewport/Content holds the rows.
   GameObject& panel = scene.CreateObject("RankingPanel", &canvas);
-  Centre(panel.AddComponent<Widget>(), {0.5f, 0.285f}, {1000, 930});
+  Centre(panel.AddComponent<Widget>(), {0.5f, 0.262f}, {1000, 850});
   panel.GetComponent<Widget>()->raycastTarget = false;
   GameObject& frame = scene.CreateObject("Scroll View", &panel);
   frame.AddComponent<Image>(Color{1, 1, 1, 0.08f}, Shape::Rounded(0.04f)).Stretch();

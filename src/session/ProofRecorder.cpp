@@ -2,10 +2,12 @@
 
 #include "flow/GameManager.h"
 #include "input/InputController.h"
+#include "online/DailyCourseManager.h"
 #include "platform/engine/Engine.h"
 #include "save/RunProofStore.h"
 #include "save/SaveDataManager.h"
 #include "score/ScoreManager.h"
+#include "sim/RunTrace.h"
 
 namespace {
 // The assets fingerprint, made once for each assets folder the program reads from.
@@ -24,7 +26,11 @@ ProofRecorder& ProofRecorder::Create(platform::Scene& scene) {
   platform::Engine& engine = platform::Engine::Current();
   auto& recorder = scene.CreateObject("ProofRecorder").AddComponent<ProofRecorder>();
   RunProof& p = recorder.proof_;
-  if (auto seed = issued_seeds::Take(*engine.services().store)) {
+  // Today's course is everyone's: its seed is the day's, and no issued seed is spent on it.
+  if (auto daily = DailyCourseManager::BeginRun()) {
+    platform::Random::Seed(daily->seed);
+    p.seedId = daily->seedId;
+  } else if (auto seed = issued_seeds::Take(*engine.services().store)) {
     platform::Random::Seed(seed->value);
     p.seedId = seed->id;
   }
@@ -76,6 +82,11 @@ void ProofRecorder::OnState(GameState state) {
     proof_.maxHeight = score->maxHeight();
   }
   gameOver.Invoke(proof_);
+  if (DailyCourseManager::RunIsDaily()) {
+    static const RunTrace kNone;
+    const RunTracer* tracer = RunTracer::InScene(scene());
+    DailyCourseManager::RunEnded(proof_, tracer ? tracer->trace() : kNone);
+  }
   // Compared before the run's end saves it: a new best is kept with the proof that made it.
   if (proof_.score <= SaveDataManager::HighScore()) return;
   run_proofs::KeepBest(*platform::Engine::Current().services().store, proof_);

@@ -303,6 +303,30 @@ void ParseMobileBackend::FetchRun(const std::string& runId, RunDone done) {
   });
 }
 
+void ParseMobileBackend::FetchTrack(const std::string& runId, RunDone done) {
+  ParseRequest r;
+  r.kind = ParseRequest::Kind::FetchRun;
+  r.objectId = runId;
+  r.runField = "track";
+  Submit(std::move(r), [this, runId, done = std::move(done)](ParseOutcome& o) {
+    if (o.error) Report("fetch the track of run " + runId, *o.error);
+    if (done) done(std::move(o.proof), o.error);
+  });
+}
+
+void ParseMobileBackend::FetchDaily(DailyDone done) {
+  ParseRequest r;
+  r.kind = ParseRequest::Kind::FetchDaily;
+  if (session_ && !store_.Has(kParseAuthIdKey)) {
+    session_.reset();
+    r.newIdentity = true;
+  }
+  Submit(std::move(r), [this, done = std::move(done)](ParseOutcome& o) {
+    if (o.error) Report("fetch today's course", *o.error);
+    if (done) done(std::move(o.daily), o.error);
+  });
+}
+
 void ParseMobileBackend::Poll() {
   auto finished = runner_->TakeFinished();
   for (auto& f : finished) {

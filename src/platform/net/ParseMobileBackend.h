@@ -45,6 +45,8 @@ class ParseMobileBackend final : public MobileBackend {
   bool issuesSeeds() const override { return true; }
   void IssueSeeds(int count, const std::vector<std::string>& spent, SeedsDone done) override;
   void FetchRun(const std::string& runId, RunDone done) override;
+  void FetchTrack(const std::string& runId, RunDone done) override;
+  void FetchDaily(DailyDone done) override;
   void Poll() override;
   void Finish(std::chrono::milliseconds budget) override;
 

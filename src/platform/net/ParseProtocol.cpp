@@ -62,6 +62,35 @@ std::optional<CloudObject> Record(const std::string& className, const json& r) {
   return object;
 }
 
+// A day's course as the server answers it; anything else is no answer. The seed comes as text,
+// since a JSON number cannot hold every 64-bit value.
+std::optional<DailyCourse> DailyFrom(const json& r) {
+  if (!r.is_object()) return std::nullopt;
+  const auto text = [&r](const char* key) -> const std::string* {
+    auto it = r.find(key);
+    return it != r.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
+  };
+  const std::string* day = text("day");
+  const std::string* seed = text("seed");
+  const std::string* seedId = text("seedId");
+  auto left = r.find("secondsLeft");
+  if (!day || !seed || !seedId || left == r.end() || !left->is_number_integer()) return std::nullopt;
+  DailyCourse out;
+  const auto read = std::from_chars(seed->data(), seed->data() + seed->size(), out.seed);
+  const bool dated = day->size() == 10 && std::all_of(day->begin(), day->end(), [](char c) {
+    return (c >= '0' && c <= '9') || c == '-';
+  }) && (*day)[4] == '-' && (*day)[7] == '-';
+  const long long seconds = left->get<long long>();
+  if (!dated || read.ec != std::errc() || read.ptr != seed->data() + seed->size() || *seedId != "daily:" + *day ||
+      seconds < 0 || seconds > 2 * 86400) {
+    return std::nullopt;
+  }
+  out.day = *day;
+  out.seedId = *seedId;
+  out.secondsLeft = static_cast<long>(seconds);
+  return out;
+}
+
 }  // namespace
 
 std::string PercentEncode(const std::string& text) {
@@ -241,9 +270,10 @@ std::string ParseClient::QueryString(const CloudQuery& q, bool counting) const {
     out += '=';
     out += PercentEncode(value);
   };
-  if (!q.greaterField.empty()) {
-    add("where", json{{q.greaterField, {{"$gt", q.greaterThan}}}}.dump());
-  }
+  json where = json::object();
+  if (!q.equalField.empty()) where[q.equalField] = q.equalTo;
+  if (!q.greaterField.empty()) where[q.greaterField] = json{{"$gt", q.greaterThan}};
+  if (!where.empty()) add("where", where.dump());
   if (counting) {
     add("count", "1");
     add("limit", "0");
@@ -335,17 +365,31 @@ void ParseClient::Perform(ParseRequest request, Done done) {
                    });
         break;
       case ParseRequest::Kind::FetchRun:
-        Send(call, "GET", "/classes/Run/" + PercentEncode(r.objectId), "keys=proof", nullptr, false,
-             [call, &outcome](Answer a) {
+        Send(call, "GET", "/classes/Run/" + PercentEncode(r.objectId), "keys=" + PercentEncode(r.runField), nullptr,
+             false, [call, &outcome](Answer a) {
+               const std::string& field = call->request.runField;
                if (a.error) {
                  outcome.error = a.error;
-               } else if (!a.body.contains("proof") || !a.body["proof"].is_string()) {
-                 outcome.error = BadAnswer("the run has no proof");
+               } else if (!a.body.contains(field) || !a.body[field].is_string()) {
+                 outcome.error = BadAnswer("the run has no " + field);
                } else {
-                 outcome.proof = a.body["proof"].get<std::string>();
+                 outcome.proof = a.body[field].get<std::string>();
                }
                call->Complete();
              });
+        break;
+      case ParseRequest::Kind::FetchDaily:
+        SendSigned(call, "POST", "/functions/dailyCourse", json::object(), [call, &outcome](Answer a) {
+          const json* result = !a.error && a.body.contains("result") ? &a.body["result"] : nullptr;
+          if (a.error) {
+            outcome.error = a.error;
+          } else if (auto daily = result ? DailyFrom(*result) : std::nullopt) {
+            outcome.daily = std::move(*daily);
+          } else {
+            outcome.error = BadAnswer("the answer is no day's course");
+          }
+          call->Complete();
+        });
         break;
       case ParseRequest::Kind::Count:
         Send(call, "GET", classPath, QueryString(*r.query, true), nullptr, false, [call, &outcome](Answer a) {

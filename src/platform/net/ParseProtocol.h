@@ -34,9 +34,10 @@ struct ParseSession {
 
 // One operation of the mobile backend, as the client sends it.
 struct ParseRequest {
-  enum class Kind { Create, Update, Find, Count, IssueSeeds, FetchRun } kind = Kind::Find;
+  enum class Kind { Create, Update, Find, Count, IssueSeeds, FetchRun, FetchDaily } kind = Kind::Find;
   int count = 0;                   // seeds asked for
   std::vector<std::string> spent;  // and given back
+  std::string runField = "proof";  // the text a FetchRun reads off the run: its proof, or its track
   std::string className;
   std::string objectId;
   std::map<std::string, CloudValue> fields;
@@ -52,7 +53,8 @@ struct ParseOutcome {
   std::vector<CloudObject> records;
   int count = 0;
   std::vector<IssuedSeed> seeds;
-  std::string proof;
+  std::string proof;  // or the track, as the request asked
+  DailyCourse daily;
   std::optional<ParseSession> signedIn;  // a sign-in on the way, for the device store
 };
 

@@ -160,7 +160,7 @@ int EffectiveLimit(int limit) {
 }
 
 // The query's SQL, put together from fixed pieces; every value in it is a parameter:
-// ?1 class, ?2 order field, ?3 filter field, ?4 filter bound, ?5 limit.
+// ?1 class, ?2 order field, ?3 filter field, ?4 filter bound, ?5 limit, ?6 equal field, ?7 its value.
 std::string QuerySql(const CloudQuery& q, bool count) {
   std::string sql = count ? "SELECT count(*) FROM objects o" : "SELECT o.id FROM objects o";
   if (!count && !q.orderField.empty()) {
@@ -169,6 +169,10 @@ std::string QuerySql(const CloudQuery& q, bool count) {
   if (!q.greaterField.empty()) {
     sql += " JOIN fields g ON g.class = o.class AND g.id = o.id AND g.field = ?3"
            " AND typeof(g.value) IN ('integer', 'real') AND g.value > ?4";
+  }
+  if (!q.equalField.empty()) {
+    sql += " JOIN fields e ON e.class = o.class AND e.id = o.id AND e.field = ?6 AND typeof(e.value) = 'text'"
+           " AND e.value = ?7";
   }
   sql += " WHERE o.class = ?1";
   if (count) return sql;
@@ -185,6 +189,10 @@ void BindQuery(Statement& s, const CloudQuery& q) {
   if (!q.greaterField.empty()) {
     s.Text(3, q.greaterField);
     sqlite3_bind_double(s.stmt, 4, q.greaterThan);
+  }
+  if (!q.equalField.empty()) {
+    s.Text(6, q.equalField);
+    s.Text(7, q.equalTo);
   }
   sqlite3_bind_int(s.stmt, 5, EffectiveLimit(q.limit));
 }
@@ -357,17 +365,18 @@ void LocalMobileBackend::Save(std::shared_ptr<CloudObject> object, SaveDone done
   const bool update = !object->objectId().empty();
   // A run comes with the save: played at once, off the main thread, while the request waits.
   std::shared_future<RunCheckResult> check;
-  if (runCheck_ && object->className() == "HighScore") {
+  const bool scored = object->className() == "HighScore" || object->className() == "DailyScore";
+  if (runCheck_ && scored) {
     if (auto it = fields->find("proof"); it != fields->end()) {
       if (const auto* proof = std::get_if<std::string>(&it->second)) {
         check = std::async(std::launch::async, runCheck_, *proof).share();
       }
     }
   }
-  auto write = [this, object, fields, check]() -> std::optional<BackendError> {
+  auto write = [this, object, fields, check, scored]() -> std::optional<BackendError> {
     if (auto refused = RefusedUpdate(*object)) return refused;
     std::map<std::string, CloudValue> kept = *fields;
-    if (runCheck_ && object->className() == "HighScore") {
+    if (runCheck_ && scored) {
       if (auto error = KeepRun(*object, kept, check.valid() ? &check.get() : nullptr)) return error;
     }
     // Decided now, not at the request: a second save of an object whose create was queued before
@@ -406,9 +415,10 @@ std::optional<BackendError> LocalMobileBackend::KeepRun(CloudObject& object, std
   if (!score) return std::nullopt;
   std::int32_t before = 0;
   if (!object.objectId().empty() && db_->handle) {
-    Statement read(db_->handle, "SELECT value FROM fields WHERE class = 'HighScore' AND id = ?1 AND field = 'Score'");
+    Statement read(db_->handle, "SELECT value FROM fields WHERE class = ?2 AND id = ?1 AND field = 'Score'");
     if (read) {
       read.Text(1, object.objectId());
+      read.Text(2, object.className());
       if (sqlite3_step(read.stmt) == SQLITE_ROW && sqlite3_column_type(read.stmt, 0) == SQLITE_INTEGER) {
         before = sqlite3_column_int(read.stmt, 0);
       }
@@ -447,6 +457,42 @@ void LocalMobileBackend::IssueSeeds(int, const std::vector<std::string>&, SeedsD
   Op op;
   op.run = [done = std::move(done)] {
     if (done) done({}, BackendError{BackendError::kNotOffered, "the embedded board takes runs on any seed"});
+  };
+  pending_.push_back(std::move(op));
+}
+
+void LocalMobileBackend::FetchTrack(const std::string&, RunDone done) {
+  Op op;
+  op.run = [done = std::move(done)] {
+    if (done) done("", BackendError{BackendError::kNotOffered, "the embedded board keeps no traces of runs"});
+  };
+  pending_.push_back(std::move(op));
+}
+
+DailyCourse LocalMobileBackend::CourseOfDay(std::chrono::system_clock::time_point now) {
+  using namespace std::chrono;
+  const auto today = floor<days>(now);
+  const year_month_day date{today};
+  char day[16];
+  std::snprintf(day, sizeof day, "%04d-%02u-%02u", static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                static_cast<unsigned>(date.day()));
+  DailyCourse course;
+  course.day = day;
+  course.seedId = std::string("daily:") + day;
+  // FNV-1a over the day's name, then SplitMix64's finalizer: near days get unrelated seeds.
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  for (char c : course.seedId) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ull;
+  h = (h ^ (h >> 30)) * 0xbf58476d1ce4e5b9ull;
+  h = (h ^ (h >> 27)) * 0x94d049bb133111ebull;
+  course.seed = h ^ (h >> 31);
+  course.secondsLeft = static_cast<long>(ceil<seconds>(today + days{1} - now).count());
+  return course;
+}
+
+void LocalMobileBackend::FetchDaily(DailyDone done) {
+  Op op;
+  op.run = [this, done = std::move(done)] {
+    if (done) done(CourseOfDay(clock_()), std::nullopt);
   };
   pending_.push_back(std::move(op));
 }

@@ -54,9 +54,19 @@ class LocalMobileBackend : public MobileBackend {
   // over writing a score into it. Runs are checked all the same (see SetRunCheck).
   void IssueSeeds(int count, const std::vector<std::string>& spent, SeedsDone done) override;
   void FetchRun(const std::string& runId, RunDone done) override;
+  // The embedded board keeps no traces: the player's own best of the day is the ghost here, and
+  // the game keeps its trace itself.
+  void FetchTrack(const std::string& runId, RunDone done) override;
+  // Today's course from the date (UTC) alone: every installation gets the same one that day.
+  void FetchDaily(DailyDone done) override;
+  // The clock the day is read from; the system's unless a test sets another.
+  using Clock = std::function<std::chrono::system_clock::time_point()>;
+  void SetClock(Clock clock) { clock_ = std::move(clock); }
+  // The course of the day that holds `now`, as FetchDaily answers it.
+  static DailyCourse CourseOfDay(std::chrono::system_clock::time_point now);
   void Poll() override;
 
-  // With a check, a save that raises a record's "Score" must carry the run that made it as a text
+  // With a check, a save that raises the "Score" of a record (of "HighScore" or "DailyScore") must carry the run that made it as a text
   // field "proof": it is played (off the main thread, the request waiting its turn) and the score
   // kept only where the run makes at least as much; the proof is then kept as a record of class
   // "Run", which the record names in its field "run", and never stored with the record itself.
@@ -92,6 +102,7 @@ class LocalMobileBackend : public MobileBackend {
   std::optional<BackendError> KeepRun(CloudObject& object, std::map<std::string, CloudValue>& fields,
                                       const RunCheckResult* checked);
   RunCheck runCheck_;
+  Clock clock_ = [] { return std::chrono::system_clock::now(); };
   std::vector<Op> pending_;
   std::mt19937_64 ids_;
 };

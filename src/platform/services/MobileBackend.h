@@ -37,6 +37,16 @@ struct IssuedSeed {
   std::uint64_t value = 0;
 };
 
+// The course of a UTC day, the same for every player: its day ("2026-12-26"), the seed its runs
+// begin on, the identifier a run's proof names it by ("daily:2026-12-26"), and how long the day
+// has left when the board answered.
+struct DailyCourse {
+  std::string day;
+  std::uint64_t seed = 0;
+  std::string seedId;
+  long secondsLeft = 0;
+};
+
 // What a board's verifier made of a run proof: the score it proves, or why it proves none, or
 // that it could not be checked at all.
 struct RunCheckResult {
@@ -115,6 +125,11 @@ struct CloudQuery {
     greaterThan = value;
     return *this;
   }
+  CloudQuery& WhereEqualTo(std::string field, std::string value) {
+    equalField = std::move(field);
+    equalTo = std::move(value);
+    return *this;
+  }
 
   std::string className;
   std::string orderField;
@@ -122,6 +137,9 @@ struct CloudQuery {
   int limit = 0;
   std::string greaterField;
   double greaterThan = 0;
+  // An equality filter on a text field (a daily record's "day").
+  std::string equalField;
+  std::string equalTo;
 };
 
 // The mobile-backend client. Every operation returns at once; its completion runs exactly once,
@@ -145,6 +163,7 @@ class MobileBackend {
   using CountDone = std::function<void(int, std::optional<BackendError>)>;
   using SeedsDone = std::function<void(std::vector<IssuedSeed>, std::optional<BackendError>)>;
   using RunDone = std::function<void(std::string proof, std::optional<BackendError>)>;
+  using DailyDone = std::function<void(DailyCourse, std::optional<BackendError>)>;
 
   virtual ~MobileBackend() = default;
   virtual const char* name() const = 0;
@@ -167,6 +186,12 @@ class MobileBackend {
   virtual void IssueSeeds(int count, const std::vector<std::string>& spent, SeedsDone done) = 0;
   // The proof of the run with this identifier (a record's "run" field).
   virtual void FetchRun(const std::string& runId, RunDone done) = 0;
+  // The height at every step of that run, as the board's verifier played it (RunTrace's text), for
+  // a ghost; a board that keeps no traces completes with kNotOffered.
+  virtual void FetchTrack(const std::string& runId, RunDone done) = 0;
+  // Today's course. A server draws it and keeps it from everyone until the day begins; the
+  // embedded board makes it from the date, since its file is the player's own.
+  virtual void FetchDaily(DailyDone done) = 0;
 
   // Runs the completions whose answers have arrived. Main thread only.
   virtual void Poll() = 0;

@@ -1,0 +1,256 @@
+#include "online/DailyCourseManager.h"
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <set>
+
+#include "platform/core/Log.h"
+#include "platform/core/Time.h"
+#include "platform/engine/Engine.h"
+#include "save/SaveDataManager.h"
+
+using platform::BackendError;
+using platform::CloudObject;
+using platform::CloudQuery;
+using platform::Log;
+
+namespace {
+
+constexpr const char* kDayKey = "DailyDay";
+constexpr const char* kScoreKey = "DailyScore";
+constexpr const char* kRunKey = "DailyRun";
+constexpr const char* kTraceKey = "DailyTrace";
+constexpr const char* kIdKey = "DailyId";
+constexpr const char* kPushedKey = "DailyPushed";
+
+// What lasts a session of one backend: the next session (a replay, a watched run, another board)
+// asks its own board again.
+struct State {
+  std::uint64_t session = 0;
+  std::optional<platform::DailyCourse> today;
+  double endsAt = 0;  // in the engine's real time
+  bool asking = false;
+  std::string why;  // why there is no course, once asking has failed
+  bool chosen = false;
+  std::string runDay;  // the day of the scene's run; empty: not a daily run
+  bool sending = false;
+  // Traces fetched this session, by run: a run played again beside the next attempt is not
+  // fetched again.
+  std::map<std::string, RunTrace> traces;
+};
+
+State& Now() {
+  static State state;
+  platform::MobileBackend& backend = *platform::Engine::Current().services().mobileBackend;
+  if (state.session != backend.serial()) {
+    state = State{};
+    state.session = backend.serial();
+  }
+  return state;
+}
+
+platform::MobileBackend& Backend() { return *platform::Engine::Current().services().mobileBackend; }
+
+int Whole(float score) { return static_cast<int>(std::clamp(std::trunc(score), 0.0f, 2147483520.0f)); }
+
+}  // namespace
+
+std::string DailyStatusText(const std::string& day, long secondsLeft, bool japanese) {
+  static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  int y = 0, m = 0, d = 0;
+  if (std::sscanf(day.c_str(), "%d-%d-%d", &y, &m, &d) != 3 || m < 1 || m > 12) return day;
+  const long s = std::max(0L, secondsLeft);
+  char left[32];
+  std::snprintf(left, sizeof left, "%ld:%02ld:%02ld", s / 3600, s / 60 % 60, s % 60);
+  char out[96];
+  if (japanese) std::snprintf(out, sizeof out, "%d月%d日 残り %s", m, d, left);
+  else std::snprintf(out, sizeof out, "%s %d · %s left", kMonths[m - 1], d, left);
+  return out;
+}
+
+void DailyCourseManager::Fetch() {
+  State& state = Now();
+  if (state.asking || Today()) return;
+  state.asking = true;
+  const std::uint64_t session = state.session;
+  Backend().FetchDaily([session](platform::DailyCourse course, std::optional<BackendError> error) {
+    State& state = Now();
+    if (state.session != session) return;
+    state.asking = false;
+    if (error) {
+      state.why = error->message;
+      // The board has said why in its own warning line.
+      Log::Info("daily: no course today: the usual course plays");
+      return;
+    }
+    state.why.clear();
+    state.endsAt = platform::Time::unscaledTime() + static_cast<double>(course.secondsLeft);
+    Log::Info("daily: today's course (" + course.day + ") is here; the day ends in " + std::to_string(course.secondsLeft) + " s");
+    state.today = std::move(course);
+  });
+}
+
+const platform::DailyCourse* DailyCourseManager::Today() {
+  State& state = Now();
+  if (state.today && platform::Time::unscaledTime() >= state.endsAt) {
+    // The day is over: its course is no longer today's, and the next one is asked for.
+    Log::Info("daily: " + state.today->day + " has ended");
+    state.today.reset();
+    state.chosen = false;
+    Fetch();
+  }
+  return state.today ? &*state.today : nullptr;
+}
+
+long DailyCourseManager::SecondsLeft() {
+  if (!Today()) return 0;
+  return static_cast<long>(std::ceil(Now().endsAt - platform::Time::unscaledTime()));
+}
+
+std::string DailyCourseManager::StatusLine(bool japanese) {
+  if (const platform::DailyCourse* course = Today()) return DailyStatusText(course->day, SecondsLeft(), japanese);
+  if (Now().asking || Now().why.empty()) return japanese ? "今日のコースを取得中…" : "Fetching today's course…";
+  return japanese ? "オフラインのため遊べません" : "Not available offline";
+}
+
+bool DailyCourseManager::chosen() { return Now().chosen && Today(); }
+
+void DailyCourseManager::Choose(bool daily) { Now().chosen = daily && Today(); }
+
+std::optional<platform::DailyCourse> DailyCourseManager::BeginRun() {
+  State& state = Now();
+  state.runDay.clear();
+  if (!chosen()) return std::nullopt;
+  state.runDay = state.today->day;
+  return *state.today;
+}
+
+bool DailyCourseManager::RunIsDaily() { return !Now().runDay.empty(); }
+
+const std::string& DailyCourseManager::RunDay() { return Now().runDay; }
+
+int DailyCourseManager::BestToday() {
+  const platform::DailyCourse* course = Today();
+  if (!course || SaveDataManager::GetStringData(kDayKey) != course->day) return 0;
+  return SaveDataManager::GetIntData(kScoreKey);
+}
+
+std::string DailyCourseManager::RecordToday() {
+  const platform::DailyCourse* course = Today();
+  if (!course || SaveDataManager::GetStringData(kDayKey) != course->day) return "";
+  return SaveDataManager::GetStringData(kIdKey);
+}
+
+void DailyCourseManager::RunEnded(const RunProof& proof, const RunTrace& trace) {
+  const std::string& day = RunDay();
+  if (day.empty() || proof.seedId != "daily:" + day) return;
+  const int score = Whole(proof.score);
+  const bool sameDay = SaveDataManager::GetStringData(kDayKey) == day;
+  if (sameDay && score <= SaveDataManager::GetIntData(kScoreKey) && SaveDataManager::HasData(kRunKey)) return;
+  // A new day's first run starts its record afresh; the old day's board has closed.
+  if (!sameDay) {
+    SaveDataManager::SaveStringData(kDayKey, day);
+    SaveDataManager::SaveStringData(kIdKey, "");
+    SaveDataManager::SaveIntData(kPushedKey, 0);
+  }
+  SaveDataManager::SaveIntData(kScoreKey, score);
+  SaveDataManager::SaveStringData(kRunKey, proof.Write());
+  // Only the steps up to the game over: the ghost ends where the run did.
+  RunTrace kept = trace;
+  if (kept.heights.size() > static_cast<std::size_t>(proof.gameOverStep) + 1) kept.heights.resize(proof.gameOverStep + 1);
+  SaveDataManager::SaveStringData(kTraceKey, kept.Write());
+  Log::Info("daily: the best of " + day + " is " + std::to_string(score));
+  SendBest();
+}
+
+void DailyCourseManager::SendBest(RankingManager::SendTold told) {
+  auto tell = [&told](RankingManager::SendOutcome outcome) {
+    if (told) told(outcome);
+  };
+  State& state = Now();
+  const platform::DailyCourse* course = Today();
+  const int best = BestToday();
+  if (!course || best <= 0) return tell(RankingManager::SendOutcome::NothingNew);
+  if (SaveDataManager::GetIntData(kPushedKey) >= best) return tell(RankingManager::SendOutcome::NothingNew);
+  if (state.sending) return tell(RankingManager::SendOutcome::NotSent);
+  const std::string id = SaveDataManager::GetStringData(kIdKey);
+  auto record = std::make_shared<CloudObject>(kClassName);
+  if (!id.empty()) record->SetObjectId(id);
+  else {
+    record->Set("day", course->day);
+    record->Set("Name", SaveDataManager::GetStringData("Name", RankingManager::kDefaultName));
+  }
+  record->Set("Score", best);
+  record->Set("proof", SaveDataManager::GetStringData(kRunKey));
+  state.sending = true;
+  const std::uint64_t session = state.session;
+  const std::string day = course->day;
+  Backend().Save(record, [session, day, best, record, told](std::optional<BackendError> error) {
+    State& state = Now();
+    if (state.session != session) return;
+    state.sending = false;
+    if (told) told(error ? RankingManager::SendOutcome::NotSent : RankingManager::SendOutcome::Sent);
+    if (error || SaveDataManager::GetStringData(kDayKey) != day) return;
+    SaveDataManager::SaveStringData(kIdKey, record->objectId());
+    SaveDataManager::SaveIntData(kPushedKey, std::max(best, SaveDataManager::GetIntData(kPushedKey)));
+    // A better run of the day that ended while this one was on its way goes now.
+    if (SaveDataManager::GetIntData(kScoreKey) > best) SendBest();
+  });
+}
+
+void DailyCourseManager::Rename(const std::string& name) {
+  const std::string id = RecordToday();
+  if (id.empty()) return;
+  auto record = std::make_shared<CloudObject>(kClassName);
+  record->SetObjectId(id);
+  record->Set("Name", name);
+  Backend().Save(record, {});
+}
+
+void DailyCourseManager::GatherGhosts(GhostFound add) {
+  const std::string day = RunDay();
+  if (day.empty() || !add) return;
+  auto told = std::make_shared<std::set<std::string>>();
+  const std::string own = SaveDataManager::GetStringData(kDayKey) == day ? SaveDataManager::GetStringData(kIdKey) : "";
+  if (SaveDataManager::GetStringData(kDayKey) == day && SaveDataManager::HasData(kTraceKey)) {
+    try {
+      add(SaveDataManager::GetStringData("Name", RankingManager::kDefaultName),
+          RunTrace::Parse(SaveDataManager::GetStringData(kTraceKey)));
+      if (!own.empty()) told->insert(own);
+    } catch (const std::exception& e) {
+      Log::Warning(std::string("daily: the trace of today's best kept here does not read (") + e.what() + ")");
+    }
+  }
+  const std::uint64_t session = Now().session;
+  // A record's run, as a ghost: fetched once a session, then told under the record's name.
+  auto follow = [session, add, told](const CloudObject& record) {
+    const std::string runId = record.GetString("run").value_or("");
+    if (runId.empty() || !told->insert(record.objectId()).second) return;
+    const std::string label = record.GetString("Name").value_or("");
+    if (auto it = Now().traces.find(runId); it != Now().traces.end()) return add(label, it->second);
+    Backend().FetchTrack(runId, [session, add, label, runId](std::string text, std::optional<BackendError> error) {
+      if (Now().session != session || error) return;
+      try {
+        RunTrace trace = RunTrace::Parse(text);
+        Now().traces[runId] = trace;
+        add(label, std::move(trace));
+      } catch (const std::exception& e) {
+        Log::Warning("daily: the trace of the run " + runId + " does not read (" + e.what() + "); it is not shown");
+      }
+    });
+  };
+  Backend().Find(CloudQuery(kClassName).WhereEqualTo("day", day).OrderByDescending("Score").SetLimit(1),
+                 [session, follow](std::vector<CloudObject> records, std::optional<BackendError> error) {
+                   if (Now().session != session || error || records.empty()) return;
+                   follow(records.front());
+                 });
+  const int mine = SaveDataManager::GetStringData(kDayKey) == day ? SaveDataManager::GetIntData(kScoreKey) : 0;
+  Backend().Find(
+      CloudQuery(kClassName).WhereEqualTo("day", day).WhereGreaterThan("Score", mine).OrderByAscending("Score").SetLimit(1),
+      [session, follow](std::vector<CloudObject> records, std::optional<BackendError> error) {
+        if (Now().session != session || error || records.empty()) return;
+        follow(records.front());
+      });
+}
