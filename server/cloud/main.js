@@ -172,9 +172,9 @@ async function proveScore(request, score) {
   object.set('run', run.id);
 }
 
-// The rules of a board's record, the all-time one's and each day's alike. `board` names its class
-// and fields, what else a save must be (`check`), the user's record already there (`mine`) and
-// how a higher score is proven (`prove`).
+// The rules of a board's record, the all-time one's and each day's alike. `board` names the fields
+// set to plain values only, what else a save must be (`check`), the user's record already there
+// (`mine`, and `twice` for its refusal) and how a higher score is proven (`prove`).
 async function keepRecordRules(request, board) {
   const { object, original, user, master } = request;
   const creating = !original;
