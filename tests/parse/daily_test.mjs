@@ -225,6 +225,22 @@ test('a run on the day\'s course enters that day\'s board and the all-time board
   assert.equal((await storedDaily(made.json.objectId)).Score, score);
 });
 
+test('one run sent to both boards at once is kept once, and both link to it', async () => {
+  const player = await signUp();
+  const { day, runs: [run] } = await dailyRuns(player, 1);
+  const body = { Name: 'both', Score: Math.trunc(run.score), proof: JSON.stringify(run) };
+  const [daily, best] = await Promise.all([
+    createDaily(player, { ...body, day }),
+    call('POST', '/classes/HighScore', { body, session: player.session }),
+  ]);
+  assert.equal(daily.status, 201, daily.text);
+  assert.equal(best.status, 201, best.text);
+  const high = await call('GET', `/classes/HighScore/${best.json.objectId}`, { master: true });
+  assert.equal((await storedDaily(daily.json.objectId)).run, high.json.run);
+  const ofTheDay = await call('GET', `/classes/Run?where=${encodeURIComponent(JSON.stringify({ day }))}&count=1&limit=0`, { master: true });
+  assert.equal(ofTheDay.json.count, 1);
+});
+
 test('a day\'s board closes at midnight; its runs still count on the all-time board', async () => {
   const player = await signUp();
   // The last minute of the day: a record made, and a run played, before midnight.
