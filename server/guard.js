@@ -65,17 +65,17 @@ function refusedRead(options) {
   return null;
 }
 
-// What a client may reach at all: the anonymous sign-in, the board's class, one run of it by its
-// id, the seeds for runs to come, a batch of those and the health check. Every other route
-// (installations, sessions, roles, schemas, other functions, files, push, config) is closed at
-// the door, whatever its class-level permissions say.
+// What a client may reach at all: the anonymous sign-in, the boards' classes (all-time and each
+// day's), one run of them by its id, the seeds for runs to come, the day's course, a batch of
+// those and the health check. Every other route (installations, sessions, roles, schemas, other
+// functions, files, push, config) is closed at the door, whatever its class-level permissions say.
 const OPEN = [
   ['POST', /^\/users\/?$/],
-  ['GET', /^\/classes\/HighScore(\/[A-Za-z0-9]+)?\/?$/],
+  ['GET', /^\/classes\/(HighScore|DailyScore)(\/[A-Za-z0-9]+)?\/?$/],
   ['GET', /^\/classes\/Run\/[A-Za-z0-9]+\/?$/],
-  ['POST', /^\/functions\/issueSeeds\/?$/],
-  ['POST', /^\/classes\/HighScore\/?$/],
-  ['PUT', /^\/classes\/HighScore\/[A-Za-z0-9]+\/?$/],
+  ['POST', /^\/functions\/(issueSeeds|dailyCourse)\/?$/],
+  ['POST', /^\/classes\/(HighScore|DailyScore)\/?$/],
+  ['PUT', /^\/classes\/(HighScore|DailyScore)\/[A-Za-z0-9]+\/?$/],
   ['POST', /^\/batch\/?$/],
   ['GET', /^\/health\/?$/],
 ];
@@ -88,9 +88,9 @@ function open(method, route) {
 // only. An operation (`__op`) would act on the stored value behind the cloud code's checks, and
 // one that does not fit the field (an Add on a number) fails deep inside Parse Server as a 500.
 function refusedWrite(route, method, body) {
-  if (!/^(\/parse)?\/classes\/HighScore(\/|$)/.test(route) || !['POST', 'PUT'].includes(method)) return null;
+  if (!/^(\/parse)?\/classes\/(HighScore|DailyScore)(\/|$)/.test(route) || !['POST', 'PUT'].includes(method)) return null;
   if (!body || typeof body !== 'object') return null;
-  for (const field of ['Score', 'Name', 'proof', 'run']) {
+  for (const field of ['Score', 'Name', 'proof', 'run', 'day']) {
     const value = body[field];
     if (value !== null && typeof value === 'object') return `${field} may only be set to a value`;
   }

@@ -8,7 +8,7 @@ const path = require('path');
 const express = require('express');
 const { ParseServer } = require('parse-server');
 const { Client, Pool } = require('pg');
-const { HighScoreSchema, RunSchema, RunSeedSchema, SystemSchemas } = require('./schema');
+const { HighScoreSchema, DailyScoreSchema, RunSchema, RunSeedSchema, DailySeedSchema, SystemSchemas } = require('./schema');
 const { guard, pageOrigins, crossOrigin } = require('./guard');
 const { rank } = require('./rank');
 
@@ -63,7 +63,7 @@ async function main() {
     enableAnonymousUsers: true,
     // The schema is applied at every start with master rights; locked, so that no client (and no
     // stray master-key request) can add fields or classes behind its back.
-    schema: { definitions: [HighScoreSchema, RunSchema, RunSeedSchema, ...SystemSchemas], lockSchemas: true, strict: false },
+    schema: { definitions: [HighScoreSchema, DailyScoreSchema, RunSchema, RunSeedSchema, DailySeedSchema, ...SystemSchemas], lockSchemas: true, strict: false },
     // The board is the first 30; no client needs a larger page, nor the plan of a query.
     maxLimit: 30,
     databaseOptions: { allowPublicExplain: false },

@@ -106,3 +106,20 @@ COMMIT;
 CREATE UNIQUE INDEX IF NOT EXISTS run_seed_once ON "Run" ("seedId");
 -- A user's unused seeds hold one slot each (0 to 4), once: issues that race cannot hand out more.
 CREATE UNIQUE INDEX IF NOT EXISTS run_seed_slot ON "RunSeed" (owner, slot) WHERE used IS NOT TRUE;
+
+-- Each day's board keeps the all-time board's rules on its Score: in range, and never lower.
+ALTER TABLE "DailyScore" DROP CONSTRAINT IF EXISTS dailyscore_score_range;
+ALTER TABLE "DailyScore" ADD CONSTRAINT dailyscore_score_range
+  CHECK ("Score" IS NULL OR ("Score" >= 0 AND "Score" <= 2147483647 AND "Score" = trunc("Score"))) NOT VALID;
+-- The same keep-the-higher as "HighScore" (the function names its fields only: "Score" and run).
+DROP TRIGGER IF EXISTS dailyscore_score_never_lower ON "DailyScore";
+CREATE TRIGGER dailyscore_score_never_lower BEFORE UPDATE OF "Score" ON "DailyScore"
+  FOR EACH ROW EXECUTE FUNCTION highscore_score_never_lower();
+-- One record per user and day.
+CREATE UNIQUE INDEX IF NOT EXISTS dailyscore_one_per_owner_day ON "DailyScore" (owner, day);
+-- One seed per day: the first requests of a day that race draw one between them.
+CREATE UNIQUE INDEX IF NOT EXISTS daily_seed_once ON "DailySeed" (day);
+-- A run on a day's course is kept once, named by what it came to: a copy of another's run is the
+-- same outcome and cannot be kept again for someone else. Runs on issued seeds have no day.
+CREATE UNIQUE INDEX IF NOT EXISTS daily_run_once ON "Run" (day, "Score", "gameOverStep", "maxHeight")
+  WHERE day IS NOT NULL;

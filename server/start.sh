@@ -23,6 +23,8 @@
 #                            browser lets through (default: the page server's on loopback,
 #                            http://127.0.0.1:P and http://localhost:P with P = PLIMBO_WEB_PORT or
 #                            8000; set and empty: no page)
+#   PLIMBO_CLOCK_FILE        for tests: a file holding the server's "now" (an ISO-8601 time or epoch
+#                            milliseconds), read at each use; unset or empty: the real clock
 #   --instances N            N Parse Server processes (1 to 16, default 1) on the one PostgreSQL,
 #                            behind HAProxy on PLIMBO_PARSE_PORT; each on a free loopback port
 # Stop it with server/stop.sh (same PLIMBO_SERVER_DATA).
@@ -224,7 +226,7 @@ start_instance() {
   [ -n "$service_user" ] && as=(setpriv --reuid "$service_user" --regid "$service_user" --init-groups)
   PLIMBO_SERVER_RUN="$run" PLIMBO_PARSE_PORT="$port" PLIMBO_PARSE_INSTANCE="$i" PLIMBO_PARSE_MASTER_KEY="$master_key" \
     PLIMBO_SIGNUPS_PER_MINUTE="${PLIMBO_SIGNUPS_PER_MINUTE:-30}" PLIMBO_WRITES_PER_MINUTE="${PLIMBO_WRITES_PER_MINUTE:-300}" \
-    PLIMBO_PAGE_ORIGINS="$page_origins" \
+    PLIMBO_PAGE_ORIGINS="$page_origins" PLIMBO_CLOCK_FILE="${PLIMBO_CLOCK_FILE:-}" \
     PLIMBO_DATABASE_URI="postgres://plimbo:$app_password@127.0.0.1:$pg_port/plimbo" \
     setsid "${as[@]}" node "$here/index.js" </dev/null >>"$data/parse-$i.log" 2>&1 &
   echo $! >"$data/parse-$i.pid"

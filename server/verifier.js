@@ -11,6 +11,20 @@ class Unavailable extends Error {}
 // The verifier reads outside input: it gets no environment, so that nothing of the server's (its
 // master key, its database's password) is within its reach.
 const CHILD = { env: {}, shell: false };
+const MAX_OUTPUT = 65536;
+const MAX_TRACED_OUTPUT = 4 << 20;
+
+// The trace exactly as the verifier printed it (the text of its JSON array), or undefined when it
+// printed none. The array holds numbers only, so its first ']' closes it.
+function traceText(out, verdict) {
+  if (!Array.isArray(verdict.trace) || !verdict.trace.every((h) => typeof h === 'number')) return undefined;
+  const line = out.trim().split('\n').pop();
+  const start = line.indexOf('"trace":[');
+  if (start < 0) return undefined;
+  const from = start + '"trace":'.length;
+  const end = line.indexOf(']', from);
+  return end < 0 ? undefined : line.slice(from, end + 1);
+}
 
 function verifier({ program, assets, processes = 2, queued = 64, seconds = 10, memoryMb = 512 }) {
   const on = assets ? ['--assets', assets] : [];
@@ -22,6 +36,15 @@ function verifier({ program, assets, processes = 2, queued = 64, seconds = 10, m
       console.error(`warning: the run verifier ${program} does not answer (${err.message}); scores cannot be checked`);
     }
   }
+  // Whether it prints a run's heights step by step (--trace): an older verifier refuses the
+  // option, and its runs are then kept without one.
+  let traces = false;
+  if (version) {
+    try {
+      execFileSync(program, [...on, '--trace', '--version'], { ...CHILD, timeout: 10_000, stdio: ['ignore', 'pipe', 'ignore'] });
+      traces = true;
+    } catch {}
+  }
   let running = 0;
   const waiting = [];
 
@@ -29,18 +52,21 @@ function verifier({ program, assets, processes = 2, queued = 64, seconds = 10, m
     while (running < processes && waiting.length > 0) {
       const job = waiting.shift();
       running += 1;
-      run(job.text).then(job.resolve, job.reject).finally(() => {
+      run(job.text, job.trace).then(job.resolve, job.reject).finally(() => {
         running -= 1;
         next();
       });
     }
   }
 
-  function run(text) {
+  function run(text, trace) {
     return new Promise((resolve, reject) => {
       const args = [...on, '--cpu-seconds', String(Math.ceil(seconds))];
       if (memoryMb > 0) args.push('--memory-mb', String(memoryMb));
+      if (trace) args.push('--trace');
       args.push('-');
+      // A trace is some 20 characters a step, up to 90,000 steps.
+      const most = trace ? MAX_TRACED_OUTPUT : MAX_OUTPUT;
       const child = spawn(program, args, { ...CHILD, stdio: ['pipe', 'pipe', 'ignore'] });
       let out = '';
       let settled = false;
@@ -56,7 +82,7 @@ function verifier({ program, assets, processes = 2, queued = 64, seconds = 10, m
       }, seconds * 1000);
       child.stdout.setEncoding('utf8');
       child.stdout.on('data', (chunk) => {
-        if (out.length < 65536) out += chunk;
+        if (out.length < most) out += chunk;
       });
       child.on('error', (err) => settle(reject, new Unavailable(`the verifier does not run (${err.message})`)));
       child.on('close', (code, signal) => {
@@ -67,7 +93,10 @@ function verifier({ program, assets, processes = 2, queued = 64, seconds = 10, m
         } catch {
           return settle(reject, new Unavailable(`the verifier answered no verdict (status ${code})`));
         }
-        if (code === 0 && verdict.ok === true) return settle(resolve, verdict);
+        if (code === 0 && verdict.ok === true) {
+          if (trace) verdict.trace = traceText(out, verdict);
+          return settle(resolve, verdict);
+        }
         if (code === 1 && verdict.ok === false && typeof verdict.reason === 'string') return settle(resolve, verdict);
         return settle(reject, new Unavailable(`the verifier failed (status ${code})`));
       });
@@ -81,13 +110,16 @@ function verifier({ program, assets, processes = 2, queued = 64, seconds = 10, m
     // The simulation this server checks, or null without a working verifier.
     simulation: version && version.simulation,
     assets: version && version.assets,
+    traces,
     // Resolves with the verifier's verdict ({ok, score, maxHeight, gameOverStep} or {ok: false,
-    // reason}); rejects with Unavailable when the proof could not be checked.
-    verify(text) {
+    // reason}); rejects with Unavailable when the proof could not be checked. With `trace` (and a
+    // verifier that prints one) a run that is ok comes with `trace`, the text of the JSON array of
+    // its heights step by step.
+    verify(text, { trace = false } = {}) {
       if (!version) return Promise.reject(new Unavailable('this server has no run verifier'));
       if (waiting.length >= queued) return Promise.reject(new Unavailable('too many runs are waiting to be checked'));
       return new Promise((resolve, reject) => {
-        waiting.push({ text, resolve, reject });
+        waiting.push({ text, trace: trace && traces, resolve, reject });
         next();
       });
     },

@@ -6,6 +6,7 @@
 const crypto = require('crypto');
 const os = require('os');
 const { verifier, Unavailable } = require('../verifier');
+const { clock, dayOf, secondsLeft, isDay } = require('../clock');
 
 const MAX_SCORE = 2147483647;
 // A run's proof as the client sends it: a few kilobytes for five minutes of play.
@@ -16,6 +17,11 @@ const MAX_SEEDS = 5;
 // again later" from a proof that is refused for good (VALIDATION_ERROR).
 const UNKNOWN_VERSION = 1001;
 const CANNOT_CHECK = 1002;
+// A run on the day's course names its seed "daily:YYYY-MM-DD".
+const DAILY_PREFIX = 'daily:';
+
+const serverClock = clock();
+const today = () => dayOf(serverClock.now());
 
 const runs = verifier({
   program: process.env.PLIMBO_VERIFIER,
@@ -69,10 +75,9 @@ function sets(object, field) {
   return object.dirtyKeys().includes(field);
 }
 
-// Plays the proof that comes with a higher score and keeps it as a Run of its own; the record
-// then links to it. Refuses, with the reason, a proof that does not make at least `score`.
-async function proveScore(request, score) {
-  const { object, user } = request;
+// The proof that comes with a higher score, read: refused unless it is a JSON object of this
+// board's version of the game.
+function readProof(object) {
   const text = object.get('proof');
   if (typeof text !== 'string') refuse('a higher Score needs the run that made it ("proof")');
   if (Buffer.byteLength(text, 'utf8') > MAX_PROOF_BYTES) refuse(`the proof is longer than ${MAX_PROOF_BYTES} bytes`);
@@ -86,6 +91,40 @@ async function proveScore(request, score) {
   if (!runs.simulation) throw new Parse.Error(CANNOT_CHECK, 'this board cannot check runs now: it has no verifier');
   if (claim.simulation !== runs.simulation) {
     throw new Parse.Error(UNKNOWN_VERSION, `this board does not check runs of this version of the game (${String(claim.simulation).slice(0, 40)})`);
+  }
+  return { text, claim };
+}
+
+// The verifier's play of a proof that makes at least `score`; refuses, with the reason, one that
+// does not.
+async function playedOut(text, score, options) {
+  let verdict;
+  try {
+    verdict = await runs.verify(text, options);
+  } catch (err) {
+    if (err instanceof Unavailable) throw new Parse.Error(CANNOT_CHECK, `this board cannot check runs now: ${err.message}`);
+    throw err;
+  }
+  if (!verdict.ok) refuse(`the proof is no run of this board's game: ${String(verdict.reason).slice(0, 300)}`);
+  const proven = Math.trunc(verdict.score);
+  if (proven < score) refuse(`the run scores ${proven}, not ${score}`);
+  return { verdict, proven };
+}
+
+// Plays the proof that comes with a higher score and keeps it as a Run of its own; the record
+// then links to it. Refuses, with the reason, a proof that does not make at least `score`.
+async function proveScore(request, score) {
+  const { object, user } = request;
+  const { text, claim } = readProof(object);
+  // A run on a day's course counts here too, on that day or later.
+  if (typeof claim.seedId === 'string' && claim.seedId.startsWith(DAILY_PREFIX)) {
+    const day = claim.seedId.slice(DAILY_PREFIX.length);
+    if (!isDay(day) || day > today()) refuse('the run names no day\'s course of this board');
+    await checkDailySeed(claim, day);
+    const { verdict, proven } = await playedOut(text, score, { trace: true });
+    const run = await keepDailyRun(user, day, text, verdict, proven);
+    object.set('run', run.id);
+    return;
   }
   // The seed: one this board issued to this user, on which the run began.
   if (typeof claim.seedId !== 'string' || claim.seedId === '') {
@@ -112,16 +151,7 @@ async function proveScore(request, score) {
     if (!goesOn) refuse('the run\'s seed was used already');
   }
 
-  let verdict;
-  try {
-    verdict = await runs.verify(text);
-  } catch (err) {
-    if (err instanceof Unavailable) throw new Parse.Error(CANNOT_CHECK, `this board cannot check runs now: ${err.message}`);
-    throw err;
-  }
-  if (!verdict.ok) refuse(`the proof is no run of this board's game: ${String(verdict.reason).slice(0, 300)}`);
-  const proven = Math.trunc(verdict.score);
-  if (proven < score) refuse(`the run scores ${proven}, not ${score}`);
+  const { verdict, proven } = await playedOut(text, score);
 
   // Its seed names the run: a unique index lets a seed make one run only, however many saves race.
   const run = continued || new Parse.Object('Run');
@@ -142,10 +172,13 @@ async function proveScore(request, score) {
   object.set('run', run.id);
 }
 
-Parse.Cloud.beforeSave('HighScore', async (request) => {
+// The rules of a board's record, the all-time one's and each day's alike. `board` names the fields
+// set to plain values only, what else a save must be (`check`), the user's record already there
+// (`mine`, and `twice` for its refusal) and how a higher score is proven (`prove`).
+async function keepRecordRules(request, board) {
   const { object, original, user, master } = request;
   const creating = !original;
-  for (const field of ['Score', 'Name', 'proof', 'run']) checkPlainSet(object, field);
+  for (const field of board.fields) checkPlainSet(object, field);
   // The link to a run is the server's to make, never the client's.
   if (sets(object, 'run') && !master) refuse('run is set by the server');
   const before = creating ? 0 : original.get('Score');
@@ -170,10 +203,11 @@ Parse.Cloud.beforeSave('HighScore', async (request) => {
     // Who owns a record is the server's to say, once: never what the client sent.
     if (user) object.set('owner', user.id);
     else if (!master) object.unset('owner');
+    board.check(request, { creating, raising });
     // The unique index refuses a second record of a user too, but only after its run was kept.
     if (user && raising && !master) {
-      const mine = await new Parse.Query('HighScore').equalTo('owner', user.id).first({ useMasterKey: true });
-      if (mine) throw new Parse.Error(Parse.Error.DUPLICATE_VALUE, 'this user has a record already');
+      const mine = await board.mine(user, object).first({ useMasterKey: true });
+      if (mine) throw new Parse.Error(Parse.Error.DUPLICATE_VALUE, board.twice);
     }
   } else {
     // Parse checks the record's ACL only as it writes, after this: a save by anyone else would
@@ -190,12 +224,129 @@ Parse.Cloud.beforeSave('HighScore', async (request) => {
     if (sets(object, 'owner') && !master) refuse('the owner of a record cannot be changed');
     // The ACL stays as it was made: an owner cannot open the record to others.
     if (sets(object, 'ACL') && !master) refuse('the ACL of a record cannot be changed');
+    board.check(request, { creating, raising });
   }
 
-  if (raising && !master) await proveScore(request, score);
+  if (raising && !master) await board.prove(request, score);
   // Read, kept as a Run where it proved the score, and never stored with the record.
   object.revert('proof');
+}
+
+Parse.Cloud.beforeSave('HighScore', (request) => keepRecordRules(request, {
+  fields: ['Score', 'Name', 'proof', 'run'],
+  check: () => {},
+  mine: (user) => new Parse.Query('HighScore').equalTo('owner', user.id),
+  twice: 'this user has a record already',
+  prove: proveScore,
+}));
+
+// The day's course: one seed for everyone each UTC day, drawn at the day's first request, so that
+// nobody knows it before the day begins. Requests that race each draw one; the unique index on
+// the day (migrate.sql) keeps the first, and the others read it back.
+async function dailySeed(day) {
+  const read = () => new Parse.Query('DailySeed').equalTo('day', day).first({ useMasterKey: true });
+  const found = await read();
+  if (found) return found.get('seed');
+  const seed = new Parse.Object('DailySeed');
+  // From the system's secure generator, as an issued seed is: the next day's cannot be told.
+  seed.set({ day, seed: crypto.randomBytes(8).readBigUInt64BE().toString() });
+  seed.setACL(new Parse.ACL());
+  try {
+    await seed.save(null, { useMasterKey: true });
+    return seed.get('seed');
+  } catch (err) {
+    if (!err || err.code !== Parse.Error.DUPLICATE_VALUE) throw err;
+  }
+  const drawn = await read();
+  if (!drawn) throw new Parse.Error(Parse.Error.INTERNAL_SERVER_ERROR, 'the day\'s seed could not be drawn');
+  return drawn.get('seed');
+}
+
+Parse.Cloud.define('dailyCourse', async (request) => {
+  if (!request.user) refuse('sign in first');
+  const now = serverClock.now();
+  const day = dayOf(now);
+  return { day, seed: await dailySeed(day), seedId: `${DAILY_PREFIX}${day}`, secondsLeft: secondsLeft(now) };
 });
+
+// A proof on a day's course must have begun on that day's seed, which is drawn only once the day
+// has begun: a day with no seed yet has no runs.
+async function checkDailySeed(claim, day) {
+  const seed = await new Parse.Query('DailySeed').equalTo('day', day).first({ useMasterKey: true });
+  if (!seed) refuse('the run names no day\'s course of this board');
+  if (claim.seed !== seed.get('seed') || claim.drawn !== 0) refuse('the run did not start on the day\'s seed');
+}
+
+// A run on a day's course is named by what it came to: everyone plays the same seed, and any run
+// is public, so a copy of another's would otherwise count twice. The unique index on (day, Score,
+// gameOverStep, maxHeight) keeps one Run of each outcome; its owner may send it again (an answer
+// lost on the way), nobody else may.
+async function keepDailyRun(user, day, text, verdict, proven) {
+  const outcome = { day, Score: proven, gameOverStep: verdict.gameOverStep, maxHeight: verdict.maxHeight };
+  const find = () => {
+    const query = new Parse.Query('Run');
+    for (const [field, value] of Object.entries(outcome)) query.equalTo(field, value);
+    return query.first({ useMasterKey: true });
+  };
+  const ours = (run) => {
+    if (run.get('owner') !== user.id) refuse('this run was sent by another player');
+    return run;
+  };
+  const kept = await find();
+  if (kept) return ours(kept);
+  const run = new Parse.Object('Run');
+  const acl = new Parse.ACL();
+  acl.setPublicReadAccess(true);
+  acl.setWriteAccess(user.id, true);
+  run.setACL(acl);
+  run.set({ ...outcome, proof: text, owner: user.id, simulation: runs.simulation });
+  // The heights step by step, for the ghost of the run that others race; a verifier that prints
+  // none leaves the run without one.
+  if (typeof verdict.trace === 'string') run.set('track', verdict.trace);
+  try {
+    await run.save(null, { useMasterKey: true });
+    return run;
+  } catch (err) {
+    if (!err || err.code !== Parse.Error.DUPLICATE_VALUE) throw err;
+  }
+  // The same outcome kept a moment ago, by this save's twin or by someone else.
+  const raced = await find();
+  if (!raced) refuse('this run was sent by another player');
+  return ours(raced);
+}
+
+// A higher score on a day's board: a run on that day's course, sent on that day.
+async function proveDailyScore(request, score) {
+  const { object, user } = request;
+  const day = object.get('day');
+  const { text, claim } = readProof(object);
+  if (claim.seedId !== `${DAILY_PREFIX}${day}`) refuse('the run was not played on this day\'s course');
+  await checkDailySeed(claim, day);
+  const { verdict, proven } = await playedOut(text, score, { trace: true });
+  // Checked again once played: a check that ran past midnight came too late.
+  if (day !== today()) refuse('that day\'s board is closed');
+  const run = await keepDailyRun(user, day, text, verdict, proven);
+  object.set('run', run.id);
+}
+
+// Each day's board: a record per user and day, made on that day and raised only while it lasts.
+Parse.Cloud.beforeSave('DailyScore', (request) => keepRecordRules(request, {
+  fields: ['Score', 'Name', 'proof', 'run', 'day'],
+  check: ({ object, master }, { creating, raising }) => {
+    if (creating) {
+      const day = object.get('day');
+      if (!isDay(day)) refuse('day must be a day as "YYYY-MM-DD"');
+      // The operator may make a record of any day; a player only of today's.
+      if (!master && day !== today()) refuse('a record may only be made on today\'s board');
+    } else {
+      if (sets(object, 'day') && !master) refuse('the day of a record cannot be changed');
+      if (raising && !master && object.get('day') !== today()) refuse('that day\'s board is closed');
+    }
+  },
+  mine: (user, object) => new Parse.Query('DailyScore').equalTo('owner', user.id).equalTo('day', object.get('day')),
+  twice: 'this user has a record of this day already',
+  prove: proveDailyScore,
+}));
 
 // Installations sign in anonymously; a username and password sign-up is nothing the game offers.
 Parse.Cloud.beforeSave(Parse.User, (request) => {
@@ -207,14 +358,16 @@ Parse.Cloud.beforeSave(Parse.User, (request) => {
 });
 
 // The board needs names and scores only; each record's ACL would name its owner's user id.
-Parse.Cloud.afterFind('HighScore', (request) => {
+function hideOwners(request) {
   if (request.master) return request.objects;
   for (const object of request.objects) {
     object.unset('ACL');
     object.unset('owner');
   }
   return request.objects;
-});
+}
+Parse.Cloud.afterFind('HighScore', hideOwners);
+Parse.Cloud.afterFind('DailyScore', hideOwners);
 
 // Seeds for runs to come: the user's unused ones, topped up to what it asks for (at most five).
 // Offline the game plays on these; a run on any other seed stays on the device. Seeds the game has
@@ -256,11 +409,4 @@ Parse.Cloud.define('issueSeeds', async (request) => {
 });
 
 // A run is public, as the board is; who ran it is the board's own business.
-Parse.Cloud.afterFind('Run', (request) => {
-  if (request.master) return request.objects;
-  for (const object of request.objects) {
-    object.unset('ACL');
-    object.unset('owner');
-  }
-  return request.objects;
-});
+Parse.Cloud.afterFind('Run', hideOwners);

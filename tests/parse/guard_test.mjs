@@ -64,6 +64,14 @@ test('only the sign-in, the board and batches of those are open to a client', as
       ['POST', '/batch', { requests: [{ method: 'PUT', path: '/parse/classes/HighScore/abc', body: { Score: 3 } }] }, 200],
       ['POST', '/users', { _method: 'GET' }, 403], ['POST', '/classes/HighScore/abc', { _method: 'DELETE' }, 403],
       ['POST', '/classes/HighScore', { _method: 'GET', where: { Score: { $gt: 1 } } }, 200],
+      // The day's course and its board, as open as the all-time board; its seeds not at all.
+      ['POST', '/functions/dailyCourse', {}, 200], ['GET', '/classes/DailyScore', undefined, 200],
+      ['GET', '/classes/DailyScore/abc', undefined, 200], ['POST', '/classes/DailyScore', { day: '2026-12-26', Score: 0 }, 200],
+      ['PUT', '/classes/DailyScore/abc', { Score: 3 }, 200], ['DELETE', '/classes/DailyScore/abc', undefined, 403],
+      ['POST', '/batch', { requests: [{ method: 'PUT', path: '/parse/classes/DailyScore/abc', body: { Score: 3 } }] }, 200],
+      ['GET', '/classes/DailySeed', undefined, 403], ['POST', '/classes/DailySeed', {}, 403], ['GET', '/classes/Run', undefined, 403],
+      ['POST', '/batch', { requests: [{ method: 'GET', path: '/parse/classes/DailySeed' }] }, 403],
+      ['POST', '/functions/dailyCourse/x', {}, 403],
     ];
     for (const [method, route, json, status] of cases) {
       const r = await send(method, route, { json });
@@ -77,6 +85,7 @@ test('only the sign-in, the board and batches of those are open to a client', as
 test('a client may not name the access fields, explain, hint or use an operation on the board', async () => {
   await withGuard({ signUpsPerMinute: 100, writesPerMinute: 100 }, async (send) => {
     const q = (o) => '/classes/HighScore?' + new URLSearchParams(o).toString();
+    const d = (o) => '/classes/DailyScore?' + new URLSearchParams(o).toString();
     const cases = [
       ['GET', q({ where: JSON.stringify({ Name: '_looks_internal' }) }), undefined, 200],
       ['GET', q({ where: JSON.stringify({ Score: { $in: [1, 2] } }), order: '-Score', keys: 'Name,Score' }), undefined, 200],
@@ -92,6 +101,15 @@ test('a client may not name the access fields, explain, hint or use an operation
       ['PUT', '/classes/HighScore/x', { Name: ['a'] }, 400],
       ['PUT', '/classes/HighScore/x', { Score: 12, Name: 'plain' }, 200],
       ['POST', '/batch', { requests: [{ method: 'PUT', path: '/parse/classes/HighScore/x', body: { Score: { __op: 'Add', objects: [1] } } }] }, 400],
+      // The day's board: its day compared as the game compares it, and the same refusals.
+      ['GET', d({ where: JSON.stringify({ day: '2026-12-26', Score: { $gt: 3 } }), count: '1', limit: '0' }), undefined, 200],
+      ['GET', d({ where: JSON.stringify({ day: { $eq: '2026-12-26' } }), order: '-Score', limit: '30' }), undefined, 200],
+      ['GET', d({ where: JSON.stringify({ day: '2026-12-26', owner: 'u1' }) }), undefined, 400],
+      ['GET', d({ where: JSON.stringify({ day: { $regex: '^2026' } }) }), undefined, 400],
+      ['GET', d({ order: '-_wperm' }), undefined, 400],
+      ['PUT', '/classes/DailyScore/x', { day: { __op: 'Delete' } }, 400],
+      ['POST', '/classes/DailyScore', { day: '2026-12-26', Score: { __op: 'Increment', amount: 1 } }, 400],
+      ['POST', '/batch', { requests: [{ method: 'POST', path: '/parse/classes/DailyScore', body: { day: ['2026-12-26'] } }] }, 400],
     ];
     for (const [method, route, json, status] of cases) {
       const r = await send(method, route, { json });

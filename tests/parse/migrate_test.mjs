@@ -92,3 +92,31 @@ test('the rules go onto records made before them without losing one', async () =
   const r = await call('GET', `/classes/HighScore?where=${where}&limit=30`);
   assert.ok(r.json.results.length >= 3, r.text);
 });
+
+test('a day\'s board keeps the higher score, and one record per user and day, past the cloud code too', async () => {
+  const db = new Client({
+    host: '127.0.0.1', port: Number(port), user: 'plimbo', database: 'plimbo',
+    password: fs.readFileSync(path.join(dataDir, 'pg.app.password'), 'utf8').trim(),
+  });
+  await db.connect();
+  const tag = `d${Date.now() % 1000000}`;
+  const insert = (id, owner, day, score) => db.query(
+    `INSERT INTO "DailyScore" ("objectId", day, "Name", "Score", owner, run, _rperm, _wperm, "createdAt", "updatedAt")
+     VALUES ($1, $2, 'raw', $3, $4, $5, '{*}', '{}', now(), now())`,
+    [id, day, score, owner, `${id}run`],
+  );
+  try {
+    await insert(`${tag}a`, tag, '2199-01-01', 50);
+    // A lower Score written straight to the table keeps the higher one, with its run.
+    await db.query(`UPDATE "DailyScore" SET "Score" = 20, run = 'lower' WHERE "objectId" = $1`, [`${tag}a`]);
+    const { rows } = await db.query(`SELECT "Score", run FROM "DailyScore" WHERE "objectId" = $1`, [`${tag}a`]);
+    assert.deepEqual(rows, [{ Score: 50, run: `${tag}arun` }]);
+    await assert.rejects(insert(`${tag}b`, tag, '2199-01-01', 60), /dailyscore_one_per_owner_day/, 'a second record of the day');
+    await insert(`${tag}c`, tag, '2199-01-02', 60);  // the next day's is a record of its own
+    await assert.rejects(db.query(`UPDATE "DailyScore" SET "Score" = 2147483648 WHERE "objectId" = $1`, [`${tag}c`]),
+      /dailyscore_score_range/);
+  } finally {
+    await db.query(`DELETE FROM "DailyScore" WHERE owner = $1`, [tag]);
+    await db.end();
+  }
+});
