@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <map>
 #include <fstream>
 
 #include "Harness.h"
@@ -334,4 +336,91 @@ TEST(LocalBackendRuns, WithoutACheckScoresAreTakenAsTheyComeAndNoSeedsAreIssued)
   board.backend.Poll();
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->code, 101);
+}
+
+namespace {
+std::chrono::system_clock::time_point Utc(int y, unsigned m, unsigned d, int h, int min, int s) {
+  using namespace std::chrono;
+  return sys_days{year{y} / month{m} / day{d}} + hours{h} + minutes{min} + seconds{s};
+}
+}  // namespace
+
+TEST(LocalBackendDaily, EveryInstallationGetsTheDaysCourseAndTheDayTurnsAtMidnightUtc) {
+  const struct {
+    std::chrono::system_clock::time_point at;
+    const char* day;
+    long secondsLeft;
+  } cases[] = {
+      {Utc(2026, 12, 26, 0, 0, 0), "2026-12-26", 86400},
+      {Utc(2026, 12, 26, 13, 30, 0), "2026-12-26", 37800},
+      {Utc(2026, 12, 26, 23, 59, 59), "2026-12-26", 1},
+      {Utc(2026, 12, 27, 0, 0, 0), "2026-12-27", 86400},
+      {Utc(2028, 2, 29, 12, 0, 0), "2028-02-29", 43200},
+  };
+  std::map<std::string, std::uint64_t> seedOfDay;
+  for (const auto& c : cases) {
+    // Two installations, each with a board of its own.
+    Board one, two;
+    std::vector<DailyCourse> got;
+    for (Board* b : {&one, &two}) {
+      b->backend.SetClock([at = c.at] { return at; });
+      b->backend.FetchDaily([&](DailyCourse course, std::optional<BackendError> e) {
+        EXPECT_FALSE(e);
+        got.push_back(course);
+      });
+      b->backend.Poll();
+    }
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].day, c.day);
+    EXPECT_EQ(got[0].seedId, std::string("daily:") + c.day);
+    EXPECT_EQ(got[0].secondsLeft, c.secondsLeft) << c.day;
+    EXPECT_EQ(got[0].seed, got[1].seed) << "the same course for everyone on " << c.day;
+    auto [it, fresh] = seedOfDay.emplace(c.day, got[0].seed);
+    EXPECT_EQ(it->second, got[0].seed) << "one course all day";
+  }
+  EXPECT_EQ(seedOfDay.size(), 3u);
+  EXPECT_NE(seedOfDay["2026-12-26"], seedOfDay["2026-12-27"]);
+}
+
+TEST(LocalBackendDaily, ADaysBoardHoldsItsOwnRecordsAndARaiseNeedsItsRun) {
+  Board board;
+  int checks = 0;
+  board.backend.SetRunCheck([&checks](const std::string&) {
+    ++checks;
+    return RunCheckResult{RunCheckResult::Outcome::Proven, 40, ""};
+  });
+  auto daily = [&](const char* day, const char* name, std::int32_t score, const char* proof) {
+    auto o = std::make_shared<CloudObject>("DailyScore");
+    o->Set("day", std::string(day));
+    o->Set("Name", std::string(name));
+    o->Set("Score", score);
+    if (proof) o->Set("proof", std::string(proof));
+    Saved saved;
+    board.backend.Save(o, [&saved](std::optional<BackendError> e) {
+      saved.ran = true;
+      saved.error = std::move(e);
+    });
+    // A run is played off the main thread: the save waits for it.
+    while (!saved.ran) board.backend.Poll();
+    return saved;
+  };
+  EXPECT_FALSE(daily("2026-12-26", "today", 30, "{}").error);
+  EXPECT_FALSE(daily("2026-12-25", "yesterday", 35, "{}").error);
+  const Saved unproven = daily("2026-12-26", "cheat", 20, nullptr);
+  ASSERT_TRUE(unproven.error);
+  EXPECT_EQ(unproven.error->code, BackendError::kRefusedRun);
+  EXPECT_EQ(checks, 2);
+  EXPECT_EQ(board.Names(CloudQuery("DailyScore").WhereEqualTo("day", "2026-12-26").OrderByDescending("Score")),
+            std::vector<std::string>{"today"});
+  int above = -1;
+  board.backend.Count(CloudQuery("DailyScore").WhereEqualTo("day", "2026-12-26").WhereGreaterThan("Score", 10),
+                      [&](int n, std::optional<BackendError>) { above = n; });
+  board.backend.Poll();
+  EXPECT_EQ(above, 1);
+  EXPECT_EQ(board.CountAbove(0), 0) << "the all-time board is another class";
+  std::optional<BackendError> track;
+  board.backend.FetchTrack("any", [&](std::string, std::optional<BackendError> e) { track = e; });
+  board.backend.Poll();
+  ASSERT_TRUE(track);
+  EXPECT_EQ(track->code, BackendError::kNotOffered);
 }

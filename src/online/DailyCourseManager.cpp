@@ -87,7 +87,6 @@ void DailyCourseManager::Fetch() {
     }
     state.why.clear();
     state.endsAt = platform::Time::unscaledTime() + static_cast<double>(course.secondsLeft);
-    Log::Info("daily: today's course (" + course.day + ") is here; the day ends in " + std::to_string(course.secondsLeft) + " s");
     state.today = std::move(course);
   });
 }

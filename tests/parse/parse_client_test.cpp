@@ -185,3 +185,58 @@ TEST(ParsePercentEncode, KeepsOnlyTheUnreservedCharactersOfRfc3986) {
   };
   for (const auto& [text, encoded] : cases) EXPECT_EQ(PercentEncode(text), encoded) << text;
 }
+
+TEST(ParseClientAsync, TodaysCourseIsTakenOnlyWhenTheAnswerIsOne) {
+  const struct {
+    const char* answer;
+    bool taken;
+  } cases[] = {
+      {R"({"result":{"day":"2026-12-26","seed":"18446744073709551615","seedId":"daily:2026-12-26","secondsLeft":61}})", true},
+      {R"({"result":{"day":"2026-12-26","seed":"7","seedId":"daily:2026-12-25","secondsLeft":61}})", false},
+      {R"({"result":{"day":"2026-12-26","seed":"18446744073709551616","seedId":"daily:2026-12-26","secondsLeft":61}})", false},
+      {R"({"result":{"day":"2026-12-26","seed":7,"seedId":"daily:2026-12-26","secondsLeft":61}})", false},
+      {R"({"result":{"day":"26/12/2026","seed":"7","seedId":"daily:26/12/2026","secondsLeft":61}})", false},
+      {R"({"result":{"day":"2026-12-26","seed":"7","seedId":"daily:2026-12-26","secondsLeft":-1}})", false},
+      {R"({"result":{"day":"2026-12-26","seed":"7","seedId":"daily:2026-12-26"}})", false},
+      {R"({"result":[]})", false},
+  };
+  for (const auto& c : cases) {
+    PageClient client({{kParseSessionKey, "r:one"}, {kParseUserIdKey, "user1"}, {kParseAuthIdKey, "auth"}});
+    std::optional<DailyCourse> course;
+    std::optional<BackendError> failed;
+    client.backend->FetchDaily([&](DailyCourse d, std::optional<BackendError> e) {
+      if (e) failed = e;
+      else course = d;
+    });
+    const HttpRequest asked = client.Answer(200, c.answer);
+    EXPECT_EQ(asked.method, "POST");
+    EXPECT_EQ(asked.url, "https://ranking.example/parse/functions/dailyCourse");
+    EXPECT_EQ(PageClient::Header(asked, "X-Parse-Session-Token"), "r:one");
+    client.backend->Poll();
+    EXPECT_EQ(course.has_value(), c.taken) << c.answer;
+    if (c.taken) {
+      EXPECT_EQ(course->day, "2026-12-26");
+      EXPECT_EQ(course->seed, 18446744073709551615ull);
+      EXPECT_EQ(course->seedId, "daily:2026-12-26");
+      EXPECT_EQ(course->secondsLeft, 61);
+    } else {
+      ASSERT_TRUE(failed) << c.answer;
+      EXPECT_EQ(failed->code, BackendError::kBadAnswer) << c.answer;
+    }
+  }
+}
+
+TEST(ParseClientAsync, ADaysBoardIsAskedForByItsDayAndAGhostByItsRunsTrack) {
+  PageClient c;
+  c.backend->Count(CloudQuery("DailyScore").WhereEqualTo("day", "2026-12-26").WhereGreaterThan("Score", 12), {});
+  const HttpRequest count = c.Answer(200, R"({"results":[],"count":3})");
+  EXPECT_EQ(count.url, "https://ranking.example/parse/classes/DailyScore?where=" +
+                           PercentEncode(R"({"Score":{"$gt":12.0},"day":"2026-12-26"})") + "&count=1&limit=0");
+  c.backend->Poll();
+  std::string track;
+  c.backend->FetchTrack("run7", [&](std::string text, std::optional<BackendError>) { track = text; });
+  const HttpRequest fetch = c.Answer(200, R"({"objectId":"run7","track":"[1,2.5]"})");
+  EXPECT_EQ(fetch.url, "https://ranking.example/parse/classes/Run/run7?keys=track");
+  c.backend->Poll();
+  EXPECT_EQ(track, "[1,2.5]");
+}
