@@ -150,6 +150,7 @@ void BuildSettings(Scene& scene) {
       {"Language", SettingsPanel::RowKind::Language, {}, {"言語", "Language"}},
       {"FullScreen", SettingsPanel::RowKind::Toggle, Toggle::FullScreen, {"フルスクリーン", "Full screen"}},
       {"HighContrast", SettingsPanel::RowKind::Toggle, Toggle::HighContrast, {"ハイコントラスト", "High contrast"}},
+      {"Ghosts", SettingsPanel::RowKind::Toggle, Toggle::Ghosts, {"ゴースト", "Ghosts"}},
       {"Close", SettingsPanel::RowKind::Close, {}, {"閉じる", "Close"}},
   };
   constexpr float kRowHeight = 136, kRowGap = 18, kTop = 190, kBottom = 130;
