@@ -1,6 +1,7 @@
 #include "app/App.h"
 
 #include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -507,7 +508,24 @@ int RunGame(const Options& given, std::string* runToWatch) noexcept {
   }
 
   if (options.highContrast) settings.Override(Settings::Toggle::HighContrast, true);
-  DailyCourseManager::chooseWhenKnown = options.daily && !watchingRun && !replaying && !practice;
+  const bool daily = options.daily && !watchingRun && !replaying && !practice;
+#ifdef __EMSCRIPTEN__
+  // A page cannot wait for an answer before its first frame: the title comes up on the usual
+  // course and is built again on today's as soon as the board has said which.
+  DailyCourseManager::chooseWhenKnown = daily;
+#else
+  // The first run is today's too: the board is asked before the first frame, and waited for (its
+  // own time limits bound the wait); without an answer the usual course plays.
+  DailyCourseManager::chooseWhenKnown = false;
+  if (daily) {
+    DailyCourseManager::Fetch();
+    while (DailyCourseManager::Asking()) {
+      services.mobileBackend->Poll();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    DailyCourseManager::Choose(true);
+  }
+#endif
   RegisterGameContent(engine);
   if (!engine.HasScene(options.scene)) {
     Log::Error("no scene named \"" + options.scene + "\" (try Game or Ranking)");

@@ -91,6 +91,8 @@ void DailyCourseManager::Fetch() {
   });
 }
 
+bool DailyCourseManager::Asking() { return Now().asking; }
+
 const platform::DailyCourse* DailyCourseManager::Today() {
   State& state = Now();
   if (state.today && platform::Time::unscaledTime() >= state.endsAt) {

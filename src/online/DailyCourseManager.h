@@ -23,6 +23,8 @@ class DailyCourseManager {
 
   // Asks the board for today's course unless it is known or on its way; again once the day ends.
   static void Fetch();
+  // Whether the board has yet to answer.
+  static bool Asking();
   // Today's course, once it has come, while its day lasts; null otherwise.
   static const platform::DailyCourse* Today();
   // Whole seconds until today's course ends (0 without one).

@@ -1,5 +1,6 @@
 #include "flow/ReviveManager.h"
 #include "online/RewardVideoManager.h"
+#include "platform/core/Log.h"
 #include "platform/engine/Engine.h"
 #include "online/DailyCourseManager.h"
 #include "platform/render/Sprite.h"
@@ -59,7 +60,10 @@ void BuildGameScene(Scene& scene) {
     auto& ghosts = scene.CreateObject("GhostRunners").AddComponent<GhostRunners>();
     const Ref<GhostRunners> handle(&ghosts);
     DailyCourseManager::GatherGhosts([handle](std::string label, RunTrace trace) {
-      if (GhostRunners* runners = handle.Get()) runners->Add({std::move(label), std::move(trace)});
+      GhostRunners* runners = handle.Get();
+      if (!runners) return;
+      Log::Info("daily: " + label + "'s run climbs beside this one");
+      runners->Add({std::move(label), std::move(trace)});
     });
   }
   ColorManager& colors = BuildGameUI(scene, session);

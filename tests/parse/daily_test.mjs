@@ -355,3 +355,47 @@ test('a run on the day\'s course is kept with its heights step by step, for its 
   assert.ok(heights.length >= run.gameOverStep, `${heights.length} heights for ${run.gameOverStep} steps`);
   assert.ok(heights.every((h) => typeof h === 'number' && Number.isFinite(h)));
 });
+
+// The game itself on today's course, from a data folder of its own: its bot plays one run on it and
+// the program ends, after the board has had the run. Returns what it logged and its proof.
+async function playDaily(folder, reaction) {
+  const file = path.join(folder, 'proof.json');
+  const { stderr } = await promisify(execFile)(game, ['--headless', '--autoplay', '--daily', '--until-game-over',
+    '--bot-reaction', String(reaction), '--bot-noise', '0.02', '--frames', '20000', '--data-dir', folder, '--lang', 'en',
+    '--backend', endpoint.url, '--parse-app-id', endpoint.appId, '--parse-client-key', endpoint.clientKey,
+    '--proof', file], { timeout: 90_000, maxBuffer: 8 << 20 });
+  return { stderr, proof: JSON.parse(fs.readFileSync(file, 'utf8')) };
+}
+
+test('two installations play today\'s course in the game, the second beside the first\'s run, both on today\'s board', async (t) => {
+  const traces = await promisify(execFile)(process.env.PLIMBO_VERIFIER, ['--trace', '--version']).then(() => true, () => false);
+  if (!traces) {
+    t.skip('this build\'s plimbo-verify prints no trace: there is no ghost to climb beside');
+    return;
+  }
+  const home = fs.mkdtempSync(path.join(os.tmpdir(), 'plimbo-daily-game-'));
+  try {
+    for (let attempt = 0; attempt < 4; ++attempt) {
+      const day = newDay();
+      setClock(`${day}T12:00:00Z`);
+      const first = await playDaily(path.join(home, `${day}-first`), 0.12);
+      if (Math.trunc(first.proof.score) < 1) continue;  // no point, no record: another day's course
+      assert.equal(first.proof.seedId, `daily:${day}`);
+      const second = await playDaily(path.join(home, `${day}-second`), 0.1);
+      assert.equal(second.proof.seedId, `daily:${day}`);
+      assert.equal(second.proof.seed, first.proof.seed, 'the same course for both');
+      assert.match(second.stderr, /daily: mobbit's run climbs beside this one/);
+      assert.doesNotMatch(first.stderr, /climbs beside/, 'the first had nobody to climb beside');
+      const where = encodeURIComponent(JSON.stringify({ day }));
+      const board = await call('GET', `/classes/DailyScore?where=${where}&order=-Score&limit=30`);
+      assert.equal(board.status, 200, board.text);
+      const expected = [first, second].map((p) => Math.trunc(p.proof.score)).filter((s) => s >= 1).sort((a, b) => b - a);
+      assert.deepEqual(board.json.results.map((r) => r.Score), expected);
+      assert.ok(board.json.results.every((r) => typeof r.run === 'string' && r.run !== ''));
+      return;
+    }
+    throw new Error('four days\' courses gave the bot no run of a point');
+  } finally {
+    fs.rmSync(home, { recursive: true, force: true });
+  }
+});
