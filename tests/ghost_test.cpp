@@ -237,8 +237,8 @@ TEST(GhostRunners, SettingsLeaveOutTheTrailOrEveryGhost) {
   platform::Settings& settings = h.engine.services().settings;
   const struct {
     bool ghostsOn, reducedMotion;
-    int items;  // the ball, and its trail's five dots
-  } cases[] = {{true, false, 6}, {true, true, 1}, {false, false, 0}, {false, true, 0}};
+    int items;  // the ball, and its trail's four dots
+  } cases[] = {{true, false, 5}, {true, true, 1}, {false, false, 0}, {false, true, 0}};
   for (const auto& c : cases) {
     settings.Override(Toggle::Ghosts, c.ghostsOn);
     settings.Override(Toggle::ReducedMotion, c.reducedMotion);

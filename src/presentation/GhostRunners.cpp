@@ -22,11 +22,11 @@ constexpr Color kColors[GhostRunners::kMaxGhosts] = {
     {0.22f, 0.52f, 1.00f},  // blue
     {0.18f, 0.78f, 0.46f},  // green
 };
-constexpr float kBallAlpha = 0.45f;
-constexpr float kEdgeAlpha = 0.8f;
+constexpr float kBallAlpha = 0.5f;
+constexpr float kEdgeAlpha = 0.75f;
 constexpr float kEdgeWidth = 0.05f;  // world units, as an obstacle's edge
 // The trail: smaller, fainter balls where the ghost was a few steps ago.
-constexpr int kTrailDots = 5;
+constexpr int kTrailDots = 4;
 constexpr long kTrailSpacing = 2;  // steps
 // Names, in reference-canvas units.
 constexpr float kLabelSize = 40;
@@ -91,6 +91,19 @@ bool GhostRunners::FindPlayer() {
   return true;
 }
 
+std::size_t GhostRunners::UnderPlayer(const DrawList& list) const {
+  // The player's parts are drawn together and near the end, under little more than bursts:
+  // looked for from the end, the way there is short.
+  const auto isPlayer = [this](const DrawItem& item) {
+    return std::find(playerShapes_.begin(), playerShapes_.end(), item.shape) != playerShapes_.end();
+  };
+  std::size_t at = list.world.size();
+  while (at > 0 && !isPlayer(list.world[at - 1])) --at;
+  if (at == 0) return list.world.size();
+  while (at > 0 && isPlayer(list.world[at - 1])) --at;
+  return at;
+}
+
 void GhostRunners::Draw(DrawList& list) {
   if (ghosts_.empty() || !Settings::Current(Settings::Toggle::Ghosts)) return;
   const RunTracer* tracer = RunTracer::InScene(scene());
@@ -105,20 +118,15 @@ void GhostRunners::Draw(DrawList& list) {
   const Color rim = RimFor(list.background);
   const bool trail = !Settings::Current(Settings::Toggle::ReducedMotion);
 
-  // Under the player's first part, which the renderer puts after everything drawn under it.
-  auto at = std::find_if(list.world.begin(), list.world.end(), [this](const DrawItem& item) {
-    return std::find(playerShapes_.begin(), playerShapes_.end(), item.shape) != playerShapes_.end();
-  });
-  std::size_t insertAt = static_cast<std::size_t>(at - list.world.begin());
+  items_.clear();
   const auto put = [&](Vec2 center, Vec2 itemSize, Color fill, float edgeAlpha) {
-    DrawItem item;
+    DrawItem& item = items_.emplace_back();
     item.shape = &Ball();
     item.center = center;
     item.size = itemSize;
     item.color = fill;
     item.edgeColor = rim.WithAlpha(edgeAlpha);
-    item.edgeWidth = kEdgeWidth;
-    list.world.insert(list.world.begin() + static_cast<std::ptrdiff_t>(insertAt++), item);
+    item.edgeWidth = edgeAlpha > 0 ? kEdgeWidth : 0;
   };
 
   labels_.clear();
@@ -134,7 +142,7 @@ void GhostRunners::Draw(DrawList& list) {
         const Pose was = PoseAt(trace, steps - k * kTrailSpacing, alpha);
         if (steps - k * kTrailSpacing < 1 || was.y == pose.y) continue;
         const float fade = 1 - static_cast<float>(k) / (kTrailDots + 1);
-        const float shrink = 1 - 0.08f * static_cast<float>(k);
+        const float shrink = 1 - 0.1f * static_cast<float>(k);
         put({x, was.y}, {size.x * shrink, size.y * shrink}, color.WithAlpha(kBallAlpha * 0.6f * fade * pose.opacity), 0);
       }
     }
@@ -144,6 +152,7 @@ void GhostRunners::Draw(DrawList& list) {
     if (onCanvas.y < -kLabelSpacing || onCanvas.y > kCanvasHeight + kLabelSpacing) continue;
     labels_.push_back({i, onCanvas, pose.opacity});
   }
+  list.world.insert(list.world.begin() + static_cast<std::ptrdiff_t>(UnderPlayer(list)), items_.begin(), items_.end());
   if (labels_.empty()) return;
 
   // Highest first, each at least a line below the one above it and all below the score.

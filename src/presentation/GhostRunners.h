@@ -7,12 +7,9 @@
 #include "platform/core/Component.h"
 #include "platform/core/Handle.h"
 #include "platform/core/Math.h"
+#include "platform/render/DrawList.h"
 #include "sim/RunTrace.h"
 
-namespace platform {
-struct DrawList;
-struct Shape;
-}  // namespace platform
 class Player;
 
 // Other runs of the same course climbing beside the player's, each a translucent ball of the
@@ -63,6 +60,8 @@ class GhostRunners : public platform::Component {
  private:
   // The player's ball: its drawn size, and the shapes of its parts, under which ghosts go.
   bool FindPlayer();
+  // Where in the world's items the player's first part is (their end when it is not drawn).
+  std::size_t UnderPlayer(const platform::DrawList& list) const;
 
   std::vector<Ghost> ghosts_;
   platform::Ref<Player> player_;
@@ -75,4 +74,5 @@ class GhostRunners : public platform::Component {
     float opacity;
   };
   std::vector<Label> labels_;
+  std::vector<platform::DrawItem> items_;
 };
