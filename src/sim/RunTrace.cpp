@@ -109,7 +109,8 @@ void RunTracer::Start() {
   base_ = platform::Engine::Current().stepCount();
   started_ = true;
   player_ = platform::Ref<Player>(Player::InScene(scene()));
-  trace_.heights.reserve(60 * 50);
+  // All at once (about 360 KB): a frame of play never allocates.
+  trace_.heights.reserve(RunTrace::kMaxEntries);
 }
 
 long RunTracer::step() const { return started_ ? platform::Engine::Current().stepCount() - base_ : 0; }

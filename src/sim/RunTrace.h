@@ -52,7 +52,8 @@ class RunTracer : public platform::Component {
   // The run's step counter, as the proof's recorder and player count: Engine::stepCount() less its
   // value when the run started (the tracer's Start, before the run's first step). Inside step i
   // (its hook, every FixedUpdate) it is i; between steps (frame updates, sequences, drawing) it is
-  // the number of steps taken so far, and equals trace().heights.size(). 0 before the start.
+  // the number of steps taken so far, which is trace().heights.size() while the scene has a player
+  // and the trace is below RunTrace::kMaxEntries (it stops there). 0 before the start.
   long step() const;
 
   void OnCreate() override;
