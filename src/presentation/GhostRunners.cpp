@@ -168,6 +168,8 @@ void GhostRunners::Draw(DrawList& list) {
     text.anchor = label.at;
     text.pivot = {0, 0.5f};
     text.size = kLabelSize;
+    // A long name is drawn smaller rather than past the view's edge.
+    text.fitWidth = kCanvasWidth - label.at.x - kLabelGap;
     text.color = ColorOf(label.ghost).WithAlpha(label.opacity);
     text.bold = true;
     text.outline = kLabelOutline;
