@@ -119,7 +119,7 @@ void BM_ThreeGhostsPerFrame(benchmark::State& state) {
     state.counters["simulation_us"] = sim;
     state.counters["ghosts_list_us"] = list;
     state.counters["ghosts_drawn_us"] = drawn;
-    state.counters["ghosts_share_pct"] = 100 * (list + drawn) / sim;
+    state.counters["ghosts_pct_of_simulation"] = 100 * list / sim;
     state.counters["shown_frames"] = static_cast<double>(shown);
   }
   SDL_DestroyRenderer(renderer);

@@ -80,10 +80,14 @@ void GhostRunners::OnDisable() {
 }
 
 bool GhostRunners::FindPlayer() {
-  if (player_) return true;
+  if (player_ && ball_ && tracer_) return true;
   Player* player = Player::InScene(scene());
-  if (!player) return false;
+  RunTracer* tracer = RunTracer::InScene(scene());
+  auto* ball = player ? player->GetComponent<SpriteRenderer>() : nullptr;
+  if (!ball || !tracer) return false;
   player_ = Ref<Player>(player);
+  ball_ = Ref<SpriteRenderer>(ball);
+  tracer_ = Ref<RunTracer>(tracer);
   playerShapes_.clear();
   for (const SpriteRenderer* s : player->gameObject().GetComponentsInChildren<SpriteRenderer>(true)) {
     playerShapes_.push_back(&s->shape);
@@ -106,15 +110,11 @@ std::size_t GhostRunners::UnderPlayer(const DrawList& list) const {
 
 void GhostRunners::Draw(DrawList& list) {
   if (ghosts_.empty() || !Settings::Current(Settings::Toggle::Ghosts)) return;
-  const RunTracer* tracer = RunTracer::InScene(scene());
-  if (!tracer || !FindPlayer()) return;
-  const Player& player = *player_;
-  const auto* sprite = player.GetComponent<SpriteRenderer>();
-  if (!sprite) return;
-  const long steps = tracer->step();
+  if (!FindPlayer()) return;
+  const long steps = tracer_->step();
   const float alpha = Engine::Current().interpolation();
-  const float x = player.transform().position().x;
-  const Vec2 size = sprite->drawnSize();
+  const float x = player_->transform().position().x;
+  const Vec2 size = ball_->drawnSize();
   const Color rim = RimFor(list.background);
   const bool trail = !Settings::Current(Settings::Toggle::ReducedMotion);
 

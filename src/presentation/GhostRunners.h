@@ -10,6 +10,9 @@
 #include "platform/render/DrawList.h"
 #include "sim/RunTrace.h"
 
+namespace platform {
+class SpriteRenderer;
+}
 class Player;
 
 // Other runs of the same course climbing beside the player's, each a translucent ball of the
@@ -58,13 +61,16 @@ class GhostRunners : public platform::Component {
   void OnDisable() override;
 
  private:
-  // The player's ball: its drawn size, and the shapes of its parts, under which ghosts go.
+  // The scene's tracer, the player and its ball (whose size ghosts take), and the shapes of the
+  // player's parts, under which ghosts go; false while the scene lacks one.
   bool FindPlayer();
   // Where in the world's items the player's first part is (their end when it is not drawn).
   std::size_t UnderPlayer(const platform::DrawList& list) const;
 
   std::vector<Ghost> ghosts_;
   platform::Ref<Player> player_;
+  platform::Ref<platform::SpriteRenderer> ball_;
+  platform::Ref<RunTracer> tracer_;
   std::vector<const platform::Shape*> playerShapes_;
   int drawer_ = 0;
   // Reused from frame to frame.
