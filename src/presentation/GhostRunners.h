@@ -57,6 +57,8 @@ class GhostRunners : public platform::Component {
   // their own.
   void Draw(platform::DrawList& list);
 
+  // Draw goes on the engine's screen drawers while the component is active and enabled, and off
+  // when it stops being so (its removal and the scene's unload too).
   void OnEnable() override;
   void OnDisable() override;
 

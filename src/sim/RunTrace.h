@@ -56,8 +56,11 @@ class RunTracer : public platform::Component {
   // and the trace is below RunTrace::kMaxEntries (it stops there). 0 before the start.
   long step() const;
 
+  // Registers the tracer as its scene's one.
   void OnCreate() override;
+  // Before the run's first step: counts steps from here and finds the player (tagged "Player").
   void Start() override;
+  // Every step, before the world is stepped: appends the player's height.
   void FixedUpdate() override;
 
  private:
