@@ -78,7 +78,7 @@ int GhostItems(const platform::DrawList& list, std::size_t index) {
 
 }  // namespace
 
-TEST(RunTrace, TheVerifierTracesARunAsItsPlayTracedIt) {
+TEST(GhostTrace, TheVerifierTracesARunAsItsPlayTracedIt) {
   const TracedRun& run = Traced();
   // Through a pause and a revive, which puts the ball back below where it died.
   ASSERT_TRUE(std::any_of(run.proof.actions.begin(), run.proof.actions.end(),
@@ -91,7 +91,7 @@ TEST(RunTrace, TheVerifierTracesARunAsItsPlayTracedIt) {
   EXPECT_EQ(FirstDifference(RunTrace::Parse(v.trace.Write()), run.live), -1);
 }
 
-TEST(RunTraceText, ReadsBackEveryFloatBitForBit) {
+TEST(GhostTraceText, ReadsBackEveryFloatBitForBit) {
   RunTrace t{{0.0f, -0.0f, 0.1f, 1.0f / 3, 46.318214f, -2.5e-7f, 123456.79f, FLT_MAX, -FLT_MAX, FLT_MIN, FLT_TRUE_MIN}};
   EXPECT_EQ(FirstDifference(RunTrace::Parse(t.Write()), t), -1) << t.Write();
   EXPECT_EQ(RunTrace::Parse(" [ 1 ,\n2.5e1 ]\n").heights, (std::vector<float>{1, 25}));
@@ -100,7 +100,7 @@ TEST(RunTraceText, ReadsBackEveryFloatBitForBit) {
   EXPECT_EQ(RunTrace::Parse(RunTrace{std::vector<float>(90001, 1.5f)}.Write()).heights.size(), 90001u);
 }
 
-TEST(RunTraceText, RefusesWhatIsNoTraceWithItsReason) {
+TEST(GhostTraceText, RefusesWhatIsNoTraceWithItsReason) {
   const struct {
     std::string text;
     const char* reason;
