@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -13,7 +14,9 @@
 // A run played for real at 60 frames a second by the built-in player with a person's timing: a
 // pause and its resume early on, a revive through the result screen after the first game over
 // (with `revive`), and play to the game over after it. Its proof, as the game kept it.
-inline RunProof PlayedRun(bool revive) {
+// `eachFrame`, when given, is called after every frame of play with the harness and the frame's
+// number.
+inline RunProof PlayedRun(bool revive, const std::function<void(GameHarness&, int)>& eachFrame = {}) {
   std::optional<RunProof> last;
   int gameOvers = 0;
   platform::Random::Seed(20261226);
@@ -31,6 +34,7 @@ inline RunProof PlayedRun(bool revive) {
     }
     bot.Step(h.engine);
     h.Frames(1);
+    if (eachFrame) eachFrame(h, frame);
   }
   EXPECT_TRUE(last.has_value());
   return last.value_or(RunProof{});

@@ -15,6 +15,7 @@
 #include "score/ScoreManager.h"
 #include "sim/ColorSchemeSeed.h"
 #include "sim/GimmickTemplates.h"
+#include "sim/RunTrace.h"
 #include "stage/StageData.h"
 #include "stage/StageManager.h"
 
@@ -32,6 +33,9 @@ void RegisterSimulationContent(Engine& engine) {
 }
 
 SimulationParts BuildSimulationScene(Scene& scene) {
+  // First, so that each step's height is read before anything of the step moves the player.
+  scene.CreateObject("RunTracer").AddComponent<RunTracer>();
+
   // A full-view surface under every control: a press that no control takes is a tap.
   GameObject& inputSurface = scene.CreateObject("UserController");
   auto& surface = inputSurface.AddComponent<Widget>();

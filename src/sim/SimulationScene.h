@@ -47,7 +47,7 @@ struct SimulationParts {
 };
 
 // Builds, into an empty scene, every object that decides a run, in the order the run needs: the
-// input surface, the run driver with the stage, game-over, pause, revive and score managers on the
+// run's tracer (RunTracer, which only reads), the input surface, the run driver with the stage, game-over, pause, revive and score managers on the
 // object tagged "GameController", the main camera and its chase, the player tagged "Player", the
 // break-line generator, and the colour scheme's draws. Components start in this order, and the
 // draws from the shared generator follow it: stage groups 1 and 2 at the driver's start, then the

@@ -1,8 +1,11 @@
 #include "verify/Verifier.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "flow/GameManager.h"
 #include "platform/core/Log.h"
@@ -11,6 +14,7 @@
 #include "platform/engine/Engine.h"
 #include "platform/headless/HeadlessBackend.h"
 #include "platform/services/AssetStore.h"
+#include "sim/RunTrace.h"
 #include "sim/SimulationScene.h"
 #include "verify/ProofPlayer.h"
 
@@ -90,6 +94,12 @@ Verdict VerifyRun(const RunProof& proof, const std::string& assetsFolder) {
     verdict.reason = "ends at step " + std::to_string(verdict.gameOverStep) + ", not at step " + std::to_string(proof.gameOverStep) +
                      " where it says it ends";
     return verdict;
+  }
+  // The frame that saw the game over may have run steps past it: they are no part of the run.
+  if (const RunTracer* tracer = RunTracer::InScene(engine.scene())) {
+    const std::vector<float>& heights = tracer->trace().heights;
+    const auto end = static_cast<std::size_t>(verdict.gameOverStep) + 1;
+    verdict.trace.heights.assign(heights.begin(), heights.begin() + static_cast<std::ptrdiff_t>(std::min(end, heights.size())));
   }
   verdict.ok = true;
   return verdict;

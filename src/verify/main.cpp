@@ -21,7 +21,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: plimbo-verify [--assets DIR] [--cpu-seconds N] [--memory-mb N] [FILE | -]\n"
+    "usage: plimbo-verify [--assets DIR] [--cpu-seconds N] [--memory-mb N] [--trace] [FILE | -]\n"
     "       plimbo-verify --version\n"
     "Plays the run proof in FILE (standard input for - or none) on the simulation and prints one\n"
     "JSON line: {\"ok\":true,\"score\":…,\"maxHeight\":…,\"gameOverStep\":…} for a run, or\n"
@@ -30,6 +30,8 @@ constexpr const char* kUsage =
     "  --assets DIR       the course assets to play on (default: the build's)\n"
     "  --cpu-seconds N    stop (killed by the system) after N seconds of CPU time\n"
     "  --memory-mb N      at most N MiB of address space\n"
+    "  --trace            for a run, also \"trace\":[…]: the player's height at each physics step,\n"
+    "                     from the first to the last game over's, as the shortest texts of floats\n"
     "  --version          the simulation's version and the assets' fingerprint, as JSON\n";
 
 bool Limit(int resource, const char* value, rlim_t unit) {
@@ -53,7 +55,7 @@ int main(int argc, char** argv) {
   platform::Log::SetEcho(false);
   std::string assets = PLIMBO_ASSETS_DIR;
   std::string file = "-";
-  bool version = false, fileGiven = false;
+  bool version = false, fileGiven = false, trace = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
     const bool hasValue = i + 1 < argc;
@@ -62,6 +64,8 @@ int main(int argc, char** argv) {
       return 0;
     } else if (arg == "--version") {
       version = true;
+    } else if (arg == "--trace") {
+      trace = true;
     } else if (arg == "--assets" && hasValue) {
       assets = argv[++i];
     } else if (arg == "--cpu-seconds" && hasValue) {
@@ -107,6 +111,14 @@ int main(int argc, char** argv) {
     return 1;
   }
   // The figures as JSON numbers of their float values: the reader compares them with its claim.
-  Print({{"ok", true}, {"score", verdict.score}, {"maxHeight", verdict.maxHeight}, {"gameOverStep", verdict.gameOverStep}});
+  const nlohmann::json line = {{"ok", true}, {"score", verdict.score}, {"maxHeight", verdict.maxHeight}, {"gameOverStep", verdict.gameOverStep}};
+  if (!trace) {
+    Print(line);
+    return 0;
+  }
+  // The trace in its own text, which reads back as the very floats; the keys stay in name order.
+  std::string figures = line.dump();
+  figures.pop_back();
+  std::cout << figures << ",\"trace\":" << verdict.trace.Write() << "}" << std::endl;
   return 0;
 }
