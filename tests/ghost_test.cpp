@@ -167,12 +167,17 @@ TEST(GhostRunners, ARunWithGhostsPlaysAsOneWithout) {
 
 TEST(GhostRunners, AGhostIsDrawnAtItsRunsHeightOnTheStepAndFadesWhenItsRunEnds) {
   // A few flaps at an uneven frame rate, so that frames fall anywhere between two steps: once to
-  // trace the run, then again, the same, with its own ghost joining a little way in.
+  // trace the run, then again, the same taps after a longer wait on the title, with its own ghost
+  // joining a little way in. Runs are matched from their first tap.
   const std::vector<float> cycle{0.007f, 0.031f, 0.016f};
-  const auto play = [&cycle](const std::function<void(GameHarness&)>& eachFrame) {
+  const auto play = [&cycle](int titleFrames, const std::function<void(GameHarness&)>& eachFrame) {
     platform::Random::Seed(99);
     GameHarness h(cycle.front());
     h.backend.SetFrameCycle(cycle);
+    for (int i = 0; i < titleFrames; ++i) {
+      h.Frames(1);
+      eachFrame(h);
+    }
     for (int i = 0; i < 5; ++i) {
       h.Press();
       for (const long until = h.engine.stepCount() + 17; h.engine.stepCount() < until;) {
@@ -186,12 +191,13 @@ TEST(GhostRunners, AGhostIsDrawnAtItsRunsHeightOnTheStepAndFadesWhenItsRunEnds) 
     }
     return RunTracer::InScene(h.scene())->trace();
   };
-  const RunTrace own = play([](GameHarness&) {});
+  const RunTrace own = play(0, [](GameHarness&) {});
   ASSERT_GT(own.heights.size(), 90u);
 
   GhostRunners* ghosts = nullptr;
   int frames = 0, covered = 0;
-  const RunTrace again = play([&](GameHarness& h) {
+  // Ten turns of the frame cycle, 27 steps: the taps fall on the same steps of their flight.
+  const RunTrace again = play(30, [&](GameHarness& h) {
     if (++frames == 20) {
       ghosts = &h.scene().CreateObject("GhostRunners").AddComponent<GhostRunners>();
       ghosts->Add({"me", own});
@@ -208,8 +214,12 @@ TEST(GhostRunners, AGhostIsDrawnAtItsRunsHeightOnTheStepAndFadesWhenItsRunEnds) 
     EXPECT_LT(ghost - list.world.data(), player - list.world.begin());
     covered += 1;
   });
-  EXPECT_EQ(FirstDifference(again, own), -1);
-  EXPECT_GT(covered, 100);
+  const long waited = GhostRunners::FlightStart(again.heights) - GhostRunners::FlightStart(own.heights);
+  EXPECT_GT(waited, 10) << "the second run's first tap came later";
+  RunTrace flown = again;
+  flown.heights.erase(flown.heights.begin(), flown.heights.begin() + waited);
+  EXPECT_EQ(FirstDifference(flown, own), -1);
+  EXPECT_GT(covered, 130);
 
   // Past the end of its run the ghost stays where the run ended and fades out in half a second.
   RunTrace ended{{4.0f, 4.5f, 5.0f}};

@@ -219,8 +219,8 @@ void RankingManager::ChangeScore(SendTold told, bool again) {
 
 void RankingManager::Start() {
   DailyCourseManager::Fetch();
-  // Straight from a run on today's course, its board is the one to see.
-  if (DailyCourseManager::RunIsDaily() && DailyCourseManager::Today()) board_ = Board::Today;
+  // While the runs are on today's course, its board is the one to see.
+  if (DailyCourseManager::chosen()) board_ = Board::Today;
   DailyCourseManager::SendBest();
   FetchMyRank();
   Push_ViewRanking();
@@ -358,10 +358,17 @@ void RankingManager::Update() {
   const bool today = DailyCourseManager::Today() != nullptr;
   // The day may end while the board is open: its board is then no longer today's.
   if (!today && board_ == Board::Today) ShowTab(Board::AllTime);
-  if (platform::Image* tab = AllTimeTab.Get()) tab->color = board_ == Board::AllTime ? ChosenTabColor : TabColor;
-  if (platform::Image* tab = TodayTab.Get()) {
-    tab->color = board_ == Board::Today ? ChosenTabColor : TabColor;
-    if (auto* button = tab->gameObject().GetComponent<platform::Button>()) button->interactable = today;
+  for (auto [ref, mine] : {std::pair{&AllTimeTab, Board::AllTime}, std::pair{&TodayTab, Board::Today}}) {
+    platform::Image* tab = ref->Get();
+    if (!tab) continue;
+    tab->color = board_ == mine ? ChosenTabColor : TabColor;
+    // Dark on the chosen tab's gold, which white would not stand out from.
+    for (platform::GameObject* child : tab->gameObject().children()) {
+      if (auto* text = child->GetComponent<platform::Text>()) text->color = board_ == mine ? ChosenTabTextColor : TabTextColor;
+    }
+    if (mine == Board::Today) {
+      if (auto* button = tab->gameObject().GetComponent<platform::Button>()) button->interactable = today;
+    }
   }
 }
 

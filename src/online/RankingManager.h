@@ -88,6 +88,8 @@ class RankingManager : public platform::Component {
   platform::Ref<platform::Image> TodayTab;
   platform::Color TabColor{1, 1, 1, 0.18f};
   platform::Color ChosenTabColor{1.0f, 0.76f, 0.16f, 1};
+  platform::Color TabTextColor{1, 1, 1, 1};
+  platform::Color ChosenTabTextColor{0.18f, 0.18f, 0.24f, 1};
   void Update() override;
 
   void Start() override;

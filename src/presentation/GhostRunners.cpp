@@ -51,7 +51,21 @@ Color RimFor(Color background) {
 
 void GhostRunners::Add(Ghost ghost) {
   if (ghosts_.size() >= kMaxGhosts) return;
+  starts_.push_back(std::max(FlightStart(ghost.trace.heights, 1), 0L));
   ghosts_.push_back(std::move(ghost));
+}
+
+long GhostRunners::FlightStart(const std::vector<float>& heights, std::size_t from) {
+  for (std::size_t i = std::max<std::size_t>(from, 1); i < heights.size(); ++i) {
+    if (heights[i] != heights[0]) return static_cast<long>(i) - 1;
+  }
+  return -1;
+}
+
+long GhostRunners::GhostSteps(std::size_t index, long steps) const {
+  // Before the player's first tap a ghost waits where its own run waited for its first.
+  if (playerStart_ < 0) return starts_[index];
+  return starts_[index] + (steps - playerStart_);
 }
 
 Color GhostRunners::ColorOf(std::size_t index) { return kColors[index % kMaxGhosts]; }
@@ -112,7 +126,15 @@ void GhostRunners::Draw(DrawList& list) {
   if (ghosts_.empty() || !Settings::Current(Settings::Toggle::Ghosts)) return;
   if (!FindPlayer()) return;
   const long steps = tracer_->step();
-  const float alpha = Engine::Current().interpolation();
+  if (playerStart_ < 0 && !tracer_->trace().heights.empty()) {
+    const std::vector<float>& mine = tracer_->trace().heights;
+    playerStart_ = FlightStart(mine, scanned_);
+    scanned_ = mine.size();
+    // The step just taken may have moved the ball already: the trace sees that only at the next.
+    if (playerStart_ < 0 && player_->transform().position().y != mine[0]) playerStart_ = steps - 1;
+  }
+  // A ghost waiting for the player's first tap stands still, where its own run stood.
+  const float alpha = playerStart_ < 0 ? 0 : Engine::Current().interpolation();
   const float x = player_->transform().position().x;
   const Vec2 size = ball_->drawnSize();
   const Color rim = RimFor(list.background);
@@ -133,14 +155,15 @@ void GhostRunners::Draw(DrawList& list) {
   const float scale = kCanvasHeight / list.viewHeight;
   for (std::size_t i = 0; i < ghosts_.size(); ++i) {
     const RunTrace& trace = ghosts_[i].trace;
-    const Pose pose = PoseAt(trace, steps, alpha);
+    const long at = GhostSteps(i, steps);
+    const Pose pose = PoseAt(trace, at, alpha);
     if (pose.opacity <= 0) continue;
     const Color color = ColorOf(i);
     if (trail) {
       // Oldest first, so that the newer dots lie over them.
       for (int k = kTrailDots; k >= 1; --k) {
-        const Pose was = PoseAt(trace, steps - k * kTrailSpacing, alpha);
-        if (steps - k * kTrailSpacing < 1 || was.y == pose.y) continue;
+        const Pose was = PoseAt(trace, at - k * kTrailSpacing, alpha);
+        if (at - k * kTrailSpacing < 1 || was.y == pose.y) continue;
         const float fade = 1 - static_cast<float>(k) / (kTrailDots + 1);
         const float shrink = 1 - 0.1f * static_cast<float>(k);
         put({x, was.y}, {size.x * shrink, size.y * shrink}, color.WithAlpha(kBallAlpha * 0.6f * fade * pose.opacity), 0);

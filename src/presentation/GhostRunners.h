@@ -51,6 +51,13 @@ class GhostRunners : public platform::Component {
   };
   static Pose PoseAt(const RunTrace& trace, long steps, float alpha);
 
+  // The step on which a run's flight begins, its first tap: the ball stands still until then
+  // and moves from the next step; -1 while it has not moved (looked for from `from` on). Runs are
+  // matched from there, step for step, so that the time a player spends on the title before the
+  // first tap puts no ghost ahead or behind: at the player's n-th step of flight each ghost is
+  // where its ball was at the n-th step of its own.
+  static long FlightStart(const std::vector<float>& heights, std::size_t from = 1);
+
   // Adds the ghosts to a frame's list: their balls and trails among the world's items just under
   // the player, their names on a screen layer under every canvas and clear of the live score. The
   // engine calls it as a screen drawer while the component is enabled; tests call it on a list of
@@ -69,7 +76,12 @@ class GhostRunners : public platform::Component {
   // Where in the world's items the player's first part is (their end when it is not drawn).
   std::size_t UnderPlayer(const platform::DrawList& list) const;
 
+  long GhostSteps(std::size_t index, long steps) const;
+
   std::vector<Ghost> ghosts_;
+  std::vector<long> starts_;  // each ghost's flight start
+  long playerStart_ = -1;     // the player's, once it has flown
+  std::size_t scanned_ = 1;   // how much of the player's trace has been looked through for it
   platform::Ref<Player> player_;
   platform::Ref<platform::SpriteRenderer> ball_;
   platform::Ref<RunTracer> tracer_;

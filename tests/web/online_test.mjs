@@ -50,7 +50,7 @@ async function waitUntil(what, test, timeoutMs) {
 // A page with what it logs kept: warnings and errors apart, every ranking request's answer.
 async function openPage(context) {
   const page = await context.newPage();
-  const seen = { warnings: [], errors: [], info: [], boards: [], created: [], seeds: [], renames: [] };
+  const seen = { warnings: [], errors: [], info: [], boards: [], created: [], seeds: [], renames: [], daily: [] };
   page.on('console', (m) => {
     pageLog = [...pageLog.slice(-40), m.text()];
     // The program's own error lines; the browser's about what it refused are its business.
@@ -66,6 +66,8 @@ async function openPage(context) {
       seen.boards.push(await r.json().catch(() => null));
     } else if (method === 'POST' && r.url().endsWith('/classes/HighScore')) {
       seen.created.push((await r.json().catch(() => ({}))).objectId);
+    } else if (method === 'POST' && r.url().endsWith('/functions/dailyCourse')) {
+      seen.daily.push((await r.json().catch(() => ({}))).result);
     } else if (method === 'POST' && r.url().endsWith('/functions/issueSeeds')) {
       seen.seeds.push(r.status());
     } else if (method === 'PUT' && /\/classes\/HighScore\/[A-Za-z0-9]+$/.test(r.url()) && !r.request().postData()?.includes('"Score"')) {
@@ -163,6 +165,23 @@ try {
   assert.equal(run.json.Score >= proven.Score, true, run.text);
   const local = await figures(page);
   assert.ok(local.figures.best >= proven.Score, `the page's best ${local.figures.best}, the board's ${proven.Score}`);
+  assert.deepEqual(seen.errors, []);
+  assert.deepEqual(rankingWarnings(seen), [], 'no ranking request failed');
+
+  // Today's course from the page: the day's seed from the server, and a best of the day on the
+  // day's board with its run, which the server proved.
+  await page.goto(`${origin}/?${query({ daily: '', autoplay: '', 'ad-seconds': '0.5', 'bot-reaction': '0.12', 'bot-noise': '0.02' })}`);
+  const today = await waitUntil('today\'s course', async () => seen.daily.find((d) => d && d.day), 30000);
+  const daily = await waitUntil('a proven score on today\'s board', async () => {
+    const where = encodeURIComponent(JSON.stringify({ day: today.day, Name: name }));
+    const r = await call('GET', `/classes/DailyScore?where=${where}`, { master: true });
+    assert.equal(r.status, 200, r.text);
+    const [found] = r.json.results;
+    return found && found.Score >= 1 && found.run ? found : null;
+  }, 150000);
+  const dailyRun = await call('GET', `/classes/Run/${daily.run}?keys=proof`);
+  assert.equal(dailyRun.status, 200, dailyRun.text);
+  assert.equal(JSON.parse(dailyRun.json.proof).seedId, `daily:${today.day}`);
   assert.deepEqual(seen.errors, []);
   assert.deepEqual(rankingWarnings(seen), [], 'no ranking request failed');
 
