@@ -23,7 +23,7 @@ constexpr Color kColors[GhostRunners::kMaxGhosts] = {
     {0.18f, 0.78f, 0.46f},  // green
 };
 constexpr float kBallAlpha = 0.5f;
-constexpr float kEdgeAlpha = 0.75f;
+constexpr float kEdgeAlpha = 0.3f;
 constexpr float kEdgeWidth = 0.05f;  // world units, as an obstacle's edge
 // The trail: smaller, fainter balls where the ghost was a few steps ago.
 constexpr int kTrailDots = 4;
