@@ -184,6 +184,10 @@ try {
   assert.equal(JSON.parse(dailyRun.json.proof).seedId, `daily:${today.day}`);
   assert.deepEqual(seen.errors, []);
   assert.deepEqual(rankingWarnings(seen), [], 'no ranking request failed');
+  // The built-in player would play on; what the board holds now is what the next browser sees.
+  await page.goto('about:blank');
+  const [held] = await storedByName(name);
+  assert.ok(held.run, 'the record names its run');
 
   // Another browser, another installation: its board shows the record as the server holds it.
   // The fixture's board is shared with the other server tests, whose records fill its first 30
@@ -199,7 +203,8 @@ try {
   assert.ok(row, `the record is on the board: ${JSON.stringify(board)}`);
   assert.equal(row.Name, name);
   assert.equal(row.Score, top);
-  assert.equal(row.run, proven.run);
+  // Runs of today's course that made a new best link the record to their own run since.
+  assert.equal(row.run, held.run);
   assert.deepEqual(second.seen.errors, []);
   assert.deepEqual(rankingWarnings(second.seen), []);
   await other.close();
