@@ -241,3 +241,17 @@ TEST(DailyBoard, TheTodayTabShowsTheDaysRecordsTheOwnRowAndTheRankAmongThem) {
   }
   EXPECT_EQ(names, (std::vector<std::string>{"me"}));
 }
+
+TEST(DailyCourse, APressWhileTheBestIsOnItsWayHearsHowThatSendEnded) {
+  DailyHarness h;
+  h.title().Press();
+  h.Frames(1);
+  h.fake->holdAnswers = true;
+  DailyCourseManager::RunEnded(DailyHarness::Run(12), DailyHarness::Trace());
+  std::vector<RankingManager::SendOutcome> heard;
+  DailyCourseManager::SendBest([&heard](RankingManager::SendOutcome o) { heard.push_back(o); });
+  EXPECT_TRUE(heard.empty()) << "nothing is said before the board has answered";
+  EXPECT_EQ(h.DailySaves().size(), 1u) << "one send, not two";
+  h.fake->AnswerOne();
+  EXPECT_EQ(heard, std::vector<RankingManager::SendOutcome>{RankingManager::SendOutcome::Sent});
+}

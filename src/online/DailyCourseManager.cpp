@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <utility>
 
 #include "platform/core/Log.h"
 #include "platform/core/Time.h"
@@ -36,6 +37,8 @@ struct State {
   bool chosen = false;
   std::string runDay;  // the day of the scene's run; empty: not a daily run
   bool sending = false;
+  // Who asked to hear of the send on its way (the board's "Send my score").
+  std::vector<RankingManager::SendTold> hearing;
   // Traces fetched this session, by run: a run played again beside the next attempt is not
   // fetched again.
   std::map<std::string, RunTrace> traces;
@@ -175,7 +178,10 @@ void DailyCourseManager::SendBest(RankingManager::SendTold told) {
   const int best = BestToday();
   if (!course || best <= 0) return tell(RankingManager::SendOutcome::NothingNew);
   if (SaveDataManager::GetIntData(kPushedKey) >= best) return tell(RankingManager::SendOutcome::NothingNew);
-  if (state.sending) return tell(RankingManager::SendOutcome::NotSent);
+  if (state.sending) {
+    if (told) state.hearing.push_back(std::move(told));
+    return;
+  }
   const std::string id = SaveDataManager::GetStringData(kIdKey);
   auto record = std::make_shared<CloudObject>(kClassName);
   if (!id.empty()) record->SetObjectId(id);
@@ -186,13 +192,16 @@ void DailyCourseManager::SendBest(RankingManager::SendTold told) {
   record->Set("Score", best);
   record->Set("proof", SaveDataManager::GetStringData(kRunKey));
   state.sending = true;
+  if (told) state.hearing.push_back(std::move(told));
   const std::uint64_t session = state.session;
   const std::string day = course->day;
-  Backend().Save(record, [session, day, best, record, told](std::optional<BackendError> error) {
+  Backend().Save(record, [session, day, best, record](std::optional<BackendError> error) {
     State& state = Now();
     if (state.session != session) return;
     state.sending = false;
-    if (told) told(error ? RankingManager::SendOutcome::NotSent : RankingManager::SendOutcome::Sent);
+    for (const RankingManager::SendTold& t : std::exchange(state.hearing, {})) {
+      t(error ? RankingManager::SendOutcome::NotSent : RankingManager::SendOutcome::Sent);
+    }
     if (error || SaveDataManager::GetStringData(kDayKey) != day) return;
     SaveDataManager::SaveStringData(kIdKey, record->objectId());
     SaveDataManager::SaveIntData(kPushedKey, std::max(best, SaveDataManager::GetIntData(kPushedKey)));

@@ -238,10 +238,7 @@ void ParseMobileBackend::Save(std::shared_ptr<CloudObject> object, SaveDone done
   r.fields = object->changed();
   const bool create = r.objectId.empty();
   r.kind = create ? ParseRequest::Kind::Create : ParseRequest::Kind::Update;
-  if (session_ && !store_.Has(kParseAuthIdKey)) {
-    session_.reset();
-    r.newIdentity = true;
-  }
+  MarkNewIdentity(r);
   const std::string what = create ? "create " + r.className : "update " + r.className + " " + r.objectId;
   if (create) creating_[object.get()];
   auto sent = r.fields;
@@ -278,15 +275,21 @@ void ParseMobileBackend::Count(const CloudQuery& query, CountDone done) {
   });
 }
 
+void ParseMobileBackend::MarkNewIdentity(ParseRequest& r) {
+  // The device store was wiped (a first play) since the identity was last known: the request
+  // signs in as a new anonymous user, and the old one's records stay its own.
+  if (session_ && !store_.Has(kParseAuthIdKey)) {
+    session_.reset();
+    r.newIdentity = true;
+  }
+}
+
 void ParseMobileBackend::IssueSeeds(int count, const std::vector<std::string>& spent, SeedsDone done) {
   ParseRequest r;
   r.kind = ParseRequest::Kind::IssueSeeds;
   r.count = count;
   r.spent = spent;
-  if (session_ && !store_.Has(kParseAuthIdKey)) {
-    session_.reset();
-    r.newIdentity = true;
-  }
+  MarkNewIdentity(r);
   Submit(std::move(r), [this, done = std::move(done)](ParseOutcome& o) {
     if (o.error) Report("issue seeds", *o.error);
     if (done) done(std::move(o.seeds), o.error);
@@ -317,10 +320,7 @@ void ParseMobileBackend::FetchTrack(const std::string& runId, RunDone done) {
 void ParseMobileBackend::FetchDaily(DailyDone done) {
   ParseRequest r;
   r.kind = ParseRequest::Kind::FetchDaily;
-  if (session_ && !store_.Has(kParseAuthIdKey)) {
-    session_.reset();
-    r.newIdentity = true;
-  }
+  MarkNewIdentity(r);
   Submit(std::move(r), [this, done = std::move(done)](ParseOutcome& o) {
     if (o.error) Report("fetch today's course", *o.error);
     if (done) done(std::move(o.daily), o.error);

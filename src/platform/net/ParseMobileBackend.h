@@ -59,6 +59,8 @@ class ParseMobileBackend final : public MobileBackend {
  private:
   using OnMain = std::function<void(ParseOutcome&)>;
   void Submit(ParseRequest request, OnMain onMain);
+  // For a request that signs in first.
+  void MarkNewIdentity(ParseRequest& r);
   void Report(const std::string& what, const BackendError& error);
   void Remember(const Session& session);
 
