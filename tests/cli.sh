@@ -139,5 +139,21 @@ err=$("$plimbo" --headless --scene Nowhere --frames 2 --data-dir "$work/r4" 2>&1
 [ "$rc" -eq 2 ] || fail "an unknown scene exited $rc, not 2"
 echo "$err" | grep -q 'no scene named "Nowhere"' || fail "an unknown scene was not named: $err"
 
+# Today's course: --daily plays it from the first run, and a replay plays the course the session
+# was played on, whatever day it is watched on; a day in the file that is no day is refused.
+"$plimbo" --headless --daily --autoplay --bot-reaction 0.2 --bot-noise 0.04 --seed 5 --until-game-over --data-dir "$work/d1" --record "$work/daily.json" \
+  --proof "$work/daily-proof.json" >/dev/null 2>&1 || fail "a run on today's course failed"
+grep -q '"seedId":"daily:[0-9-]*"' "$work/daily-proof.json" || fail "--daily did not play today's course"
+grep -q '"dailyDay":"[0-9-]*","dailySeed":[0-9]*' "$work/daily.json" || fail "the replay keeps no course of the day"
+"$plimbo" --headless --replay "$work/daily.json" --data-dir "$work/d2" 2>"$work/daily-replay.err" >/dev/null
+grep -q '^replay: the same run as recorded$' "$work/daily-replay.err" || fail "today's course did not replay: $(cat "$work/daily-replay.err")"
+sed -E 's/"dailySeed":[0-9]+/"dailySeed":777/' "$work/daily.json" >"$work/daily-other.json"
+"$plimbo" --headless --replay "$work/daily-other.json" --data-dir "$work/d3" 2>"$work/daily-other.err" >/dev/null
+grep -q 'replay: the run differs' "$work/daily-other.err" || fail "a replay did not play the course its file names"
+sed -E 's/"dailyDay":"[0-9-]+"/"dailyDay":"yesterday"/' "$work/daily.json" >"$work/daily-bad.json"
+err=$("$plimbo" --headless --replay "$work/daily-bad.json" --data-dir "$work/d4" 2>&1 >/dev/null); rc=$?
+[ "$rc" -eq 2 ] || fail "a replay with a day that is no day exited $rc, not 2"
+echo "$err" | grep -q 'dailyDay' || fail "the refusal does not name dailyDay: $err"
+
 if [ "$failures" -eq 0 ]; then echo "cli: all passed"; exit 0; fi
 exit 1

@@ -112,6 +112,7 @@ std::optional<Options> ReplayOptions(const Options& given, RunRecord& record) {
   o.autoplay = false;
   o.taps.clear();
   o.untilGameOver = record.untilGameOver;
+  o.daily = record.daily;
   if (o.headless && !given.dtGiven && !record.frameSeconds.empty()) {
     o.dt = record.frameSeconds.front();
     o.dtCycle = record.frameSeconds.size() > 1 ? record.frameSeconds : std::vector<float>{};
@@ -436,7 +437,12 @@ int RunGame(const Options& given, std::string* runToWatch) noexcept {
     auto scratch = std::make_unique<MemoryKeyValueStore>();
     WriteSavedScores(replay.savedAtStart, *scratch);
     services.store = std::move(scratch);
-    services.mobileBackend = std::make_unique<LocalMobileBackend>();
+    auto board = std::make_unique<LocalMobileBackend>();
+    // The course of the day the session was played on, not the day it is watched on.
+    if (!replay.dailyDay.empty()) {
+      board->FixDaily({replay.dailyDay, replay.dailySeed, "daily:" + replay.dailyDay, replay.dailySecondsLeft});
+    }
+    services.mobileBackend = std::move(board);
     services.analytics = std::make_unique<NullAnalytics>();
     services.dataFolder.clear();
   }
@@ -508,7 +514,7 @@ int RunGame(const Options& given, std::string* runToWatch) noexcept {
   }
 
   if (options.highContrast) settings.Override(Settings::Toggle::HighContrast, true);
-  const bool daily = options.daily && !watchingRun && !replaying && !practice;
+  const bool daily = options.daily && !watchingRun && !practice;
 #ifdef __EMSCRIPTEN__
   // A page cannot wait for an answer before its first frame: the title comes up on the usual
   // course and is built again on today's as soon as the board has said which.
@@ -624,6 +630,12 @@ int RunGame(const Options& given, std::string* runToWatch) noexcept {
   if (auto placement = backend->windowPlacement()) settings.SetWindow(*placement);
   record.frames = frames;
   record.seconds = Time::unscaledTime();
+  record.daily = options.daily;
+  if (auto course = DailyCourseManager::FirstCourse()) {
+    record.dailyDay = course->day;
+    record.dailySeed = course->seed;
+    record.dailySecondsLeft = course->secondsLeft;
+  }
   record.summary = Summary(frames, lastState, gameOvers, revives, endNow ? figuresAtEnd : RunFigures());
   if (options.headless) {
     std::printf("%s\n", record.summary.dump().c_str());

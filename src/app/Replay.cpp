@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -268,6 +269,18 @@ class ReplayReader {
       r_.seconds = Number(v, 0, RunRecord::kMaxSeconds, " of seconds");
     } else if (key == "untilGameOver") {
       r_.untilGameOver = Bool(v);
+    } else if (key == "dailyDay") {
+      const std::string& day = Text(v, "a day as \"YYYY-MM-DD\"");
+      const bool dated = day.size() == 10 && day[4] == '-' && day[7] == '-' &&
+                         std::all_of(day.begin(), day.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '-'; });
+      if (!dated) Wrong("a day as \"YYYY-MM-DD\"");
+      r_.dailyDay = day;
+    } else if (key == "dailySeed") {
+      r_.dailySeed = Whole<std::uint64_t>(v, 0, std::numeric_limits<std::uint64_t>::max());
+    } else if (key == "dailySecondsLeft") {
+      r_.dailySecondsLeft = Whole<long>(v, 0, 2 * 86400);
+    } else if (key == "daily") {
+      r_.daily = Bool(v);
     } else if (const char* expected = ContainerExpected(key)) {
       Wrong(expected);
     } else if (key == "summary") {
@@ -673,6 +686,12 @@ void RunRecord::Write(std::ostream& out) const {
   for (std::size_t i = 0; i < frameSeconds.size(); ++i) o.Raw(i ? "," : "").Number(frameSeconds[i]);
   o.Raw("],\"frames\":").Whole(frames).Raw(",\"seconds\":").Number(seconds);
   o.Raw(",\"untilGameOver\":").Bool(untilGameOver);
+  // Only in sessions that had a course of the day: every other file reads as before.
+  if (!dailyDay.empty()) {
+    o.Raw(",\"dailyDay\":").Text(dailyDay).Raw(",\"dailySeed\":").Whole(dailySeed);
+    o.Raw(",\"dailySecondsLeft\":").Whole(dailySecondsLeft);
+  }
+  if (daily) o.Raw(",\"daily\":true");
   o.Raw(",\"video\":{\"seconds\":").Number(video.seconds).Raw(",\"instant\":").Bool(video.instant);
   o.Raw(",\"failLoad\":").Bool(video.failLoad).Raw(",\"failPlay\":").Bool(video.failPlay).Raw("}");
   o.Raw(",\"savedAtStart\":").Tree(savedAtStart);

@@ -60,6 +60,13 @@ struct RunRecord {
   long frames = 0;
   double seconds = 0;  // of real time, to the end of the session
   bool untilGameOver = false;
+  // Today's course as the session's board told it (dailyDay empty: none came), and whether the
+  // session was asked to play it from the start (--daily): a replay on another day, or without
+  // the server, plays the same course.
+  std::string dailyDay;
+  std::uint64_t dailySeed = 0;
+  long dailySecondsLeft = 0;
+  bool daily = false;
   struct Video {
     float seconds = 5;
     // With these settings and the recorded presses (a close is one), the video ends as it did.

@@ -31,6 +31,7 @@ constexpr const char* kPushedKey = "DailyPushed";
 struct State {
   std::uint64_t session = 0;
   std::optional<platform::DailyCourse> today;
+  std::optional<platform::DailyCourse> first;
   double endsAt = 0;  // in the engine's real time
   bool asking = false;
   std::string why;  // why there is no course, once asking has failed
@@ -90,11 +91,14 @@ void DailyCourseManager::Fetch() {
     }
     state.why.clear();
     state.endsAt = platform::Time::unscaledTime() + static_cast<double>(course.secondsLeft);
+    if (!state.first) state.first = course;
     state.today = std::move(course);
   });
 }
 
 bool DailyCourseManager::Asking() { return Now().asking; }
+
+std::optional<platform::DailyCourse> DailyCourseManager::FirstCourse() { return Now().first; }
 
 const platform::DailyCourse* DailyCourseManager::Today() {
   State& state = Now();

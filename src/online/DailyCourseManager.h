@@ -23,6 +23,8 @@ class DailyCourseManager {
 
   // Asks the board for today's course unless it is known or on its way; again once the day ends.
   static void Fetch();
+  // The first course the board told this session, as it told it (for the session's replay).
+  static std::optional<platform::DailyCourse> FirstCourse();
   // Whether the board has yet to answer.
   static bool Asking();
   // Today's course, once it has come, while its day lasts; null otherwise.

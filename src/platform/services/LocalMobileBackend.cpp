@@ -492,7 +492,7 @@ DailyCourse LocalMobileBackend::CourseOfDay(std::chrono::system_clock::time_poin
 void LocalMobileBackend::FetchDaily(DailyDone done) {
   Op op;
   op.run = [this, done = std::move(done)] {
-    if (done) done(CourseOfDay(clock_()), std::nullopt);
+    if (done) done(fixedDaily_ ? *fixedDaily_ : CourseOfDay(clock_()), std::nullopt);
   };
   pending_.push_back(std::move(op));
 }

@@ -62,6 +62,8 @@ class LocalMobileBackend : public MobileBackend {
   // The clock the day is read from; the system's unless a test sets another.
   using Clock = std::function<std::chrono::system_clock::time_point()>;
   void SetClock(Clock clock) { clock_ = std::move(clock); }
+  // Answers this course whatever the date (a replay of a session on another day's).
+  void FixDaily(DailyCourse course) { fixedDaily_ = std::move(course); }
   // The course of the day that holds `now`, as FetchDaily answers it.
   static DailyCourse CourseOfDay(std::chrono::system_clock::time_point now);
   void Poll() override;
@@ -103,6 +105,7 @@ class LocalMobileBackend : public MobileBackend {
                                       const RunCheckResult* checked);
   RunCheck runCheck_;
   Clock clock_ = [] { return std::chrono::system_clock::now(); };
+  std::optional<DailyCourse> fixedDaily_;
   std::vector<Op> pending_;
   std::mt19937_64 ids_;
 };
