@@ -86,7 +86,7 @@ void DailyCourseManager::Fetch() {
     if (error) {
       state.why = error->message;
       // The board has said why in its own warning line.
-      Log::Info("daily: no course today: the usual course plays");
+      Log::Info("daily: today's course did not come; the usual course plays");
       return;
     }
     state.why.clear();
