@@ -35,6 +35,11 @@ struct DailyHarness : ContentHarness {
     Frames(2);
   }
   KeyValueStore& store() { return *engine.services().store; }
+  // The title's button pressed, and the scene it builds again.
+  void PressDaily() {
+    title().Press();
+    Frames(1);
+  }
   UIDailyButton& title() { return *scene().Find("TitleCanvas/TitlePanel/DailyButton")->GetComponent<UIDailyButton>(); }
   const RunProof& proof() { return scene().Find("ProofRecorder")->GetComponent<ProofRecorder>()->proof(); }
   std::vector<FakeBackend::SentSave> DailySaves() const {
@@ -71,8 +76,7 @@ TEST(DailyCourse, OfflineTheButtonSaysWhyAndEveryRunIsTheUsualOne) {
   EXPECT_FALSE(h.title().button->interactable);
   EXPECT_EQ(h.title().status->text, "Not available offline");
   const std::uint64_t seedBefore = h.proof().seed.seed;
-  h.title().Press();
-  h.Frames(1);
+  h.PressDaily();
   EXPECT_FALSE(DailyCourseManager::chosen());
   EXPECT_FALSE(DailyCourseManager::RunIsDaily());
   EXPECT_EQ(h.proof().seed.seed, seedBefore) << "the scene was not built again";
@@ -86,8 +90,7 @@ TEST(DailyCourse, ChoosingItPlaysTheDaysSeedUntilTheUsualCourseIsChosenAgain) {
   EXPECT_TRUE(h.title().button->interactable);
   EXPECT_EQ(h.title().status->text, "Dec 26 · 1:00:00 left");
   EXPECT_EQ(h.title().caption->text, "Daily");
-  h.title().Press();
-  h.Frames(1);
+  h.PressDaily();
   EXPECT_TRUE(DailyCourseManager::RunIsDaily());
   EXPECT_EQ(h.proof().seedId, "daily:2026-12-26");
   EXPECT_EQ(h.proof().seed, (Random::Position{kTodaysSeed, 0}));
@@ -98,16 +101,14 @@ TEST(DailyCourse, ChoosingItPlaysTheDaysSeedUntilTheUsualCourseIsChosenAgain) {
   h.Frames(1);
   EXPECT_EQ(h.proof().seed, (Random::Position{kTodaysSeed, 0}));
   // Pressed again on the title: back to the usual course.
-  h.title().Press();
-  h.Frames(1);
+  h.PressDaily();
   EXPECT_FALSE(DailyCourseManager::RunIsDaily());
   EXPECT_EQ(h.proof().seedId, "");
 }
 
 TEST(DailyCourse, TheDayEndsWhenTheBoardSaidAndTheNextDaysCourseIsAskedFor) {
   DailyHarness h(true, 2);
-  h.title().Press();
-  h.Frames(1);
+  h.PressDaily();
   ASSERT_TRUE(DailyCourseManager::chosen());
   h.fake->daily = DailyCourse{"2026-12-27", kTodaysSeed + 1, "daily:2026-12-27", 86400};
   h.Frames(120);  // two seconds of real time
@@ -122,8 +123,7 @@ TEST(DailyCourse, TheDayEndsWhenTheBoardSaidAndTheNextDaysCourseIsAskedFor) {
 
 TEST(DailyCourse, TheDaysBestIsKeptWithItsTraceAndSentOnceThenRaised) {
   DailyHarness h;
-  h.title().Press();
-  h.Frames(1);
+  h.PressDaily();
   DailyCourseManager::RunEnded(DailyHarness::Run(12), DailyHarness::Trace());
   h.Frames(1);
   std::vector<FakeBackend::SentSave> sent = h.DailySaves();
@@ -155,8 +155,7 @@ TEST(DailyCourse, TheDaysBestIsKeptWithItsTraceAndSentOnceThenRaised) {
 
 TEST(DailyCourse, ABestTheBoardDidNotTakeIsSentAgainFromTheBoard) {
   DailyHarness h;
-  h.title().Press();
-  h.Frames(1);
+  h.PressDaily();
   h.fake->failSaves = true;
   DailyCourseManager::RunEnded(DailyHarness::Run(12), DailyHarness::Trace());
   h.Frames(1);
@@ -191,8 +190,7 @@ TEST(DailyGhosts, TodaysBestTheRunJustAboveAndTheOwnBestEachOnce) {
     add("ace", 50, "r1");
     add("close", 30, "r2");
     add("yesterday", 99, "r3", "2026-12-25");
-    h.title().Press();
-    h.Frames(1);
+    h.PressDaily();
     DailyCourseManager::RunEnded(DailyHarness::Run(static_cast<float>(c.ownScore)), DailyHarness::Trace());
     h.Frames(1);
     // The own record is the board's too, so that it is not shown twice.
@@ -217,8 +215,7 @@ TEST(DailyBoard, TheTodayTabShowsTheDaysRecordsTheOwnRowAndTheRankAmongThem) {
   };
   add("ace", 50, "2026-12-26");
   add("old", 90, "2026-12-25");
-  h.title().Press();
-  h.Frames(1);
+  h.PressDaily();
   DailyCourseManager::RunEnded(DailyHarness::Run(20), DailyHarness::Trace());
   h.Frames(1);
   h.engine.LoadScene("Ranking");
@@ -244,8 +241,7 @@ TEST(DailyBoard, TheTodayTabShowsTheDaysRecordsTheOwnRowAndTheRankAmongThem) {
 
 TEST(DailyCourse, APressWhileTheBestIsOnItsWayHearsHowThatSendEnded) {
   DailyHarness h;
-  h.title().Press();
-  h.Frames(1);
+  h.PressDaily();
   h.fake->holdAnswers = true;
   DailyCourseManager::RunEnded(DailyHarness::Run(12), DailyHarness::Trace());
   std::vector<RankingManager::SendOutcome> heard;

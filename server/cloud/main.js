@@ -111,6 +111,14 @@ async function playedOut(text, score, options) {
   return { verdict, proven };
 }
 
+// A kept run's ACL: anyone may read it (to watch it, or race it), its player alone write it.
+function runAcl(user) {
+  const acl = new Parse.ACL();
+  acl.setPublicReadAccess(true);
+  acl.setWriteAccess(user.id, true);
+  return acl;
+}
+
 // Plays the proof that comes with a higher score and keeps it as a Run of its own; the record
 // then links to it. Refuses, with the reason, a proof that does not make at least `score`.
 async function proveScore(request, score) {
@@ -155,10 +163,7 @@ async function proveScore(request, score) {
 
   // Its seed names the run: a unique index lets a seed make one run only, however many saves race.
   const run = continued || new Parse.Object('Run');
-  const acl = new Parse.ACL();
-  acl.setPublicReadAccess(true);
-  acl.setWriteAccess(user.id, true);
-  run.setACL(acl);
+  run.setACL(runAcl(user));
   run.set({ proof: text, owner: user.id, seedId: claim.seedId, Score: proven, maxHeight: verdict.maxHeight,
     gameOverStep: verdict.gameOverStep, simulation: runs.simulation });
   try {
@@ -295,10 +300,7 @@ async function keepDailyRun(user, day, text, verdict, proven) {
   const kept = await find();
   if (kept) return ours(kept);
   const run = new Parse.Object('Run');
-  const acl = new Parse.ACL();
-  acl.setPublicReadAccess(true);
-  acl.setWriteAccess(user.id, true);
-  run.setACL(acl);
+  run.setACL(runAcl(user));
   run.set({ ...outcome, proof: text, owner: user.id, simulation: runs.simulation });
   // The heights step by step, for the ghost of the run that others race; a verifier that prints
   // none leaves the run without one.

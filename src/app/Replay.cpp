@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <climits>
@@ -271,9 +270,7 @@ class ReplayReader {
       r_.untilGameOver = Bool(v);
     } else if (key == "dailyDay") {
       const std::string& day = Text(v, "a day as \"YYYY-MM-DD\"");
-      const bool dated = day.size() == 10 && day[4] == '-' && day[7] == '-' &&
-                         std::all_of(day.begin(), day.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '-'; });
-      if (!dated) Wrong("a day as \"YYYY-MM-DD\"");
+      if (!platform::DailyCourse::IsDay(day)) Wrong("a day as \"YYYY-MM-DD\"");
       r_.dailyDay = day;
     } else if (key == "dailySeed") {
       r_.dailySeed = Whole<std::uint64_t>(v, 0, std::numeric_limits<std::uint64_t>::max());

@@ -57,8 +57,6 @@ State& Now() {
 
 platform::MobileBackend& Backend() { return *platform::Engine::Current().services().mobileBackend; }
 
-int Whole(float score) { return static_cast<int>(std::clamp(std::trunc(score), 0.0f, 2147483520.0f)); }
-
 }  // namespace
 
 std::string DailyStatusText(const std::string& day, long secondsLeft, bool japanese) {
@@ -154,7 +152,7 @@ std::string DailyCourseManager::RecordToday() {
 void DailyCourseManager::RunEnded(const RunProof& proof, const RunTrace& trace) {
   const std::string& day = RunDay();
   if (day.empty() || proof.seedId != "daily:" + day) return;
-  const int score = Whole(proof.score);
+  const int score = RankingManager::BoardScore(proof.score);
   const bool sameDay = SaveDataManager::GetStringData(kDayKey) == day;
   if (sameDay && score <= SaveDataManager::GetIntData(kScoreKey) && SaveDataManager::HasData(kRunKey)) return;
   // A new day's first run starts its record afresh; the old day's board has closed.
@@ -166,9 +164,7 @@ void DailyCourseManager::RunEnded(const RunProof& proof, const RunTrace& trace) 
   SaveDataManager::SaveIntData(kScoreKey, score);
   SaveDataManager::SaveStringData(kRunKey, proof.Write());
   // Only the steps up to the game over: the ghost ends where the run did.
-  RunTrace kept = trace;
-  if (kept.heights.size() > static_cast<std::size_t>(proof.gameOverStep) + 1) kept.heights.resize(proof.gameOverStep + 1);
-  SaveDataManager::SaveStringData(kTraceKey, kept.Write());
+  SaveDataManager::SaveStringData(kTraceKey, trace.Through(proof.gameOverStep).Write());
   Log::Info("daily: the best of " + day + " is " + std::to_string(score));
   SendBest();
 }

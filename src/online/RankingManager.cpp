@@ -149,8 +149,7 @@ void RankingManager::Register_First_Device(const std::string& name, int score, c
 
 void RankingManager::ChangeScore(SendTold told, bool again) {
   const double high = SaveDataManager::HighScore();
-  // Truncated toward zero, held to the 32-bit range the record's field has.
-  const auto best = static_cast<std::int32_t>(std::clamp(std::trunc(high), 0.0, 2147483647.0));
+  const std::int32_t best = BoardScore(high);
   FollowSession(Backend());
   auto tell = [&told](SendOutcome outcome) {
     if (told) told(outcome);

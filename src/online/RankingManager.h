@@ -3,6 +3,8 @@
 // online/: the online ranking (RankingManager, this file), the rewarded video
 // (RewardVideoManager), the screen capture (CaptureScreen) and sharing (SNSShare, UIShareButton).
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -55,6 +57,11 @@ class RankingManager : public platform::Component {
     NotSent,     // refused, unreachable, or not the board's to take (a run on the device's own seed)
   };
   using SendTold = std::function<void(SendOutcome)>;
+
+  // A score as a board holds it: truncated toward zero, within the record's 32-bit field.
+  static std::int32_t BoardScore(double score) {
+    return static_cast<std::int32_t>(std::clamp(std::trunc(score), 0.0, 2147483647.0));
+  }
 
   // Registers this installation under `first_name` unless it is registered already; `told`, when
   // given, hears how the registration (and a best still to be sent) ended.

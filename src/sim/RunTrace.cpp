@@ -1,6 +1,8 @@
 #include "sim/RunTrace.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <stdexcept>
 #include <system_error>
 
@@ -44,6 +46,11 @@ std::size_t JsonNumberLength(std::string_view s) {
 }
 
 }  // namespace
+
+RunTrace RunTrace::Through(long step) const {
+  const std::size_t end = std::min(heights.size(), static_cast<std::size_t>(std::max(step, -1L) + 1));
+  return RunTrace{{heights.begin(), heights.begin() + static_cast<std::ptrdiff_t>(end)}};
+}
 
 std::string RunTrace::Write() const {
   std::string out;

@@ -32,6 +32,9 @@ struct RunTrace {
   // Reads what Write writes, exactly. Throws std::runtime_error with one line naming what is
   // wrong for anything but a JSON array of at most kMaxEntries finite numbers in kMaxBytes.
   static RunTrace Parse(std::string_view text);
+  // The trace up to and including `step` (a game over's): what a frame ran past it is no part of
+  // the run.
+  RunTrace Through(long step) const;
 
   bool operator==(const RunTrace&) const = default;
 };

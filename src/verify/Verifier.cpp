@@ -1,11 +1,9 @@
 #include "verify/Verifier.h"
 
 #include <algorithm>
-#include <cstddef>
 #include <filesystem>
 #include <memory>
 #include <optional>
-#include <vector>
 
 #include "flow/GameManager.h"
 #include "platform/core/Log.h"
@@ -96,11 +94,7 @@ Verdict VerifyRun(const RunProof& proof, const std::string& assetsFolder) {
     return verdict;
   }
   // The frame that saw the game over may have run steps past it: they are no part of the run.
-  if (const RunTracer* tracer = RunTracer::InScene(engine.scene())) {
-    const std::vector<float>& heights = tracer->trace().heights;
-    const auto end = static_cast<std::size_t>(verdict.gameOverStep) + 1;
-    verdict.trace.heights.assign(heights.begin(), heights.begin() + static_cast<std::ptrdiff_t>(std::min(end, heights.size())));
-  }
+  if (const RunTracer* tracer = RunTracer::InScene(engine.scene())) verdict.trace = tracer->trace().Through(verdict.gameOverStep);
   verdict.ok = true;
   return verdict;
 }

@@ -297,22 +297,20 @@ void ParseMobileBackend::IssueSeeds(int count, const std::vector<std::string>& s
 }
 
 void ParseMobileBackend::FetchRun(const std::string& runId, RunDone done) {
-  ParseRequest r;
-  r.kind = ParseRequest::Kind::FetchRun;
-  r.objectId = runId;
-  Submit(std::move(r), [this, runId, done = std::move(done)](ParseOutcome& o) {
-    if (o.error) Report("fetch run " + runId, *o.error);
-    if (done) done(std::move(o.proof), o.error);
-  });
+  FetchRunText(runId, "proof", "fetch run " + runId, std::move(done));
 }
 
 void ParseMobileBackend::FetchTrack(const std::string& runId, RunDone done) {
+  FetchRunText(runId, "track", "fetch the track of run " + runId, std::move(done));
+}
+
+void ParseMobileBackend::FetchRunText(const std::string& runId, const char* field, std::string what, RunDone done) {
   ParseRequest r;
   r.kind = ParseRequest::Kind::FetchRun;
   r.objectId = runId;
-  r.runField = "track";
-  Submit(std::move(r), [this, runId, done = std::move(done)](ParseOutcome& o) {
-    if (o.error) Report("fetch the track of run " + runId, *o.error);
+  r.runField = field;
+  Submit(std::move(r), [this, what = std::move(what), done = std::move(done)](ParseOutcome& o) {
+    if (o.error) Report(what, *o.error);
     if (done) done(std::move(o.proof), o.error);
   });
 }

@@ -59,6 +59,8 @@ class ParseMobileBackend final : public MobileBackend {
  private:
   using OnMain = std::function<void(ParseOutcome&)>;
   void Submit(ParseRequest request, OnMain onMain);
+  // One text field of a run, "proof" or "track"; `what` names the request in a failure's line.
+  void FetchRunText(const std::string& runId, const char* field, std::string what, RunDone done);
   // For a request that signs in first.
   void MarkNewIdentity(ParseRequest& r);
   void Report(const std::string& what, const BackendError& error);

@@ -77,11 +77,8 @@ std::optional<DailyCourse> DailyFrom(const json& r) {
   if (!day || !seed || !seedId || left == r.end() || !left->is_number_integer()) return std::nullopt;
   DailyCourse out;
   const auto read = std::from_chars(seed->data(), seed->data() + seed->size(), out.seed);
-  const bool dated = day->size() == 10 && std::all_of(day->begin(), day->end(), [](char c) {
-    return (c >= '0' && c <= '9') || c == '-';
-  }) && (*day)[4] == '-' && (*day)[7] == '-';
   const long long seconds = left->get<long long>();
-  if (!dated || read.ec != std::errc() || read.ptr != seed->data() + seed->size() || *seedId != "daily:" + *day ||
+  if (!DailyCourse::IsDay(*day) || read.ec != std::errc() || read.ptr != seed->data() + seed->size() || *seedId != "daily:" + *day ||
       seconds < 0 || seconds > 2 * 86400) {
     return std::nullopt;
   }

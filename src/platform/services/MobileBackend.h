@@ -2,12 +2,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -45,6 +47,13 @@ struct DailyCourse {
   std::uint64_t seed = 0;
   std::string seedId;
   long secondsLeft = 0;
+  // Whether `text` has a day's form, "YYYY-MM-DD".
+  static bool IsDay(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if ((i == 4 || i == 7) != (text[i] == '-') || (text[i] != '-' && (text[i] < '0' || text[i] > '9'))) return false;
+    }
+    return text.size() == 10;
+  }
 };
 
 // What a board's verifier made of a run proof: the score it proves, or why it proves none, or
