@@ -137,35 +137,68 @@ bool DailyCourseManager::RunIsDaily() { return !Now().runDay.empty(); }
 
 const std::string& DailyCourseManager::RunDay() { return Now().runDay; }
 
+namespace {
+platform::KeyValueStore& Store() { return *platform::Engine::Current().services().store; }
+
+// The day kept and its best, read as one: a change of the day is never seen with another day's best.
+struct KeptDay {
+  std::string day;
+  int score = 0;
+  std::string id;
+};
+KeptDay ReadKept() {
+  const std::vector<std::optional<platform::StoredValue>> v = Store().ReadMany({kDayKey, kScoreKey, kIdKey});
+  KeptDay kept;
+  if (v[0]) {
+    if (const auto* day = std::get_if<std::string>(&*v[0])) kept.day = *day;
+  }
+  if (v[1]) {
+    if (const auto* score = std::get_if<long long>(&*v[1])) kept.score = static_cast<int>(*score);
+  }
+  if (v[2]) {
+    if (const auto* id = std::get_if<std::string>(&*v[2])) kept.id = *id;
+  }
+  return kept;
+}
+}  // namespace
+
 int DailyCourseManager::BestToday() {
   const platform::DailyCourse* course = Today();
-  if (!course || SaveDataManager::GetStringData(kDayKey) != course->day) return 0;
-  return SaveDataManager::GetIntData(kScoreKey);
+  if (!course) return 0;
+  const KeptDay kept = ReadKept();
+  return kept.day == course->day ? kept.score : 0;
 }
 
 std::string DailyCourseManager::RecordToday() {
   const platform::DailyCourse* course = Today();
-  if (!course || SaveDataManager::GetStringData(kDayKey) != course->day) return "";
-  return SaveDataManager::GetStringData(kIdKey);
+  if (!course) return "";
+  const KeptDay kept = ReadKept();
+  return kept.day == course->day ? kept.id : "";
 }
 
 void DailyCourseManager::RunEnded(const RunProof& proof, const RunTrace& trace) {
   const std::string& day = RunDay();
   if (day.empty() || proof.seedId != "daily:" + day) return;
   const int score = RankingManager::BoardScore(proof.score);
-  const bool sameDay = SaveDataManager::GetStringData(kDayKey) == day;
-  if (sameDay && score <= SaveDataManager::GetIntData(kScoreKey) && SaveDataManager::HasData(kRunKey)) return;
+  const KeptDay kept = ReadKept();
+  const bool sameDay = kept.day == day;
+  // The day, its best, the run and its trace change together, and only upward: a later day, or
+  // a higher best of this day (kept meanwhile by another program), is never replaced.
+  const platform::WriteGuard higher{{{kDayKey, day}, {kScoreKey, static_cast<long long>(score)}},
+                                    /*orEqual=*/!Store().Has(kRunKey)};
+  std::vector<platform::EntryChange> changes{
+      {kDayKey, day},
+      {kScoreKey, static_cast<long long>(score)},
+      {kRunKey, proof.Write()},
+      // Only the steps up to the game over: the ghost ends where the run did.
+      {kTraceKey, trace.Through(proof.gameOverStep).Write()},
+  };
   // A new day's first run starts its record afresh; the old day's board has closed.
   if (!sameDay) {
-    SaveDataManager::SaveStringData(kDayKey, day);
-    SaveDataManager::SaveStringData(kIdKey, "");
-    SaveDataManager::SaveIntData(kPushedKey, 0);
+    changes.push_back({kIdKey, std::string()});
+    changes.push_back({kPushedKey, 0LL});
   }
-  SaveDataManager::SaveIntData(kScoreKey, score);
-  SaveDataManager::SaveStringData(kRunKey, proof.Write());
-  // Only the steps up to the game over: the ghost ends where the run did.
-  SaveDataManager::SaveStringData(kTraceKey, trace.Through(proof.gameOverStep).Write());
-  Log::Info("daily: the best of " + day + " is " + std::to_string(score));
+  if (Store().Commit(changes, &higher)) Log::Info("daily: the best of " + day + " is " + std::to_string(score));
   SendBest();
 }
 

@@ -98,10 +98,9 @@ void RankingManager::RefillSeeds() {
     askingSeeds = false;
     if (error) return;
     platform::KeyValueStore& store = *platform::Engine::Current().services().store;
-    issued_seeds::ForgetSpent(store, spent);
     std::vector<issued_seeds::Seed> kept;
     for (const platform::IssuedSeed& s : seeds) kept.push_back({s.id, s.value});
-    issued_seeds::Add(store, kept, kSeedsKept);
+    issued_seeds::ForgetSpentAndAdd(store, spent, kept, kSeedsKept);
   });
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <exception>
+#include <unordered_set>
 
 #include <nlohmann/json.hpp>
 
@@ -24,12 +25,17 @@ std::optional<RunProof> StoredBest(platform::KeyValueStore& store) {
   }
 }
 
-void KeepBest(platform::KeyValueStore& store, const RunProof& proof) {
-  try {
-    store.SetString(kBestRunKey, proof.Write());
-  } catch (const std::exception& e) {
-    platform::Log::Warning(std::string("saved data: the run of the new best is not kept (") + e.what() + "); the best is");
+bool KeepBest(platform::KeyValueStore& store, float score, const RunProof* proof) {
+  std::optional<platform::StoredValue> run;
+  if (proof) {
+    try {
+      run = proof->Write();
+    } catch (const std::exception& e) {
+      platform::Log::Warning(std::string("saved data: the run of the new best is not kept (") + e.what() + "); the best is");
+    }
   }
+  const platform::WriteGuard higher{{{kHighScoreKey, static_cast<double>(score)}}};
+  return store.Commit({{kHighScoreKey, static_cast<double>(score)}, {kBestRunKey, std::move(run)}}, &higher);
 }
 
 }  // namespace run_proofs
@@ -57,24 +63,22 @@ std::vector<Seed> Load(platform::KeyValueStore& store) {
 }
 
 namespace {
-void Store(platform::KeyValueStore& store, const std::vector<Seed>& seeds) {
+std::string SeedsText(const std::vector<Seed>& seeds) {
   json list = json::array();
   for (const Seed& s : seeds) list.push_back({{"id", s.id}, {"seed", std::to_string(s.value)}});
-  store.SetString(kKey, list.dump());
+  return list.dump();
+}
+
+// Never more than a board would hold unused: the oldest go first.
+constexpr std::size_t kSpentKept = 32;
+std::string SpentText(const std::vector<std::string>& ids) {
+  const auto from = ids.size() > kSpentKept ? ids.end() - kSpentKept : ids.begin();
+  return json(std::vector<std::string>(from, ids.end())).dump();
 }
 }  // namespace
 
 void Add(platform::KeyValueStore& store, const std::vector<Seed>& seeds, std::size_t keep) {
-  std::vector<Seed> held = Load(store);
-  // A seed already played on comes back while its run waits to be sent: never a second run on it.
-  std::vector<std::string> spent = Spent(store);
-  if (const auto inPlay = store.GetString(kInPlayKey)) spent.push_back(*inPlay);
-  for (const Seed& s : seeds) {
-    if (held.size() >= keep) break;
-    if (std::find(spent.begin(), spent.end(), s.id) != spent.end()) continue;
-    if (std::find_if(held.begin(), held.end(), [&](const Seed& h) { return h.id == s.id; }) == held.end()) held.push_back(s);
-  }
-  Store(store, held);
+  ForgetSpentAndAdd(store, {}, seeds, keep);
 }
 
 std::vector<std::string> Spent(platform::KeyValueStore& store) {
@@ -88,35 +92,53 @@ std::vector<std::string> Spent(platform::KeyValueStore& store) {
   return ids;
 }
 
-namespace {
-void StoreSpent(platform::KeyValueStore& store, const std::vector<std::string>& ids) {
-  // Never more than a board would hold unused: the oldest go first.
-  constexpr std::size_t kKept = 32;
-  const auto from = ids.size() > kKept ? ids.end() - kKept : ids.begin();
-  store.SetString(kSpentKey, json(std::vector<std::string>(from, ids.end())).dump());
-}
-}  // namespace
-
 void ForgetSpent(platform::KeyValueStore& store, const std::vector<std::string>& given) {
-  std::vector<std::string> ids = Spent(store);
-  std::erase_if(ids, [&](const std::string& id) { return std::find(given.begin(), given.end(), id) != given.end(); });
-  StoreSpent(store, ids);
+  ForgetSpentAndAdd(store, given, {}, 0);
+}
+
+void ForgetSpentAndAdd(platform::KeyValueStore& store, const std::vector<std::string>& given,
+                       const std::vector<Seed>& seeds, std::size_t keep) {
+  // Sets, not lists: a store holding many ids (written by hand, or by an older program that kept
+  // them all) costs one pass, not one pass per id.
+  const std::unordered_set<std::string> gone(given.begin(), given.end());
+  std::vector<std::string> spent = Spent(store);
+  std::erase_if(spent, [&](const std::string& id) { return gone.contains(id); });
+  std::vector<platform::EntryChange> changes{{kSpentKey, SpentText(spent)}};
+  if (!seeds.empty()) {
+    std::vector<Seed> held = Load(store);
+    // A seed already played on comes back while its run waits to be sent: never a second run on it.
+    std::unordered_set<std::string> known(spent.begin(), spent.end());
+    if (const auto inPlay = store.GetString(kInPlayKey)) known.insert(*inPlay);
+    for (const Seed& h : held) known.insert(h.id);
+    for (const Seed& s : seeds) {
+      if (held.size() >= keep) break;
+      if (known.insert(s.id).second) held.push_back(s);
+    }
+    changes.push_back({kKey, SeedsText(held)});
+  }
+  store.Commit(changes);
 }
 
 std::optional<Seed> Take(platform::KeyValueStore& store) {
+  std::vector<platform::EntryChange> changes;
   // The run on the seed taken last is over: that seed is spent.
   if (const std::optional<std::string> last = store.GetString(kInPlayKey); last && !last->empty()) {
     std::vector<std::string> spent = Spent(store);
     spent.push_back(*last);
-    StoreSpent(store, spent);
-    store.DeleteKey(kInPlayKey);
+    changes.push_back({kSpentKey, SpentText(spent)});
   }
   std::vector<Seed> held = Load(store);
-  if (held.empty()) return std::nullopt;
-  Seed first = held.front();
-  held.erase(held.begin());
-  Store(store, held);
-  store.SetString(kInPlayKey, first.id);
+  std::optional<Seed> first;
+  if (!held.empty()) {
+    first = held.front();
+    held.erase(held.begin());
+    changes.push_back({kKey, SeedsText(held)});
+  }
+  // The seed leaves the held ones and is in play in the same change: a kill between the two could
+  // otherwise lose it, or play it twice.
+  changes.push_back({kInPlayKey, first ? std::optional<platform::StoredValue>(first->id) : std::nullopt});
+  if (!first && changes.size() == 1 && !store.Has(kInPlayKey)) return std::nullopt;
+  store.Commit(changes);
   return first;
 }
 

@@ -16,10 +16,15 @@ class KeyValueStore;
 // is proven when the board can be reached.
 namespace run_proofs {
 constexpr const char* kBestRunKey = "BestRun";
+constexpr const char* kHighScoreKey = "HighScore";
 // The proof kept, if one is there and reads; one warning line when it does not.
 std::optional<RunProof> StoredBest(platform::KeyValueStore& store);
-// Keeps `proof` as the best's; one warning line when the store cannot, and the best stays.
-void KeepBest(platform::KeyValueStore& store, const RunProof& proof);
+// Keeps `score` as the best ("HighScore") and `proof` as its run, in one change: the two are never
+// stored one without the other, and a best stored meanwhile that is as high or higher (by another
+// program on the same data folder) is never lowered. Without a proof (or one that cannot be
+// written, with one warning line) the best is kept with no run rather than beside an older one's.
+// False when the stored best is not lower.
+bool KeepBest(platform::KeyValueStore& store, float score, const RunProof* proof);
 }  // namespace run_proofs
 
 // Seeds a ranking server issued to this installation for runs to come, kept in the store so that
@@ -44,4 +49,8 @@ std::optional<Seed> Take(platform::KeyValueStore& store);
 constexpr const char* kSpentKey = "SpentSeeds";
 std::vector<std::string> Spent(platform::KeyValueStore& store);
 void ForgetSpent(platform::KeyValueStore& store, const std::vector<std::string>& given);
+// Both at once, as a board's answer to a refill does: the spent seeds it took back are forgotten
+// and the new seeds added (up to `keep` held) in one change.
+void ForgetSpentAndAdd(platform::KeyValueStore& store, const std::vector<std::string>& given,
+                       const std::vector<Seed>& seeds, std::size_t keep);
 }  // namespace issued_seeds

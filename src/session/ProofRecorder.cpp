@@ -87,8 +87,9 @@ void ProofRecorder::OnState(GameState state) {
     const RunTracer* tracer = RunTracer::InScene(scene());
     DailyCourseManager::RunEnded(proof_, tracer ? tracer->trace() : kNone);
   }
-  // Compared before the run's end saves it: a new best is kept with the proof that made it.
-  if (proof_.score <= SaveDataManager::HighScore()) return;
-  run_proofs::KeepBest(*platform::Engine::Current().services().store, proof_);
 }
+
+const ProofRecorder* ProofRecorder::InScene(platform::Scene& scene) { return scene.Single<ProofRecorder>(); }
+
+void ProofRecorder::OnCreate() { scene().RegisterSingle(*this); }
 

@@ -7,6 +7,7 @@
 #include "flow/GameOverPlayProcessor.h"
 #include "flow/ReviveManager.h"
 #include "online/CaptureScreen.h"
+#include "online/DailyCourseManager.h"
 #include "online/RankingManager.h"
 #include "online/RewardVideoManager.h"
 #include "platform/core/Log.h"
@@ -14,7 +15,9 @@
 #include "platform/services/Settings.h"
 #include "presentation/SEPlayer.h"
 #include "presentation/VibrationPlayer.h"
+#include "save/RunProofStore.h"
 #include "save/SaveDataManager.h"
+#include "session/ProofRecorder.h"
 #include "score/ScoreManager.h"
 #include "ui/FadeUI.h"
 
@@ -60,9 +63,15 @@ void RunSession::OnRunEnded() {
   platform::Log::Info(line);
   if (score->score() > SaveDataManager::HighScore()) {
     platform::Log::Info("HighScore! ");
-    SaveDataManager::HighScore(score->score());
+    // The best and the run that proves it in one change (the recorder has the run as it ended).
+    const ProofRecorder* recorder = ProofRecorder::InScene(scene());
+    run_proofs::KeepBest(*platform::Engine::Current().services().store, score->score(),
+                         recorder ? &recorder->proof() : nullptr);
     RankingManager::ChangeScore();
   }
+  // A best of today that the day's board has not taken yet goes at every game over, not only when
+  // the board is looked at.
+  DailyCourseManager::SendBest();
   // Last, so that a broken sound list cannot cost the saved best score.
   if (SEPlayer* se = SEPlayer::Instance()) se->Play("gameover");
 }

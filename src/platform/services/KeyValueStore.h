@@ -3,7 +3,9 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <variant>
+#include <vector>
 
 namespace platform {
 
@@ -20,11 +22,40 @@ inline EntryKind KindOfValue(const StoredValue& value) {
   return kKinds[value.index()];
 }
 
+// One entry's part of a change that several entries make together: its new value, or no value to
+// delete it.
+struct EntryChange {
+  std::string key;
+  std::optional<StoredValue> value;
+};
+
+// The condition of a change that must never lower what is stored: the values stored under the
+// keys of `over`, taken in order as one tuple, must rank below the tuple given (or equal it, with
+// `orEqual`). Numbers rank by value, texts by their bytes; an absent entry, or one of another
+// kind than the value it is compared with, ranks below every value.
+struct WriteGuard {
+  std::vector<std::pair<std::string, StoredValue>> over;
+  bool orEqual = false;
+};
+
+// Whether `stored` (one optional value per key of the guard, in its order) lets the guarded
+// change through.
+bool GuardHolds(const WriteGuard& guard, const std::vector<std::optional<StoredValue>>& stored);
+
 // The device key-value store: integer, float and text entries under text keys. A read of a key
 // that holds another kind gives nothing; KindOf tells that apart from an absent key.
 class KeyValueStore {
  public:
   virtual ~KeyValueStore() = default;
+  // Makes every change of `changes`, in order, all together or not at all: values that belong
+  // together (a best and its proof) are never seen, nor left by a crash, one without the other.
+  // With a guard, the changes are made only while it holds; a store that has to hold them back
+  // checks the guard again when they reach the file, so another program's higher value is never
+  // lowered. False when the guard does not hold now (nothing changes).
+  virtual bool Commit(const std::vector<EntryChange>& changes, const WriteGuard* guard = nullptr);
+  // The values of `keys` as one reading: another program's change of several of them is seen
+  // whole or not at all.
+  virtual std::vector<std::optional<StoredValue>> ReadMany(const std::vector<std::string>& keys);
   virtual EntryKind KindOf(const std::string& key) = 0;
   bool Has(const std::string& key) { return KindOf(key) != EntryKind::Absent; }
   virtual std::optional<long long> GetInt(const std::string& key) = 0;
@@ -58,6 +89,14 @@ class MemoryKeyValueStore : public KeyValueStore {
   void DeleteAll() override { entries_.clear(); }
   void DeleteAllExcept(const std::string& keyPrefix) override {
     std::erase_if(entries_, [&](const auto& entry) { return !entry.first.starts_with(keyPrefix); });
+  }
+  std::vector<std::optional<StoredValue>> ReadMany(const std::vector<std::string>& keys) override {
+    std::vector<std::optional<StoredValue>> values;
+    for (const std::string& key : keys) {
+      auto it = entries_.find(key);
+      values.push_back(it == entries_.end() ? std::nullopt : std::optional<StoredValue>(it->second));
+    }
+    return values;
   }
 
  private:

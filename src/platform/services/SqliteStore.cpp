@@ -164,12 +164,12 @@ SqliteStore::SqliteStore(sqlite3* db, std::string path, bool readOnly)
 SqliteStore::~SqliteStore() {
   if (!waiting_.empty() && !readOnly_) {
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
+    const std::size_t n = waitingChanges_;
     if (WriteWaiting()) {
       Log::Info("saved data: the waiting changes reached " + path_);
     } else {
-      const std::size_t n = waiting_.size();
       Log::Error("saved data: " + std::to_string(n) + (n == 1 ? " change" : " changes") + " could not be written to " +
-                 path_ + " (" + sqlite3_errmsg(db_) + ") and " + (n == 1 ? "is" : "are") + " lost");
+                 path_ + " (" + Refusal() + ") and " + (n == 1 ? "is" : "are") + " lost");
     }
   }
   sqlite3_close(db_);
@@ -216,92 +216,143 @@ bool SqliteStore::Run(const Change& change) {
   return false;
 }
 
+std::string SqliteStore::Refusal() const {
+  switch (sqlite_file::Classify(lastError_)) {
+    case Failure::Full: return "the disk is full";
+    case Failure::Busy: return "another program holds it locked";
+    case Failure::ReadOnly: return "it is read-only";
+    default: return lastMessage_.empty() ? "an unknown error" : lastMessage_;
+  }
+}
+
 bool SqliteStore::WriteWaiting() {
   lastTry_ = std::chrono::steady_clock::now();
   if (waiting_.empty()) return true;
   if (readOnly_) return false;
+  // SQLite's message after a ROLLBACK is the rollback's own ("no transaction is active", when the
+  // failure has ended the transaction already): the cause is read first.
+  const auto fail = [this] {
+    lastError_ = sqlite3_extended_errcode(db_);
+    lastMessage_ = sqlite3_errmsg(db_);
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+  };
   // One transaction: the changes reach the file together and in order, or not at all.
-  if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return false;
-  for (const Change& change : waiting_) {
-    if (!Run(change)) {
-      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-      return false;
+  if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return fail();
+  std::size_t outranked = 0;
+  for (const Batch& batch : waiting_) {
+    if (batch.guard) {
+      // Checked on the file itself: another program may have written a higher value meanwhile.
+      std::vector<std::string> keys;
+      for (const auto& [key, value] : batch.guard->over) keys.push_back(key);
+      bool failed = false;
+      const std::vector<std::optional<Value>> stored = ReadFile(keys, &failed);
+      if (failed) return fail();
+      if (!GuardHolds(*batch.guard, stored)) {
+        ++outranked;
+        continue;
+      }
+    }
+    for (const Change& change : batch.changes) {
+      if (!Run(change)) return fail();
     }
   }
-  if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-    sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    return false;
+  if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return fail();
+  if (outranked > 0) {
+    Log::Info("saved data: " + std::to_string(outranked) + (outranked == 1 ? " waiting change was" : " waiting changes were") +
+              " left out: " + path_ + " holds a higher one, written meanwhile by another program");
   }
   waiting_.clear();
+  waitingChanges_ = 0;
   return true;
 }
 
 bool SqliteStore::Flush() {
   if (waiting_.empty()) return true;
-  const std::size_t count = waiting_.size();
+  const std::size_t count = waitingChanges_;
   if (!WriteWaiting()) return false;
   Log::Info("saved data: " + std::to_string(count) + (count == 1 ? " waiting change" : " waiting changes") +
             " reached " + path_);
   return true;
 }
 
-void SqliteStore::Submit(Change change) {
+void SqliteStore::Submit(Batch batch) {
   const bool wasWaiting = !waiting_.empty();
-  // A later change of the same key makes an earlier waiting one moot, and a bulk delete every
-  // waiting change of a key it deletes: the list stays as short as the keys it touches.
-  std::erase_if(waiting_, [&](const Change& earlier) {
-    if (earlier.type == Change::Type::Bulk) return false;
-    if (change.type != Change::Type::Bulk) return earlier.key == change.key;
-    return change.everything || !earlier.key.starts_with(change.key);
-  });
-  waiting_.push_back(std::move(change));
+  // A later change of one key makes an earlier waiting one of it moot, and a bulk delete every
+  // waiting change of a key it deletes: the list stays as short as the keys it touches. A guarded
+  // change is never made moot: it may yet be left out at the file, and then the one before stands.
+  if (!batch.guard && batch.changes.size() == 1) {
+    const Change& change = batch.changes.front();
+    for (Batch& earlier : waiting_) {
+      if (earlier.guard) continue;
+      std::erase_if(earlier.changes, [&](const Change& e) {
+        if (e.type == Change::Type::Bulk) return false;
+        if (change.type != Change::Type::Bulk) return e.key == change.key;
+        return change.everything || !e.key.starts_with(change.key);
+      });
+    }
+    std::erase_if(waiting_, [](const Batch& b) { return b.changes.empty(); });
+  }
+  waiting_.push_back(std::move(batch));
+  waitingChanges_ = 0;
+  for (const Batch& b : waiting_) waitingChanges_ += b.changes.size();
   if (wasWaiting) {
     Flush();
     return;
   }
   if (WriteWaiting()) return;
   if (readOnly_) return;  // said once, when it opened
-  Log::Warning("saved data: " + path_ + " cannot take a write just now (" + sqlite3_errmsg(db_) +
-               "); this session's changes wait in memory until it can");
+  Log::Warning("saved data: " + path_ + " cannot take a write just now (" + Refusal() +
+               "); this session's changes wait in memory and are tried again until it can");
 }
 
-void SqliteStore::SetInt(const std::string& key, long long value) { Submit({Change::Type::Put, key, false, value}); }
-void SqliteStore::SetFloat(const std::string& key, double value) { Submit({Change::Type::Put, key, false, value}); }
+void SqliteStore::SetInt(const std::string& key, long long value) { Submit({{{Change::Type::Put, key, false, value}}, {}}); }
+void SqliteStore::SetFloat(const std::string& key, double value) { Submit({{{Change::Type::Put, key, false, value}}, {}}); }
 void SqliteStore::SetString(const std::string& key, const std::string& value) {
-  Submit({Change::Type::Put, key, false, value});
+  Submit({{{Change::Type::Put, key, false, value}}, {}});
 }
-void SqliteStore::DeleteKey(const std::string& key) { Submit({Change::Type::Delete, key, false, {}}); }
-void SqliteStore::DeleteAll() { Submit({Change::Type::Bulk, {}, true, {}}); }
-void SqliteStore::DeleteAllExcept(const std::string& keyPrefix) { Submit({Change::Type::Bulk, keyPrefix, false, {}}); }
+void SqliteStore::DeleteKey(const std::string& key) { Submit({{{Change::Type::Delete, key, false, {}}}, {}}); }
+void SqliteStore::DeleteAll() { Submit({{{Change::Type::Bulk, {}, true, {}}}, {}}); }
+void SqliteStore::DeleteAllExcept(const std::string& keyPrefix) {
+  Submit({{{Change::Type::Bulk, keyPrefix, false, {}}}, {}});
+}
+
+bool SqliteStore::Commit(const std::vector<EntryChange>& changes, const WriteGuard* guard) {
+  if (guard) {
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : guard->over) keys.push_back(key);
+    if (!GuardHolds(*guard, ReadMany(keys))) return false;
+  }
+  Batch batch;
+  for (const EntryChange& change : changes) {
+    if (change.value) batch.changes.push_back({Change::Type::Put, change.key, false, *change.value});
+    else batch.changes.push_back({Change::Type::Delete, change.key, false, {}});
+  }
+  if (guard) batch.guard = *guard;
+  Submit(std::move(batch));
+  return true;
+}
 
 const SqliteStore::Change* SqliteStore::Latest(const std::string& key) const {
-  for (auto it = waiting_.rbegin(); it != waiting_.rend(); ++it) {
-    if (it->type != Change::Type::Bulk ? it->key == key : it->everything || !key.starts_with(it->key)) return &*it;
+  for (auto b = waiting_.rbegin(); b != waiting_.rend(); ++b) {
+    for (auto it = b->changes.rbegin(); it != b->changes.rend(); ++it) {
+      if (it->type != Change::Type::Bulk ? it->key == key : it->everything || !key.starts_with(it->key)) return &*it;
+    }
   }
   return nullptr;
 }
 
-EntryKind SqliteStore::ReadKind(const std::string& key, Value* value) {
-  if (!waiting_.empty() && std::chrono::steady_clock::now() - lastTry_ >= std::chrono::milliseconds(kRetryMs)) Flush();
-  if (const Change* change = Latest(key)) {
-    if (change->type != Change::Type::Put) return EntryKind::Absent;
-    if (value) *value = change->value;
-    return KindOfValue(change->value);
-  }
-  Statement s(db_, "SELECT kind, value FROM entries WHERE key = ?1");
-  int rc = SQLITE_ERROR;
+namespace {
+// The file's entry of `key`: its kind, and its value into `value`.
+EntryKind ReadEntry(sqlite3* db, const std::string& key, StoredValue* value, int* rc) {
+  Statement s(db, "SELECT kind, value FROM entries WHERE key = ?1");
+  *rc = SQLITE_ERROR;
   if (s) {
     s.Text(1, key);
-    rc = sqlite3_step(s.stmt);
+    *rc = sqlite3_step(s.stmt);
   }
-  if (rc == SQLITE_DONE) return EntryKind::Absent;
-  if (rc != SQLITE_ROW) {
-    if (!readFailureReported_) {
-      readFailureReported_ = true;
-      Log::Error("saved data: a read of " + path_ + " failed: " + sqlite3_errmsg(db_));
-    }
-    return EntryKind::Unreadable;
-  }
+  if (*rc == SQLITE_DONE) return EntryKind::Absent;
+  if (*rc != SQLITE_ROW) return EntryKind::Unreadable;
   switch (static_cast<Kind>(sqlite3_column_int(s.stmt, 0))) {
     case Kind::Int:
       if (value) *value = static_cast<long long>(sqlite3_column_int64(s.stmt, 1));
@@ -315,6 +366,55 @@ EntryKind SqliteStore::ReadKind(const std::string& key, Value* value) {
   }
   // A kind this store never writes: there is an entry, and nobody can say what it holds.
   return EntryKind::Unreadable;
+}
+}  // namespace
+
+std::vector<std::optional<SqliteStore::Value>> SqliteStore::ReadFile(const std::vector<std::string>& keys, bool* failed) {
+  std::vector<std::optional<Value>> values;
+  for (const std::string& key : keys) {
+    Value value;
+    int rc = SQLITE_OK;
+    const EntryKind kind = ReadEntry(db_, key, &value, &rc);
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) *failed = true;
+    if (kind == EntryKind::Absent || kind == EntryKind::Unreadable) values.emplace_back(std::nullopt);
+    else values.emplace_back(std::move(value));
+  }
+  return values;
+}
+
+std::vector<std::optional<StoredValue>> SqliteStore::ReadMany(const std::vector<std::string>& keys) {
+  if (!waiting_.empty() && std::chrono::steady_clock::now() - lastTry_ >= std::chrono::milliseconds(kRetryMs)) Flush();
+  // One read transaction: the file's values all come from one moment.
+  const bool own = sqlite3_get_autocommit(db_) && sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
+  bool failed = false;
+  std::vector<std::optional<Value>> values = ReadFile(keys, &failed);
+  if (own) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+  if (failed && !readFailureReported_) {
+    readFailureReported_ = true;
+    Log::Error("saved data: a read of " + path_ + " failed: " + sqlite3_errmsg(db_));
+  }
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (const Change* change = Latest(keys[i])) {
+      values[i] = change->type == Change::Type::Put ? std::optional<Value>(change->value) : std::nullopt;
+    }
+  }
+  return values;
+}
+
+EntryKind SqliteStore::ReadKind(const std::string& key, Value* value) {
+  if (!waiting_.empty() && std::chrono::steady_clock::now() - lastTry_ >= std::chrono::milliseconds(kRetryMs)) Flush();
+  if (const Change* change = Latest(key)) {
+    if (change->type != Change::Type::Put) return EntryKind::Absent;
+    if (value) *value = change->value;
+    return KindOfValue(change->value);
+  }
+  int rc = SQLITE_OK;
+  const EntryKind kind = ReadEntry(db_, key, value, &rc);
+  if (rc != SQLITE_DONE && rc != SQLITE_ROW && !readFailureReported_) {
+    readFailureReported_ = true;
+    Log::Error("saved data: a read of " + path_ + " failed: " + sqlite3_errmsg(db_));
+  }
+  return kind;
 }
 
 EntryKind SqliteStore::KindOf(const std::string& key) { return ReadKind(key, nullptr); }

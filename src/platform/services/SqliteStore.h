@@ -18,7 +18,9 @@ namespace platform {
 // A write never waits on the frame: when the file cannot take it (another program holds a lock,
 // the disk is full, the file is read-only) it waits in memory, reads see it at once, and it is
 // tried again at every later write, at reads (at most every kRetryMs) and when the store closes.
-// One warning line when writes start to wait, one line when they reach the file.
+// One warning line when writes start to wait, one line when they reach the file. A guarded change
+// that waits is checked again against the file when it reaches it: another program's higher best,
+// written meanwhile, stands.
 class SqliteStore : public KeyValueStore {
  public:
   // How long opening, and the last try at closing, wait for another program's lock on the file.
@@ -46,9 +48,11 @@ class SqliteStore : public KeyValueStore {
   void DeleteKey(const std::string& key) override;
   void DeleteAll() override;
   void DeleteAllExcept(const std::string& keyPrefix) override;
+  bool Commit(const std::vector<EntryChange>& changes, const WriteGuard* guard = nullptr) override;
+  std::vector<std::optional<StoredValue>> ReadMany(const std::vector<std::string>& keys) override;
 
   // Writes held in memory because the file could not take them yet.
-  std::size_t waitingWrites() const { return waiting_.size(); }
+  std::size_t waitingWrites() const { return waitingChanges_; }
   // Tries the waiting writes now, without waiting for a lock; true when none is left.
   bool Flush();
 
@@ -63,9 +67,19 @@ class SqliteStore : public KeyValueStore {
     bool everything = false;
     Value value;
   };
-  void Submit(Change change);
+  // Changes that reach the file together, under the guard when there is one.
+  struct Batch {
+    std::vector<Change> changes;
+    std::optional<WriteGuard> guard;
+  };
+  void Submit(Batch batch);
   bool WriteWaiting();
   bool Run(const Change& change);
+  // The file's own values of `keys`, inside the transaction under way; nothing for a key it
+  // cannot read.
+  std::vector<std::optional<Value>> ReadFile(const std::vector<std::string>& keys, bool* failed);
+  // Why the file refused the last write, read before anything else can change SQLite's message.
+  std::string Refusal() const;
   // The waiting changes' word on `key`: a value, absent (deleted), or nothing (ask the file).
   const Change* Latest(const std::string& key) const;
   EntryKind ReadKind(const std::string& key, Value* value);
@@ -75,7 +89,10 @@ class SqliteStore : public KeyValueStore {
   sqlite3* db_;
   std::string path_;
   bool readOnly_;
-  std::vector<Change> waiting_;
+  std::vector<Batch> waiting_;
+  std::size_t waitingChanges_ = 0;
+  int lastError_ = 0;
+  std::string lastMessage_;
   std::chrono::steady_clock::time_point lastTry_{};
   bool readFailureReported_ = false;
 };

@@ -43,6 +43,15 @@ class WriteThroughStore : public KeyValueStore {
     inner_->DeleteAllExcept(keyPrefix);
     afterWrite_();
   }
+  // Once for the whole change: the copy never holds half of it.
+  bool Commit(const std::vector<EntryChange>& changes, const WriteGuard* guard = nullptr) override {
+    if (!inner_->Commit(changes, guard)) return false;
+    afterWrite_();
+    return true;
+  }
+  std::vector<std::optional<StoredValue>> ReadMany(const std::vector<std::string>& keys) override {
+    return inner_->ReadMany(keys);
+  }
 
  private:
   std::unique_ptr<KeyValueStore> inner_;
