@@ -425,3 +425,82 @@ TEST(SqliteStore, AReadOnlyStoreIsReadAndLeftAsItWas) {
   EXPECT_TRUE(log.Contains("this session's are not kept")) << log.lines[0];
   EXPECT_EQ(FolderContents(disk.path()), before);
 }
+
+// Two programs on one data folder, both holding a new best back while a third holds the lock: the
+// higher best stays whichever of them reaches the file last, and it stays with its own run.
+TEST(SqliteStore, AWaitingLowerBestNeverReplacesAHigherOne) {
+  for (const bool lowerFlushesLast : {true, false}) {
+    SCOPED_TRACE(lowerFlushesLast ? "the lower best reaches the file last" : "the lower best reaches the file first");
+    TempFolder dir;
+    const std::string file = dir.File("store.sqlite");
+    auto first = SqliteStore::Open(file);
+    auto second = SqliteStore::Open(file);
+    ASSERT_TRUE(first && second);
+    first->Commit({{"HighScore", 10.0}, {"BestRun", std::string("run of 10")}});
+    LockHolder holder(file, "BEGIN IMMEDIATE");
+    ASSERT_TRUE(holder.ok());
+    const auto keep = [](SqliteStore& store, double score) {
+      const WriteGuard higher{{{"HighScore", score}}};
+      return store.Commit({{"HighScore", score}, {"BestRun", "run of " + std::to_string(static_cast<int>(score))}}, &higher);
+    };
+    EXPECT_TRUE(keep(*first, 16));
+    EXPECT_TRUE(keep(*second, 13)) << "13 beats the 10 this program can see";
+    EXPECT_EQ(second->GetFloat("HighScore"), 13) << "reads see the waiting best";
+    holder.Release();
+    SqliteStore& lower = *second;
+    SqliteStore& higher = *first;
+    if (lowerFlushesLast) {
+      EXPECT_TRUE(higher.Flush());
+      EXPECT_TRUE(lower.Flush());
+    } else {
+      EXPECT_TRUE(lower.Flush());
+      EXPECT_TRUE(higher.Flush());
+    }
+    auto reader = SqliteStore::Open(file);
+    EXPECT_EQ(reader->GetFloat("HighScore"), 16);
+    EXPECT_EQ(reader->GetString("BestRun"), "run of 16");
+    EXPECT_EQ(lower.GetFloat("HighScore"), 16) << "the lower program now reads the higher best";
+    EXPECT_FALSE(keep(lower, 14)) << "and does not offer a best below it";
+  }
+}
+
+// A change of several entries is one transaction: a reader never sees part of it.
+TEST(SqliteStore, ACommitOfSeveralEntriesIsReadWholeOrNotAtAll) {
+  TempFolder dir;
+  const std::string file = dir.File("store.sqlite");
+  auto store = SqliteStore::Open(file);
+  store->Commit({{"DailyDay", std::string("2027-01-03")}, {"DailyScore", 7LL}});
+  LockHolder holder(file, "BEGIN IMMEDIATE");
+  ASSERT_TRUE(holder.ok());
+  store->Commit({{"DailyDay", std::string("2027-01-04")}, {"DailyScore", 0LL}, {"DailyRun", std::nullopt}});
+  auto other = SqliteStore::Open(file);
+  const auto before = other->ReadMany({"DailyDay", "DailyScore"});
+  EXPECT_EQ(before[0], StoredValue(std::string("2027-01-03")));
+  EXPECT_EQ(before[1], StoredValue(7LL));
+  holder.Release();
+  ASSERT_TRUE(store->Flush());
+  const auto after = other->ReadMany({"DailyDay", "DailyScore", "DailyRun"});
+  EXPECT_EQ(after[0], StoredValue(std::string("2027-01-04")));
+  EXPECT_EQ(after[1], StoredValue(0LL));
+  EXPECT_FALSE(after[2]);
+}
+
+// A disk with no room: the line says so, not what SQLite says of the rollback that follows.
+TEST(SqliteStore, AFullDiskIsNamedAsTheCauseOfWaitingWrites) {
+  ScratchDisk disk(256 * 1024);
+  if (!disk.mounted()) GTEST_SKIP() << "no right to mount a scratch file system here";
+  auto store = SqliteStore::Open(disk.File("store.sqlite"));
+  ASSERT_TRUE(store);
+  store->SetFloat("HighScore", 5);
+  disk.Fill();
+  LogCapture log;
+  const std::string big(64 * 1024, 'x');
+  for (int i = 0; i < 8 && store->waitingWrites() == 0; ++i) store->SetString("BestRun" + std::to_string(i), big);
+  ASSERT_GT(store->waitingWrites(), 0u) << "the full disk refused a write";
+  ASSERT_FALSE(log.lines.empty());
+  EXPECT_TRUE(log.Contains("the disk is full")) << log.lines[0];
+  EXPECT_FALSE(log.Contains("cannot rollback")) << log.lines[0];
+  log.lines.clear();
+  store.reset();
+  EXPECT_TRUE(log.Contains("(the disk is full) and")) << (log.lines.empty() ? "" : log.lines[0]);
+}

@@ -264,13 +264,16 @@ bool SqliteStore::WriteWaiting() {
   }
   waiting_.clear();
   waitingChanges_ = 0;
+  outranked_ = outranked;
   return true;
 }
 
 bool SqliteStore::Flush() {
   if (waiting_.empty()) return true;
+  const std::size_t batches = waiting_.size();
   const std::size_t count = waitingChanges_;
   if (!WriteWaiting()) return false;
+  if (outranked_ == batches) return true;
   Log::Info("saved data: " + std::to_string(count) + (count == 1 ? " waiting change" : " waiting changes") +
             " reached " + path_);
   return true;

@@ -91,6 +91,7 @@ class SqliteStore : public KeyValueStore {
   bool readOnly_;
   std::vector<Batch> waiting_;
   std::size_t waitingChanges_ = 0;
+  std::size_t outranked_ = 0;  // guarded changes the last write left out
   int lastError_ = 0;
   std::string lastMessage_;
   std::chrono::steady_clock::time_point lastTry_{};
