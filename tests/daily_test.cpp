@@ -251,3 +251,44 @@ TEST(DailyCourse, APressWhileTheBestIsOnItsWayHearsHowThatSendEnded) {
   h.fake->AnswerOne();
   EXPECT_EQ(heard, std::vector<RankingManager::SendOutcome>{RankingManager::SendOutcome::Sent});
 }
+
+// A best the day's board did not take goes at the next game over, a lower run's too, with no look
+// at the board in between.
+TEST(DailyCourse, ABestTheBoardDidNotTakeIsSentAtTheNextGameOver) {
+  DailyHarness h;
+  h.PressDaily();
+  h.fake->failSaves = true;
+  DailyCourseManager::RunEnded(DailyHarness::Run(12), DailyHarness::Trace());
+  h.Frames(1);
+  ASSERT_EQ(h.store().GetInt("DailyPushed").value_or(0), 0);
+  h.fake->failSaves = false;
+  DailyCourseManager::RunEnded(DailyHarness::Run(5), DailyHarness::Trace());
+  h.Frames(1);
+  EXPECT_EQ(h.store().GetInt("DailyPushed"), 12);
+  ASSERT_EQ(h.DailySaves().size(), 2u);
+  EXPECT_EQ(std::get<std::int32_t>(h.DailySaves()[1].fields.at("Score")), 12);
+}
+
+// What another program on the same data folder kept stands: a later day, or a higher best of this
+// day, is never replaced by this program's run, nor mixed with it.
+TEST(DailyCourse, ALaterDayOrAHigherBestKeptMeanwhileStands) {
+  const struct {
+    const char* what;
+    const char* keptDay;
+    long long keptScore;
+  } cases[] = {
+      {"a later day", "2026-12-27", 3},
+      {"a higher best of the day", "2026-12-26", 30},
+  };
+  for (const auto& c : cases) {
+    DailyHarness h;
+    h.PressDaily();
+    h.store().Commit({{"DailyDay", std::string(c.keptDay)}, {"DailyScore", c.keptScore},
+                      {"DailyRun", DailyHarness::Run(static_cast<float>(c.keptScore), c.keptDay).Write()}});
+    DailyCourseManager::RunEnded(DailyHarness::Run(20), DailyHarness::Trace());
+    h.Frames(1);
+    EXPECT_EQ(h.store().GetString("DailyDay"), c.keptDay) << c.what;
+    EXPECT_EQ(h.store().GetInt("DailyScore"), c.keptScore) << c.what;
+    EXPECT_EQ(RunProof::Parse(*h.store().GetString("DailyRun")).score, static_cast<float>(c.keptScore)) << c.what;
+  }
+}
