@@ -55,7 +55,14 @@ PY
 
 field() { python3 -c 'import json,sys; v=json.loads(sys.argv[1]).get(sys.argv[2]); print("" if v is None else v)' "$@"; }
 verified() {  # PROOF_FILE -> the score the verifier plays it to
-  "$verify" "$1" | python3 -c 'import json,sys; v=json.load(sys.stdin); print(v["score"] if v.get("ok") else "refused: " + v.get("reason", "?"))'
+  [ -f "$1" ] || { echo "no run"; return; }
+  ("$verify" "$1" 2>/dev/null || true) | python3 -c '
+import json, sys
+try:
+    v = json.load(sys.stdin)
+    print(v["score"] if v.get("ok") else "refused: " + v.get("reason", "?"))
+except ValueError:
+    print("no verdict")'
 }
 
 failures=0
@@ -85,7 +92,7 @@ for ((k = 1; k <= points; k++)); do
     [ -n "$(field "$state" DailyTrace)" ] || fail "a best of the day is stored without its trace"
     [ "$daily" -ge "$last_daily" ] || fail "the best of the day is $daily after an earlier kill left $last_daily"
     proven=$(verified "$data/DailyRun.json")
-    proven=${proven%.*}
+    proven=${proven%.0}
     [ "$proven" = "$daily" ] || fail "the day's stored run proves $proven, its best is $daily"
     last_daily=$daily
   fi

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "FakeBackend.h"
 #include "GameHarness.h"
 #include "PlayedRun.h"
@@ -799,6 +801,22 @@ TEST(RankingUpload, ABoardThatIssuesSeedsGetsRunsOnItsSeedsOnlyAndKeepsTheDevice
   ASSERT_FALSE(h.fake->saves.empty());
   EXPECT_EQ(RunProof::Parse(std::get<std::string>(h.fake->saves.front().fields.at("proof"))).seedId, "seed1");
   EXPECT_EQ(h.store().GetInt("PushedScore"), 26);
+}
+
+// However many spent seeds a store holds (an older program kept them all, or a hand wrote them),
+// giving them back is one pass over them: 200,000 take a moment, not the minutes a pass per id took.
+TEST(RankingUpload, ManySpentSeedsAreGivenBackInOnePass) {
+  RankingHarness h;
+  h.fake->seedsIssued = true;
+  h.Registered();
+  nlohmann::json spent = nlohmann::json::array();
+  for (int i = 0; i < 200000; ++i) spent.push_back("old" + std::to_string(i));
+  h.store().SetString(issued_seeds::kSpentKey, spent.dump());
+  h.Load("Game");
+  h.Frames(2);
+  EXPECT_EQ(h.fake->givenBack.size(), 200000u);
+  EXPECT_TRUE(issued_seeds::Spent(h.store()).empty()) << "forgotten once given back";
+  EXPECT_EQ(issued_seeds::Load(h.store()).size(), 5u);
 }
 
 namespace {
