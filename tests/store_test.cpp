@@ -504,3 +504,29 @@ TEST(SqliteStore, AFullDiskIsNamedAsTheCauseOfWaitingWrites) {
   store.reset();
   EXPECT_TRUE(log.Contains("(the disk is full) and")) << (log.lines.empty() ? "" : log.lines[0]);
 }
+
+// Writes held back by a lock and what follows them: a delete of all but the settings keeps the
+// waiting writes of settings, and the first write after the lock goes (with no flush, read or
+// close) takes every waiting one to the file.
+TEST(SqliteStore, WaitingWritesMeetALaterBulkDeleteAndALaterWrite) {
+  TempFolder dir;
+  const std::string file = dir.File("store.sqlite");
+  auto store = SqliteStore::Open(file);
+  ASSERT_TRUE(store);
+  LogCapture log;
+  {
+    LockHolder holder(file, "BEGIN IMMEDIATE");
+    ASSERT_TRUE(holder.ok());
+    store->SetInt("Settings.Mute", 1);
+    store->SetFloat("HighScore", 12);
+    store->DeleteAllExcept("Settings.");
+    EXPECT_EQ(store->GetInt("Settings.Mute"), 1);
+    EXPECT_FALSE(store->Has("HighScore"));
+  }
+  store->SetInt("IsFirstPlay", 0);
+  auto reader = SqliteStore::Open(file);
+  EXPECT_EQ(reader->GetInt("Settings.Mute"), 1) << "the waiting write of a kept key reached the file";
+  EXPECT_EQ(reader->GetInt("IsFirstPlay"), 0);
+  EXPECT_FALSE(reader->Has("HighScore"));
+  EXPECT_EQ(store->waitingWrites(), 0u);
+}
