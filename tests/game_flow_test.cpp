@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "FakeBackend.h"
 #include "GameHarness.h"
 #include "flow/PauseManager.h"
+#include "platform/ui/Button.h"
 #include "flow/ReviveManager.h"
 #include "input/InputController.h"
 #include "session/RunSession.h"
@@ -205,5 +207,57 @@ TEST(GameFlow, AMissingReferenceIsOneErrorLineNamingItsComponentAndField) {
     h.engine.LoadScene("Bare");
     h.Frames(10);
     EXPECT_EQ(h.log.Count(c.line), 1) << c.missing;
+  }
+}
+
+// A pause that the scene's end cuts short (a button still live, a scene loaded by name) gives the
+// time back: the next scene's run moves, its title fades, its taps play.
+TEST(GameFlow, ASceneLeftWhilePausedLeavesTimeRunningForTheNext) {
+  GameHarness h([](platform::Services& s) { s.store->SetInt("IsFirstPlay", 0); });
+  h.Tap();
+  h.gm().Pause();
+  ASSERT_EQ(Time::timeScale(), 0.0f);
+  h.engine.LoadScene("Ranking");
+  h.Frames(2);
+  h.engine.LoadScene("Game");
+  h.Frames(2);
+  EXPECT_EQ(Time::timeScale(), 1.0f);
+  const float y0 = h.playerObject().transform().position().y;
+  h.Tap();
+  h.Frames(10);
+  EXPECT_EQ(h.state(), GameState::Play);
+  EXPECT_NE(h.playerObject().transform().position().y, y0) << "the ball moves";
+}
+
+// Once the run has begun, the title's buttons answer no press, even while the title fades out: the
+// press is the run's tap. The settings' gear, the ranking, the share and today's course alike.
+TEST(GameFlow, TheTitlesButtonsAnswerNoPressOnceTheRunHasBegun) {
+  for (const char* name : {"RankingButton", "ShareButton", "DailyButton", "SettingsButton"}) {
+    GameHarness h([](platform::Services& s) {
+      s.store->SetInt("IsFirstPlay", 0);
+      auto backend = std::make_unique<FakeBackend>();
+      backend->daily = platform::DailyCourse{"2026-12-26", 7, "daily:2026-12-26", 3600};
+      s.mobileBackend = std::move(backend);
+    });
+    h.Frames(90);  // the title is up
+    platform::GameObject* button = h.Part("TitleCanvas", (std::string("TitlePanel/") + name).c_str());
+    ASSERT_NE(button, nullptr) << name;
+    ASSERT_TRUE(button->GetComponent<platform::Button>()->isInteractable()) << name << " answers on the title";
+    bool clicked = false;
+    button->GetComponent<platform::Button>()->onClick.Add(&h.gm(), "Probe", [&clicked] { clicked = true; });
+    int taps = 0;
+    auto counting = h.input().Subscribe([&taps] { ++taps; });
+    h.Tap();
+    ASSERT_EQ(h.state(), GameState::Play);
+    h.Frames(12);  // 0.2 s: the title is still fading out
+    ASSERT_TRUE(h.Shown("TitleCanvas", "TitlePanel")) << name;
+    const platform::Vec2 at = button->GetComponent<platform::Widget>()->rect().Center();
+    h.Send(platform::InputEvent::Kind::PointerDown, at);
+    h.Send(platform::InputEvent::Kind::PointerUp, at);
+    h.Frames(2);
+    EXPECT_FALSE(clicked) << name;
+    EXPECT_EQ(h.scene().name(), "Game") << name;
+    EXPECT_EQ(h.state(), GameState::Play) << name;
+    EXPECT_EQ(taps, 2) << name << ": the press was the run's tap";
   }
 }

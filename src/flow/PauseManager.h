@@ -11,7 +11,11 @@ class PauseManager : public platform::Component {
   void Start() override;
   void Pause();
   void Resume();
+  void OnRemove() override;
 
   platform::Ref<Player> player;  // found at its start
+
+ private:
+  bool paused_ = false;  // time stands still by this pause
 };
 

@@ -6,6 +6,7 @@
 #include "platform/core/Scene.h"
 #include "platform/core/Time.h"
 #include "platform/services/Settings.h"
+#include "platform/ui/Button.h"
 
 void FadeUI::Gather() {
   images.clear();
@@ -18,6 +19,7 @@ void FadeUI::Gather() {
 
 void FadeUI::OnActive() {
   Gather();
+  Controls().interactable = true;
   fadeOutSequence.Cancel();
   // A fade-in still running goes on beside the new one: only the handle is replaced.
   fadeInSequence = StartSequence(FadeInSequence());
@@ -25,8 +27,16 @@ void FadeUI::OnActive() {
 
 void FadeUI::OnInactive() {
   Gather();
+  // Going, the panel is still drawn but is no longer the player's to press: a tap meant for the
+  // run that has just begun must never open the ranking or the daily course over it.
+  Controls().interactable = false;
   fadeInSequence.Cancel();
   fadeOutSequence = StartSequence(FadeOutSequence());
+}
+
+platform::ControlGroup& FadeUI::Controls() {
+  if (auto* group = GetComponent<platform::ControlGroup>()) return *group;
+  return gameObject().AddComponent<platform::ControlGroup>();
 }
 
 void FadeUI::Step(float sign, float length) {

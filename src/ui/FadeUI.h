@@ -8,6 +8,10 @@
 #include "platform/ui/Graphic.h"
 #include "ui/GameUI.h"
 
+namespace platform {
+class ControlGroup;
+}
+
 // A panel that fades in and out: the alpha of all its images and texts ramps over a set time of
 // scaled game time, so a fade stands still while the game is paused. A fade starts from whatever
 // alpha the graphics have; a fade-out hides the panel when it ends.
@@ -32,6 +36,7 @@ class FadeUI : public GameUI {
 
  private:
   void Gather();
+  platform::ControlGroup& Controls();
   void Step(float sign, float length);
   float Length(float FadeUI::*length) const;
   // Ramps the alpha by `sign` over the length that `length` names; a fade-out hides the panel at

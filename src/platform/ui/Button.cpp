@@ -10,6 +10,14 @@ void Selectable::OnCreate() {
   if (auto* w = GetComponent<Widget>()) w->raycastTarget = true;
 }
 
+bool Selectable::isInteractable() const {
+  if (!interactable || !isActiveAndEnabled()) return false;
+  for (const GameObject* o = &gameObject(); o; o = o->parent()) {
+    if (const auto* group = o->GetComponent<ControlGroup>(); group && !group->interactable) return false;
+  }
+  return true;
+}
+
 void Selectable::OnEnable() {
   OnCreate();
   ApplyLook();

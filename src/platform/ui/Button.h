@@ -12,6 +12,14 @@ namespace platform {
 
 class Graphic;
 
+// Switches off every control on its object and below at once, whatever each control's own
+// `interactable` says, and without changing how they look: a panel on its way out, whose controls
+// must not answer a press meant for what lies below.
+class ControlGroup : public Component {
+ public:
+  bool interactable = true;
+};
+
 // A control: it can be switched off (`interactable`), and it shows that, and its pressed state,
 // on every graphic of its object and below through their stateTint. Sits on an object whose
 // widget is its graphic (an Image, usually); add it after that graphic.
@@ -21,8 +29,8 @@ class Selectable : public Component {
   Color pressedTint{0.78f, 0.78f, 0.78f, 1};
   Color disabledTint{1, 1, 1, 0.45f};
 
-  // Switched on, and on an object that is shown.
-  bool isInteractable() const { return interactable && isActiveAndEnabled(); }
+  // Switched on, on an object that is shown, and under no switched-off ControlGroup.
+  bool isInteractable() const;
   bool isPressed() const { return pressed_; }
 
   void OnCreate() override;
