@@ -325,6 +325,7 @@ void BuildTitle(Scene& scene, ColorManager& colors, SceneChanger& changer) {
   auto& fade = panel.AddComponent<FadeUI>();
   fade.FadeInTime = 0.3f;
   fade.FadeOutTime = 0.35f;
+  fade.controlsAnswerWhileLeaving = false;
 
   Text& name = Label(scene, panel, "TitleName", "Plimbo", "Plimbo", 230, {0.5f, 0.75f}, {1000, 320});
   name.bold = true;

@@ -19,7 +19,7 @@ void FadeUI::Gather() {
 
 void FadeUI::OnActive() {
   Gather();
-  Controls().interactable = true;
+  if (auto* group = GetComponent<platform::ControlGroup>()) group->interactable = true;
   fadeOutSequence.Cancel();
   // A fade-in still running goes on beside the new one: only the handle is replaced.
   fadeInSequence = StartSequence(FadeInSequence());
@@ -27,9 +27,8 @@ void FadeUI::OnActive() {
 
 void FadeUI::OnInactive() {
   Gather();
-  // Going, the panel is still drawn but is no longer the player's to press: a tap meant for the
-  // run that has just begun must never open the ranking or the daily course over it.
-  Controls().interactable = false;
+  // Going, the panel is still drawn, but may no longer be the player's to press.
+  if (!controlsAnswerWhileLeaving) Controls().interactable = false;
   fadeInSequence.Cancel();
   fadeOutSequence = StartSequence(FadeOutSequence());
 }

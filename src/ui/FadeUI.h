@@ -23,6 +23,9 @@ class FadeUI : public GameUI {
   // how long a control can be pressed: that would change what a run allows.
   bool slowerForReducedMotion = true;
   static constexpr float kReducedMotionSlowdown = 2;
+  // Whether the panel's buttons still answer while it fades out. The title's must not: a press
+  // meant for the run that has just begun would open the ranking or today's course over it.
+  bool controlsAnswerWhileLeaving = true;
   // Gathered anew at each OnActive and OnInactive: the panel's own and its active descendants'.
   std::vector<platform::Ref<platform::Image>> images;
   std::vector<platform::Ref<platform::Text>> texts;
