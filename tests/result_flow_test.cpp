@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "FakeBackend.h"
 #include "GameHarness.h"
 #include "flow/PauseManager.h"
 #include "flow/ReviveManager.h"
@@ -367,4 +368,35 @@ TEST(ResultFlow, TheCountdownStandsStillWhileTimeIsFrozen) {
   Time::setTimeScale(1);
   h.Frames(60);
   EXPECT_EQ(label->text, "3");
+}
+
+// The result screen's buttons, today's course among them, lie clear of each other in both
+// languages: none is drawn over another, none can take another's press.
+TEST(ResultFlow, TheResultButtonsLieClearOfEachOtherInBothLanguages) {
+  for (const char* language : {"ja", "en"}) {
+    GameHarness h([language](Services& s) {
+      s.language = language;
+      auto backend = std::make_unique<FakeBackend>();
+      backend->daily = DailyCourse{"2026-12-26", 7, "daily:2026-12-26", 3600};
+      s.mobileBackend = std::move(backend);
+    });
+    h.Tap();
+    h.LiftCameraAway();
+    h.Frames(90);
+    ASSERT_EQ(h.state(), GameState::GameOver);
+    const char* names[] = {"ReviveButton", "ReloadButton", "DailyButton", "ShareButton", "RankingButton"};
+    std::vector<CanvasRect> rects;
+    for (const char* name : names) {
+      GameObject* o = h.Part("ResultCanvas", name);
+      ASSERT_NE(o, nullptr) << name;
+      ASSERT_TRUE(o->activeInHierarchy()) << name << " is up (" << language << ")";
+      rects.push_back(o->GetComponent<Widget>()->rect());
+    }
+    for (std::size_t i = 0; i < rects.size(); ++i) {
+      for (std::size_t j = i + 1; j < rects.size(); ++j) {
+        const CanvasRect both = rects[i].Intersect(rects[j]);
+        EXPECT_TRUE(both.w == 0 || both.h == 0) << names[i] << " and " << names[j] << " overlap (" << language << ")";
+      }
+    }
+  }
 }

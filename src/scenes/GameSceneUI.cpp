@@ -502,7 +502,8 @@ GameObject* BuildResult(Scene& scene, ColorManager& colors, RunSession* session,
   rankingUI.RestartText = Ref<GameObject>(ranking.gameObject().FindChild("RankingText"));
 
   // Today's course from here too, pressable with the restart button.
-  UIDailyButton& daily = MakeDailyButton(scene, canvas, {0.5f, 0.315f}, {560, 84}, 44, colors, false);
+  // In the gap between Play again and the row of Share and Ranking, clear of both.
+  UIDailyButton& daily = MakeDailyButton(scene, canvas, {0.5f, 0.155f}, {560, 84}, 44, colors, false);
   daily.startsDaily = true;
   daily.plainColor = {1, 1, 1, 0.92f};
   auto& dailyUI = daily.gameObject().AddComponent<UIReStart>();
