@@ -361,15 +361,26 @@ TEST(Replay, FramesReachNoFurtherThanTheInputsAndAnHourIdle) {
   }
 }
 
-// Texts and numbers are bounded as they are read; a text of 1,024 bytes written all as escapes
-// still loads.
-TEST(Replay, AWholeTextOfEscapesStillLoads) {
-  RunRecord r;
-  r.program = std::string(1024, '\x01');
-  std::ostringstream text;
-  r.Write(text);
-  ASSERT_NE(text.str().find("\\u0001"), std::string::npos);
-  EXPECT_EQ(RunRecord::Parse(text.str()).program, r.program);
+// A text is bounded as the file spells it, before the parser holds it: at 6,144 bytes, room for
+// 1,024 bytes written all as six-byte escapes, which still load.
+TEST(Replay, ATextIsCutWhereItStandsJustPastAWholeTextOfEscapes) {
+  for (const std::size_t bytes : {std::size_t{1024}, std::size_t{1025}}) {
+    RunRecord r;
+    r.program = std::string(bytes, '\x01');
+    std::ostringstream text;
+    r.Write(text);
+    ASSERT_NE(text.str().find("\\u0001"), std::string::npos);
+    if (bytes == 1024) {
+      EXPECT_EQ(RunRecord::Parse(text.str()).program, r.program);
+      continue;
+    }
+    try {
+      RunRecord::Parse(text.str());
+      ADD_FAILURE() << bytes << " bytes load";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("a text longer than 6144 bytes as written"), std::string::npos) << e.what();
+    }
+  }
 }
 
 TEST(Replay, RecordingOntoAFolderSaysSoAndClaimsNothing) {
