@@ -222,7 +222,8 @@ const Hostile kHostile[] = {
     {"ProgramNotAText", With("/program", 7), "program: not a text"},
     {"SeedBelowZero", With("/seed", -1), "seed: not a whole number from 0 to 18446744073709551615"},
     {"SeedNotWhole", With("/seed", 1.5), "seed: not a whole number"},
-    {"FramesBeyondLong", With("/frames", 1e300), "frames: not a whole number from 0 to 1000000000"},
+    {"FramesBeyondLong", With("/frames", 1e300), "frames: not a whole number from 0 to 10000000"},
+    {"FramesOfAnIdleDay", With("/frames", 60 * 60 * 60 * 24), "frames: 5184000, more than its inputs allow"},
     {"FramesBelowZero", With("/frames", -1), "frames: not a whole number"},
     {"SecondsOutOfRange", With("/seconds", 1e300), "seconds: not a number of seconds from 0 to 10000000"},
     {"SecondsAnArray", With("/seconds", nlohmann::json::array()), "seconds: not a number"},
@@ -258,7 +259,9 @@ const Hostile kHostile[] = {
     {"SummaryNestedDeep", WithText("/summary", Nested(100000)), "nested deeper than 32 levels"},
     {"UnknownFieldNestedDeep", WithText("/extra", Nested(100000)), "extra"},
     {"SummaryOfTooManyValues", With("/summary", std::vector<int>(5000, 1)), "more than 4096 values"},
-    {"HugeProgramText", With("/program", std::string(2 << 20, 'p')), "program: a text of 2097152 bytes, longer than 1024"},
+    // Stopped as the file is read, at 6,144 bytes as written, before the parser holds it all.
+    {"HugeProgramText", With("/program", std::string(2 << 20, 'p')), "a text longer than 6144 bytes as written"},
+    {"HugeNumber", WithText("/seconds", std::string(2 << 20, '1')), "a number longer than 6144 characters"},
     {"HugeInputText", With("/inputs/0", Input({{"kind", "text"}, {"text", std::string(5000, 't')}})), "inputs[0].text: a text of 5000 bytes"},
     {"HugeKey", With("/" + std::string(3000, 'k'), 1), "a key of 3000 bytes"},
     {"MissingInputs", [](nlohmann::json j) { j.erase("inputs"); return j.dump(); }, "a field is missing: \"inputs\""},
@@ -309,6 +312,75 @@ TEST(Replay, OverSixtyFourMebibytesIsRefused) {
   writer.join();
   std::signal(SIGPIPE, previous);
   EXPECT_EQ(error, "the replay " + pipe + " is larger than 64 MiB");
+}
+
+// A replay's frames cost a headless replay whether anything happens in them or not: no more than
+// reach its last input at its shortest frame time (a window's recording, with none, at 1 ms),
+// then 216,000 with nothing done, and 10^7 at most in all. Frame times of powers of two keep the
+// sums exact.
+struct FramesCase {
+  const char* name;
+  std::vector<float> frameSeconds;
+  std::vector<double> inputTimes;
+  long allowed;
+};
+
+TEST(Replay, FramesReachNoFurtherThanTheInputsAndAnHourIdle) {
+  const FramesCase cases[] = {
+      {"no input", {1.0f / 64}, {}, 216'000},
+      {"an input at 1 s, 64 frames a second", {1.0f / 64}, {0.5, 1.0}, 216'064},
+      {"inputs out of order", {1.0f / 64}, {1.0, 0.5}, 216'064},
+      {"frame times in turn: the shortest counts", {1.0f / 32, 1.0f / 128}, {1.0}, 216'128},
+      {"a window's recording", {}, {2.0}, 218'000},
+      {"never beyond ten million", {1.0f / 8192}, {10'000.0}, 10'000'000},
+  };
+  for (const FramesCase& c : cases) {
+    RunRecord r;
+    r.program = "test";
+    r.frameSeconds = c.frameSeconds;
+    for (double t : c.inputTimes) {
+      platform::InputEvent e;
+      e.time = t;
+      r.AddInput(e);
+    }
+    for (const long frames : {c.allowed, c.allowed + 1}) {
+      r.frames = frames;
+      std::ostringstream text;
+      r.Write(text);
+      if (frames == c.allowed) {
+        EXPECT_NO_THROW(RunRecord::Parse(text.str())) << c.name;
+        continue;
+      }
+      try {
+        RunRecord::Parse(text.str());
+        ADD_FAILURE() << c.name << ": " << frames << " frames load";
+      } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("frames: "), std::string::npos) << c.name << ": " << e.what();
+      }
+    }
+  }
+}
+
+// A text is bounded as the file spells it, before the parser holds it: at 6,144 bytes, room for
+// 1,024 bytes written all as six-byte escapes, which still load.
+TEST(Replay, ATextIsCutWhereItStandsJustPastAWholeTextOfEscapes) {
+  for (const std::size_t bytes : {std::size_t{1024}, std::size_t{1025}}) {
+    RunRecord r;
+    r.program = std::string(bytes, '\x01');
+    std::ostringstream text;
+    r.Write(text);
+    ASSERT_NE(text.str().find("\\u0001"), std::string::npos);
+    if (bytes == 1024) {
+      EXPECT_EQ(RunRecord::Parse(text.str()).program, r.program);
+      continue;
+    }
+    try {
+      RunRecord::Parse(text.str());
+      ADD_FAILURE() << bytes << " bytes load";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find("a text longer than 6144 bytes as written"), std::string::npos) << e.what();
+    }
+  }
 }
 
 TEST(Replay, RecordingOntoAFolderSaysSoAndClaimsNothing) {

@@ -177,6 +177,12 @@ class ReplayReader {
     }
     if (!(seen_ & kFormatSeen)) Fail("not a replay of format " + std::to_string(RunRecord::kFormat));
     CheckSavedScores();
+    if (const long allowed = r_.FramesAllowed(); r_.frames > allowed) {
+      Fail("frames: " + std::to_string(r_.frames) + ", more than its inputs allow: " + std::to_string(allowed) +
+           " (to the last input at the shortest recorded frame time, then at most " +
+           std::to_string(RunRecord::kMaxIdleFrames) + " with none; never more than " + std::to_string(RunRecord::kMaxFrames) +
+           ")");
+    }
   }
 
  private:
@@ -506,16 +512,82 @@ class ReplayReader {
   RunRecord::StateLine state_{0, {}};
 };
 
+// Follows a JSON text's bytes far enough to tell where a text or a number starts and ends, and
+// stops at the first one longer than kMaxTokenBytes. nlohmann's lexer holds a whole token before
+// the reader sees it, and again as the text it quotes in an error: a text or number of tens of
+// megabytes would cost several times that before the reader could refuse it.
+class TokenWatch {
+ public:
+  // Takes the next `n` bytes; how many of them come before the first token over the bound (all
+  // of them where there is none).
+  std::size_t Feed(const char* bytes, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!Take(bytes[i])) {
+        long_ = true;
+        at_ += i;
+        return i;
+      }
+    }
+    at_ += n;
+    return n;
+  }
+  bool tooLong() const { return long_; }
+  // One line on the token that was too long, for a replay's error.
+  std::string Why() const {
+    const std::string bound = std::to_string(RunRecord::kMaxTokenBytes);
+    if (in_ == In::Number) return "at byte " + std::to_string(at_) + ": a number longer than " + bound + " characters";
+    return "at byte " + std::to_string(at_) + ": a text longer than " + bound + " bytes as written (it may hold at most " +
+           std::to_string(RunRecord::kMaxText) + ")";
+  }
+
+ private:
+  enum class In { Between, Text, Escape, Number };
+
+  bool Take(char c) {
+    switch (in_) {
+      case In::Text:
+        if (c == '"') {
+          in_ = In::Between;
+          return true;
+        }
+        if (c == '\\') in_ = In::Escape;
+        return ++run_ <= RunRecord::kMaxTokenBytes;
+      case In::Escape:
+        in_ = In::Text;
+        return ++run_ <= RunRecord::kMaxTokenBytes;
+      case In::Number:
+        if ((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-') {
+          return ++run_ <= RunRecord::kMaxTokenBytes;
+        }
+        in_ = In::Between;
+        [[fallthrough]];
+      case In::Between:
+        run_ = 0;
+        if (c == '"') in_ = In::Text;
+        else if (c == '-' || (c >= '0' && c <= '9')) in_ = In::Number, run_ = 1;
+        return true;
+    }
+    return true;
+  }
+
+  In in_ = In::Between;
+  std::size_t run_ = 0;
+  std::uintmax_t at_ = 0;
+  bool long_ = false;
+};
+
 // A file read through a buffer of its own that reports the end of the file once more than `cap`
-// bytes have come: whatever the file is (a pipe, one still growing), no more than that is read.
+// bytes have come, or a token too long for a replay: whatever the file is (a pipe, one still
+// growing), no more than that is read, and the parser never holds more than a token's bound.
 class CappedFile : public std::streambuf {
  public:
   CappedFile(std::FILE* file, std::uintmax_t cap) : file_(file), cap_(cap) {}
   bool over() const { return over_; }
+  const TokenWatch& tokens() const { return tokens_; }
 
  protected:
   int_type underflow() override {
-    if (over_) return traits_type::eof();
+    if (over_ || tokens_.tooLong()) return traits_type::eof();
     const std::size_t n = std::fread(buffer_, 1, sizeof buffer_, file_);
     if (n == 0) return traits_type::eof();
     read_ += n;
@@ -523,7 +595,9 @@ class CappedFile : public std::streambuf {
       over_ = true;
       return traits_type::eof();
     }
-    setg(buffer_, buffer_, buffer_ + n);
+    const std::size_t fine = tokens_.Feed(buffer_, n);
+    if (fine == 0) return traits_type::eof();
+    setg(buffer_, buffer_, buffer_ + fine);
     return traits_type::to_int_type(buffer_[0]);
   }
 
@@ -531,6 +605,7 @@ class CappedFile : public std::streambuf {
   std::FILE* file_;
   std::uintmax_t cap_, read_ = 0;
   bool over_ = false;
+  TokenWatch tokens_;
   char buffer_[1 << 16];
 };
 
@@ -546,6 +621,7 @@ RunRecord Read(const std::string& name, Feed&& feed, const CappedFile* capped = 
     if (capped && capped->over()) Fail("over the cap");
   } catch (const ReplayFault& e) {
     if (capped && capped->over()) throw std::runtime_error(name + " is larger than " + Megabytes(RunRecord::kMaxFileBytes));
+    if (capped && capped->tokens().tooLong()) throw std::runtime_error(name + ": " + capped->tokens().Why());
     if (e.notJson) throw std::runtime_error(name + " is not JSON (" + e.what() + ")");
     throw std::runtime_error(name + ": " + e.what());
   } catch (const json::exception& e) {
@@ -652,6 +728,15 @@ void RunRecord::AddInput(const InputEvent& e) {
   inputs.push_back(r);
 }
 
+long RunRecord::FramesAllowed() const {
+  double last = 0;
+  for (const RecordedInput& r : inputs) last = std::max(last, r.time);
+  const double frame = frameSeconds.empty() ? kWindowFrameSeconds : *std::min_element(frameSeconds.begin(), frameSeconds.end());
+  // Input times are bounded, frame times are not zero: the quotient is finite.
+  const double toLast = std::ceil(last / std::max(frame, Options::kMinDt));
+  return static_cast<long>(std::min<double>(kMaxFrames, toLast + static_cast<double>(kMaxIdleFrames)));
+}
+
 InputEvent RunRecord::Input(std::size_t i) const {
   const RecordedInput& r = inputs[i];
   InputEvent e;
@@ -721,6 +806,8 @@ void RunRecord::Write(std::ostream& out) const {
 
 RunRecord RunRecord::Parse(std::string_view text) {
   if (text.size() > kMaxFileBytes) throw std::runtime_error("the replay is larger than " + Megabytes(kMaxFileBytes));
+  TokenWatch tokens;
+  if (tokens.Feed(text.data(), text.size()) < text.size()) throw std::runtime_error("the replay: " + tokens.Why());
   return Read("the replay", [&](ReplayReader& reader) { json::sax_parse(text.begin(), text.end(), &reader); });
 }
 

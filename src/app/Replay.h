@@ -44,9 +44,18 @@ struct RunRecord {
   static constexpr std::uintmax_t kMaxFileBytes = std::uintmax_t{64} << 20;
   static constexpr int kMaxDepth = 32;             // arrays and objects inside each other
   static constexpr std::size_t kMaxText = 1024;    // bytes of any one text or key
+  // Bytes of one text or number as the file spells it, checked as the file is read, before the
+  // parser holds any of it: room for kMaxText bytes written as escapes of six bytes each.
+  static constexpr std::size_t kMaxTokenBytes = 6 * kMaxText;
   static constexpr std::size_t kMaxValues = 4096;  // course names, frame times; values of summary, of savedAtStart
   static constexpr double kMaxSeconds = 1e7;       // an input's time, the session's length
-  static constexpr long kMaxFrames = 1'000'000'000;
+  // A session's frames cost a replay headless whether anything happens in them or not. No more
+  // than reach the last input at the shortest recorded frame time (a window's recording has none:
+  // it is taken to run at kWindowFrameSeconds), then kMaxIdleFrames with nothing done, and never
+  // more than kMaxFrames.
+  static constexpr long kMaxFrames = 10'000'000;
+  static constexpr long kMaxIdleFrames = 216'000;  // an hour at 60 Hz; --until-game-over waits half of it
+  static constexpr double kWindowFrameSeconds = 0.001;
   static constexpr float kMaxPosition = 100;       // view units either way (the view is 0..1)
   static constexpr float kMaxWheel = 10000;
   static constexpr int kMaxPointer = 65535;
@@ -90,6 +99,9 @@ struct RunRecord {
 
   // Written field by field and input by input: no copy of the record is made on the way.
   void Write(std::ostream& out) const;
+  // The most frames the record's inputs allow (see kMaxFrames): a file that names more is refused.
+  long FramesAllowed() const;
+
   // Both throw std::runtime_error with one line naming what is wrong (the field, and why).
   static RunRecord Parse(std::string_view text);
   static RunRecord Load(const std::string& path);

@@ -20,6 +20,7 @@ platform::AudioSource& SEPlayer::FreeSource(const std::string& keyname) {
 
 void SEPlayer::Play(const std::string& keyname) {
   const SoundObject& sound = soundList.GetSound(keyname);
+  if (SEList.size() >= kMaxSounding) return;
   platform::AudioSource& source = FreeSource(keyname);
   source.clip = sound.audio_clip;
   // Volume before the start: a real device would otherwise sound the first moment at full level.

@@ -11,10 +11,15 @@
 // A source found silent at the end of a frame, whatever the time scale, leaves the list and waits
 // for a later play: a tap sounds several times a second, and a new object for each would be heap
 // work on most frames of play. Only kSpareSources wait; any beyond them are removed.
+//
+// At most kMaxSounding sound at once; a play beyond them is dropped. More add nothing anyone can
+// tell apart, and each costs the device and its mixer for as long as it sounds: a replay or a
+// watched run with thousands of taps on one step would otherwise start thousands of voices.
 class SEPlayer : public SoundPlayer<SEPlayer> {
  public:
   static constexpr const char* kTag = "SEPlayer";
   static constexpr std::size_t kSpareSources = 16;
+  static constexpr std::size_t kMaxSounding = 32;
 
   // The sources started by Play and still sounding when last checked, oldest first.
   std::vector<platform::Ref<platform::AudioSource>> SEList;
