@@ -173,9 +173,9 @@ TEST(DailyGhosts, TodaysBestTheRunJustAboveAndTheOwnBestEachOnce) {
     int ownScore;
     std::vector<std::string> labels;
   } cases[] = {
-      {"below both", 10, {"me", "ace", "close"}},
-      {"just under the best", 45, {"me", "ace"}},
-      {"on top", 60, {"me"}},
+      {"below both", 10, {"You", "ace", "close"}},
+      {"just under the best", 45, {"You", "ace"}},
+      {"on top", 60, {"You"}},
   };
   for (const auto& c : cases) {
     DailyHarness h;

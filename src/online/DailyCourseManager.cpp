@@ -11,6 +11,7 @@
 #include "platform/core/Time.h"
 #include "platform/engine/Engine.h"
 #include "save/SaveDataManager.h"
+#include "ui/Localization.h"
 
 using platform::BackendError;
 using platform::CloudObject;
@@ -259,8 +260,8 @@ void DailyCourseManager::GatherGhosts(GhostFound add) {
   const std::string own = SaveDataManager::GetStringData(kDayKey) == day ? SaveDataManager::GetStringData(kIdKey) : "";
   if (SaveDataManager::GetStringData(kDayKey) == day && SaveDataManager::HasData(kTraceKey)) {
     try {
-      add(SaveDataManager::GetStringData("Name", RankingManager::kDefaultName),
-          RunTrace::Parse(SaveDataManager::GetStringData(kTraceKey)));
+      // The player's own best is theirs, whatever name the board knows them by.
+      add(IsJapaneseDevice() ? "あなた" : "You", RunTrace::Parse(SaveDataManager::GetStringData(kTraceKey)));
       if (!own.empty()) told->insert(own);
     } catch (const std::exception& e) {
       Log::Warning(std::string("daily: the trace of today's best kept here does not read (") + e.what() + ")");
