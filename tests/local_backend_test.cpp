@@ -339,7 +339,7 @@ TEST(LocalBackendRuns, WithoutACheckScoresAreTakenAsTheyComeAndNoSeedsAreIssued)
 }
 
 namespace {
-std::chrono::system_clock::time_point Utc(int y, unsigned m, unsigned d, int h, int min, int s) {
+std::chrono::sys_seconds Utc(int y, unsigned m, unsigned d, int h, int min, int s) {
   using namespace std::chrono;
   return sys_days{year{y} / month{m} / day{d}} + hours{h} + minutes{min} + seconds{s};
 }
@@ -347,7 +347,7 @@ std::chrono::system_clock::time_point Utc(int y, unsigned m, unsigned d, int h, 
 
 TEST(LocalBackendDaily, EveryInstallationGetsTheDaysCourseAndTheDayTurnsAtMidnightUtc) {
   const struct {
-    std::chrono::system_clock::time_point at;
+    std::chrono::sys_seconds at;
     const char* day;
     long secondsLeft;
   } cases[] = {
@@ -356,6 +356,10 @@ TEST(LocalBackendDaily, EveryInstallationGetsTheDaysCourseAndTheDayTurnsAtMidnig
       {Utc(2026, 12, 26, 23, 59, 59), "2026-12-26", 1},
       {Utc(2026, 12, 27, 0, 0, 0), "2026-12-27", 86400},
       {Utc(2028, 2, 29, 12, 0, 0), "2028-02-29", 43200},
+      // Past the last instant a signed 64-bit count of nanoseconds holds (2262-04-11 23:47:16).
+      {Utc(2262, 4, 12, 0, 0, 0), "2262-04-12", 86400},
+      {Utc(2300, 3, 1, 18, 0, 0), "2300-03-01", 21600},
+      {Utc(9999, 12, 31, 23, 59, 59), "9999-12-31", 1},
   };
   std::map<std::string, std::uint64_t> seedOfDay;
   for (const auto& c : cases) {
@@ -378,7 +382,7 @@ TEST(LocalBackendDaily, EveryInstallationGetsTheDaysCourseAndTheDayTurnsAtMidnig
     auto [it, fresh] = seedOfDay.emplace(c.day, got[0].seed);
     EXPECT_EQ(it->second, got[0].seed) << "one course all day";
   }
-  EXPECT_EQ(seedOfDay.size(), 3u);
+  EXPECT_EQ(seedOfDay.size(), 6u);
   EXPECT_NE(seedOfDay["2026-12-26"], seedOfDay["2026-12-27"]);
 }
 

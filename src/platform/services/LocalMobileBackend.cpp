@@ -469,9 +469,9 @@ void LocalMobileBackend::FetchTrack(const std::string&, RunDone done) {
   pending_.push_back(std::move(op));
 }
 
-DailyCourse LocalMobileBackend::CourseOfDay(std::chrono::system_clock::time_point now) {
+DailyCourse LocalMobileBackend::CourseOfDay(std::chrono::sys_seconds now) {
   using namespace std::chrono;
-  const auto today = floor<days>(now);
+  const sys_days today = floor<days>(now);
   const year_month_day date{today};
   char day[16];
   std::snprintf(day, sizeof day, "%04d-%02u-%02u", static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
