@@ -345,7 +345,16 @@ void LocalMobileBackend::Finish(std::chrono::milliseconds budget) {
 bool LocalMobileBackend::isOpen() const { return db_->handle != nullptr; }
 
 BackendError LocalMobileBackend::Failure(const std::string& what) {
-  BackendError e{BackendError::kStorage, what + ": " + (db_->handle ? sqlite3_errmsg(db_->handle) : "no board file")};
+  // Read before any ROLLBACK: after SQLITE_FULL SQLite has already rolled the transaction back,
+  // and the ROLLBACK's own "no transaction is active" would name the wrong cause.
+  sqlite3* db = db_->handle;
+  std::string why = db ? sqlite3_errmsg(db) : "no board file";
+  if (db && (sqlite3_extended_errcode(db) & 0xff) == SQLITE_FULL) {
+    const bool write = what.starts_with("a create") || what.starts_with("an update");
+    why = std::string("the disk is full (SQLITE_FULL)") +
+          (write ? "; the board keeps what it had, and what was sent stays on the device to be sent again" : "");
+  }
+  BackendError e{BackendError::kStorage, what + ": " + why};
   Log::Warning("ranking: " + e.message);
   return e;
 }
