@@ -428,3 +428,29 @@ TEST(LocalBackendDaily, ADaysBoardHoldsItsOwnRecordsAndARaiseNeedsItsRun) {
   ASSERT_TRUE(track);
   EXPECT_EQ(track->code, BackendError::kNotOffered);
 }
+
+// A best the board refused is offered again at each game over and each look at the board: the
+// refusal is told once a session, and every offer is still refused.
+TEST(LocalBackendRuns, ARefusedBestOfferedAgainIsToldOnce) {
+  Board board;
+  board.backend.SetRunCheck([](const std::string&) {
+    return RunCheckResult{RunCheckResult::Outcome::Proven, 13, ""};
+  });
+  const std::string id = board.Create("mobbit", 0);
+  LogCapture log;
+  for (int offer = 0; offer < 3; ++offer) {
+    auto raise = std::make_shared<CloudObject>("HighScore");
+    raise->SetObjectId(id);
+    raise->Set("Score", 16);
+    raise->Set("proof", std::string("{}"));
+    Saved s;
+    board.backend.Save(raise, [&s](std::optional<BackendError> e) {
+      s.ran = true;
+      s.error = std::move(e);
+    });
+    while (!s.ran) board.backend.Poll();
+    ASSERT_TRUE(s.error);
+    EXPECT_EQ(s.error->code, BackendError::kRefusedRun);
+  }
+  EXPECT_EQ(log.Count("warning: ranking: the board keeps the score as it was: the run scores 13, not 16"), 1);
+}

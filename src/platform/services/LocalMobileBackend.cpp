@@ -436,8 +436,13 @@ std::optional<BackendError> LocalMobileBackend::KeepRun(CloudObject& object, std
   if (*score <= before) return std::nullopt;
   // A refused run is told here, as a server's refusal is by its client; that a run cannot be checked
   // is the ranking's to tell, with what becomes of the best.
-  const auto refuse = [](int code, const std::string& why) {
-    if (code == BackendError::kRefusedRun) Log::Warning("ranking: the board keeps the score as it was: " + why);
+  // Said once a session for each record and score: a best the board refused is offered again at
+  // each game over and each look at the board, and the same line would say nothing new.
+  const auto refuse = [this, &object, score](int code, const std::string& why) {
+    if (code == BackendError::kRefusedRun &&
+        refusalsSaid_.insert(object.className() + " " + object.objectId() + " " + std::to_string(*score) + " " + why).second) {
+      Log::Warning("ranking: the board keeps the score as it was: " + why);
+    }
     return BackendError{code, why};
   };
   if (!checked) return refuse(BackendError::kRefusedRun, "a higher Score needs the run that made it");

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,7 @@ class LocalMobileBackend : public MobileBackend {
   RunCheck runCheck_;
   Clock clock_ = [] { return std::chrono::sys_seconds{std::chrono::seconds{std::time(nullptr)}}; };
   std::optional<DailyCourse> fixedDaily_;
+  std::set<std::string> refusalsSaid_;
   std::vector<Op> pending_;
   std::mt19937_64 ids_;
 };
