@@ -100,6 +100,19 @@ async function main() {
   const pool = new Pool({ connectionString: databaseURI, max: 4 });
   pool.on('error', (err) => console.error(`warning: the rank counts' connection failed: ${err.message}`));
   app.use(mount, rank({ pool, appId, clientKey }));
+  // Health means the database answers too: Parse Server's own check says ok while every board
+  // read fails, and the balancer would keep sending requests to a process that can serve none.
+  const healthPool = new Pool({ connectionString: databaseURI, max: 1, connectionTimeoutMillis: 2000, query_timeout: 2000 });
+  // A connection the database dropped is found by the next check, which then opens another.
+  healthPool.on('error', () => {});
+  app.get(`${mount}/health`, async (req, res) => {
+    try {
+      await healthPool.query('SELECT 1');
+      res.json({ status: 'ok' });
+    } catch {
+      res.status(503).json({ status: 'error', error: 'the database does not answer' });
+    }
+  });
   app.use(mount, api.app);
   const server = app.listen(port, '127.0.0.1');
   await new Promise((resolve, reject) => {

@@ -74,9 +74,12 @@ random_hex() { od -An -tx1 -N"$1" /dev/urandom | tr -d ' \n'; }
 [ -s "$data/pg.password" ] || random_hex 24 >"$data/pg.password"
 pg_password="$(cat "$data/pg.password")"
 
+# A running Parse Server is not the whole server: its database may have died under it (a kill, an
+# OOM), and is then brought back below on the port the server already uses.
+parse_up=0
 if parse_running; then
-  echo "the ranking server is already running (PIDs $(cat "$data"/parse-*.pid | tr '\n' ' '))"
-  exit 0
+  parse_up=1
+  [ -s "$data/pg.port" ] && pg_port="$(cat "$data/pg.port")"
 fi
 # Debian puts HAProxy in /usr/sbin, which an ordinary user's PATH leaves out.
 haproxy="$(command -v haproxy || echo /usr/sbin/haproxy)"
@@ -106,6 +109,35 @@ if [ ! -f "$cluster/PG_VERSION" ]; then
   rm -f "$pwfile"
 fi
 
+# A postmaster killed outright leaves its lock file behind, and may linger as a zombie that no
+# parent reaps (in a container, say): either way no server runs, yet PostgreSQL would take the
+# lock as held. The old server's other processes notice its death and end within moments; once
+# none is left working in the cluster's folder the lock is stale, and the start replays the WAL.
+process_gone() {
+  local state
+  state="$(awk '/^State:/ {print $2}' "/proc/$1/status" 2>/dev/null)"
+  [ -z "$state" ] || [ "$state" = Z ] || ! tr '\0' ' ' <"/proc/$1/cmdline" 2>/dev/null | grep -q postgres
+}
+cluster_in_use() {
+  local p real
+  real="$(realpath -m -- "$cluster")"
+  for p in /proc/[0-9]*; do
+    [ "$(readlink "$p/cwd" 2>/dev/null)" = "$real" ] && ! process_gone "${p#/proc/}" && return 0
+  done
+  return 1
+}
+lock_pid="$(sed -n 1p "$cluster/postmaster.pid" 2>/dev/null || true)"
+if [ -n "$lock_pid" ] && process_gone "$lock_pid"; then
+  echo "PostgreSQL is down (its lock file names no live server): recovering it"
+  for _ in $(seq 1 150); do cluster_in_use || break; sleep 0.1; done
+  cluster_in_use && fail "processes of the killed PostgreSQL still work in $cluster: stop them, then start again"
+  rm -f -- "$cluster/postmaster.pid"
+  # So is the lock of its socket, which names the same dead postmaster.
+  for socket_lock in "$cluster"/.s.PGSQL.*.lock; do
+    [ -f "$socket_lock" ] && [ "$(sed -n 1p "$socket_lock")" = "$lock_pid" ] && rm -f -- "$socket_lock" "${socket_lock%.lock}"
+  done
+fi
+
 started_pg=0
 if ! as_db_owner "$PGBIN/pg_ctl" -D "$cluster" status >/dev/null 2>&1; then
   as_db_owner "$PGBIN/pg_ctl" -D "$cluster" -l "$cluster/server.log" -w -t 60 \
@@ -117,6 +149,21 @@ if ! as_db_owner "$PGBIN/pg_ctl" -D "$cluster" status >/dev/null 2>&1; then
 fi
 # A cluster left running by an earlier start keeps its port.
 pg_port="$(sed -n 4p "$cluster/postmaster.pid")"
+# Running is not answering: a postmaster that takes no connections is no database.
+for _ in $(seq 1 100); do
+  "$PGBIN/pg_isready" -q -h 127.0.0.1 -p "$pg_port" && break
+  sleep 0.1
+done
+"$PGBIN/pg_isready" -q -h 127.0.0.1 -p "$pg_port" || fail "PostgreSQL on 127.0.0.1:$pg_port takes no connections; see $cluster/server.log"
+if [ "$parse_up" -eq 1 ]; then
+  if [ "$started_pg" -eq 1 ]; then
+    echo "the ranking server is running again (PIDs $(cat "$data"/parse-*.pid | tr '\n' ' '); PostgreSQL recovered on 127.0.0.1:$pg_port)"
+  else
+    echo "the ranking server is already running (PIDs $(cat "$data"/parse-*.pid | tr '\n' ' '))"
+  fi
+  exit 0
+fi
+echo "$pg_port" >"$data/pg.port"
 
 cleanup_on_failure() {
   if [ "$started_pg" -eq 1 ]; then as_db_owner "$PGBIN/pg_ctl" -D "$cluster" stop -m fast >/dev/null 2>&1 || true; fi

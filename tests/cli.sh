@@ -155,5 +155,26 @@ err=$("$plimbo" --headless --replay "$work/daily-bad.json" --data-dir "$work/d4"
 [ "$rc" -eq 2 ] || fail "a replay with a day that is no day exited $rc, not 2"
 echo "$err" | grep -q 'dailyDay' || fail "the refusal does not name dailyDay: $err"
 
+# An editor script stops at its first refused line, with status 2: a save after it would write
+# over the stage that was opened, whatever the refused line meant to make.
+cp -r "$(dirname "$0")/../assets" "$work/editor-assets"
+shipped="$work/editor-assets/Stages/Main/L2_Gates.json"
+cp "$shipped" "$work/L2_Gates.before"
+while IFS='|' read -r label script; do
+  printf '%b\n' "$script" >"$work/script.txt"
+  out=$("$plimbo" --editor L2_Gates --editor-script "$work/script.txt" --editor-force --assets "$work/editor-assets" 2>"$work/script.err"); rc=$?
+  [ "$rc" -eq 2 ] || fail "editor script ($label) exited $rc, not 2"
+  cmp -s "$shipped" "$work/L2_Gates.before" || fail "editor script ($label) changed the opened stage"
+  grep -q '^error: .*script.txt:[0-9]*: ' "$work/script.err" || fail "editor script ($label) gave no error line: $(cat "$work/script.err")"
+  grep -q '"saved":false' <<<"$out" || fail "editor script ($label) says it saved: $out"
+  cp "$work/L2_Gates.before" "$shipped"
+done <<'TABLE'
+a new stage outside the folder|new 2 ../oops\nplace MoveWall 1.8 10\nsave
+a level that is no number|level two\nplace MoveWall 1.8 10\nsave
+an unknown kind|place NoSuchKind 1 1\nplace MoveWall 1.8 10\nsave
+an unknown command|jump 3\nplace MoveWall 1.8 10\nsave
+a field that is no field|set 0 nosuchfield 1\nselect 0\nmove 0.5 0\nsave
+TABLE
+
 if [ "$failures" -eq 0 ]; then echo "cli: all passed"; exit 0; fi
 exit 1

@@ -339,7 +339,7 @@ TEST(LocalBackendRuns, WithoutACheckScoresAreTakenAsTheyComeAndNoSeedsAreIssued)
 }
 
 namespace {
-std::chrono::system_clock::time_point Utc(int y, unsigned m, unsigned d, int h, int min, int s) {
+std::chrono::sys_seconds Utc(int y, unsigned m, unsigned d, int h, int min, int s) {
   using namespace std::chrono;
   return sys_days{year{y} / month{m} / day{d}} + hours{h} + minutes{min} + seconds{s};
 }
@@ -347,7 +347,7 @@ std::chrono::system_clock::time_point Utc(int y, unsigned m, unsigned d, int h, 
 
 TEST(LocalBackendDaily, EveryInstallationGetsTheDaysCourseAndTheDayTurnsAtMidnightUtc) {
   const struct {
-    std::chrono::system_clock::time_point at;
+    std::chrono::sys_seconds at;
     const char* day;
     long secondsLeft;
   } cases[] = {
@@ -356,6 +356,10 @@ TEST(LocalBackendDaily, EveryInstallationGetsTheDaysCourseAndTheDayTurnsAtMidnig
       {Utc(2026, 12, 26, 23, 59, 59), "2026-12-26", 1},
       {Utc(2026, 12, 27, 0, 0, 0), "2026-12-27", 86400},
       {Utc(2028, 2, 29, 12, 0, 0), "2028-02-29", 43200},
+      // Past the last instant a signed 64-bit count of nanoseconds holds (2262-04-11 23:47:16).
+      {Utc(2262, 4, 12, 0, 0, 0), "2262-04-12", 86400},
+      {Utc(2300, 3, 1, 18, 0, 0), "2300-03-01", 21600},
+      {Utc(9999, 12, 31, 23, 59, 59), "9999-12-31", 1},
   };
   std::map<std::string, std::uint64_t> seedOfDay;
   for (const auto& c : cases) {
@@ -378,7 +382,7 @@ TEST(LocalBackendDaily, EveryInstallationGetsTheDaysCourseAndTheDayTurnsAtMidnig
     auto [it, fresh] = seedOfDay.emplace(c.day, got[0].seed);
     EXPECT_EQ(it->second, got[0].seed) << "one course all day";
   }
-  EXPECT_EQ(seedOfDay.size(), 3u);
+  EXPECT_EQ(seedOfDay.size(), 6u);
   EXPECT_NE(seedOfDay["2026-12-26"], seedOfDay["2026-12-27"]);
 }
 
@@ -423,4 +427,30 @@ TEST(LocalBackendDaily, ADaysBoardHoldsItsOwnRecordsAndARaiseNeedsItsRun) {
   board.backend.Poll();
   ASSERT_TRUE(track);
   EXPECT_EQ(track->code, BackendError::kNotOffered);
+}
+
+// A best the board refused is offered again at each game over and each look at the board: the
+// refusal is told once a session, and every offer is still refused.
+TEST(LocalBackendRuns, ARefusedBestOfferedAgainIsToldOnce) {
+  Board board;
+  board.backend.SetRunCheck([](const std::string&) {
+    return RunCheckResult{RunCheckResult::Outcome::Proven, 13, ""};
+  });
+  const std::string id = board.Create("mobbit", 0);
+  LogCapture log;
+  for (int offer = 0; offer < 3; ++offer) {
+    auto raise = std::make_shared<CloudObject>("HighScore");
+    raise->SetObjectId(id);
+    raise->Set("Score", 16);
+    raise->Set("proof", std::string("{}"));
+    Saved s;
+    board.backend.Save(raise, [&s](std::optional<BackendError> e) {
+      s.ran = true;
+      s.error = std::move(e);
+    });
+    while (!s.ran) board.backend.Poll();
+    ASSERT_TRUE(s.error);
+    EXPECT_EQ(s.error->code, BackendError::kRefusedRun);
+  }
+  EXPECT_EQ(log.Count("warning: ranking: the board keeps the score as it was: the run scores 13, not 16"), 1);
 }

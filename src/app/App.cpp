@@ -515,23 +515,18 @@ int RunGame(const Options& given, std::string* runToWatch) noexcept {
 
   if (options.highContrast) settings.Override(Settings::Toggle::HighContrast, true);
   const bool daily = options.daily && !watchingRun && !practice;
-#ifdef __EMSCRIPTEN__
-  // A page cannot wait for an answer before its first frame: the title comes up on the usual
-  // course and is built again on today's as soon as the board has said which.
+  // The first frame never waits for the network: the title comes up on the usual course and is
+  // built again on today's as soon as the board has said which. A board that answers at once (the
+  // embedded one, a replay's) is heard before the first frame, and the first run is today's.
   DailyCourseManager::chooseWhenKnown = daily;
-#else
-  // The first run is today's too: the board is asked before the first frame, and waited for (its
-  // own time limits bound the wait); without an answer the usual course plays.
-  DailyCourseManager::chooseWhenKnown = false;
   if (daily) {
     DailyCourseManager::Fetch();
-    while (DailyCourseManager::Asking()) {
-      services.mobileBackend->Poll();
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    services.mobileBackend->Poll();
+    if (DailyCourseManager::Today()) {
+      DailyCourseManager::Choose(true);
+      DailyCourseManager::chooseWhenKnown = false;
     }
-    DailyCourseManager::Choose(true);
   }
-#endif
   RegisterGameContent(engine);
   if (!engine.HasScene(options.scene)) {
     Log::Error("no scene named \"" + options.scene + "\" (try Game or Ranking)");
@@ -588,7 +583,13 @@ int RunGame(const Options& given, std::string* runToWatch) noexcept {
       if (stats) stats->Report();
       return false;
     }
-    if (options.autoplay) {
+    // The bot asked to play today's course waits at the title until the board has answered (the
+    // frames go on meanwhile); a player may start a usual run before it comes.
+    const bool dayOnItsWay = DailyCourseManager::chooseWhenKnown && DailyCourseManager::Asking();
+    // A headless frame takes no time of its own: unpaused, the wait would spend the session's
+    // frames before the answer had a chance to come.
+    if (dayOnItsWay && options.headless) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (options.autoplay && !dayOnItsWay) {
       const double before = stats ? ThreadCpuSeconds() : 0;
       autoplayer.Step(engine);
       if (stats) stats->AddAutoplay(ThreadCpuSeconds() - before);

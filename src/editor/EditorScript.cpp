@@ -184,7 +184,9 @@ int RunScript(const EditorOptions& options, const Host&) {
   bool refused = false, saved = false;
   std::string line;
   int number = 0;
-  while (std::getline(in, line)) {
+  // A refused line ends the script: what follows was written for the stage that line would have
+  // made, and a later save would write it over the one that was opened.
+  while (!refused && std::getline(in, line)) {
     ++number;
     const std::vector<std::string> w = Words(line);
     if (w.empty() || w[0].starts_with("#")) continue;
@@ -218,9 +220,10 @@ int RunScript(const EditorOptions& options, const Host&) {
   nlohmann::json end = {{"stage", doc.stage().name}, {"level", doc.stage().level},
                         {"obstacles", doc.stage().obstacles.size()}, {"saved", saved}};
   if (proof.revision != 0) end["proof"] = ProofJson(proof);
+  if (refused) end["stoppedAt"] = number;
   std::printf("%s\n", end.dump().c_str());
   std::fflush(stdout);
-  return refused ? 1 : 0;
+  return refused ? 2 : 0;
 }
 
 }  // namespace editor

@@ -363,7 +363,9 @@ async function playDaily(folder, reaction) {
   const { stderr } = await promisify(execFile)(game, ['--headless', '--autoplay', '--daily', '--until-game-over',
     '--bot-reaction', String(reaction), '--bot-noise', '0.02', '--frames', '20000', '--data-dir', folder, '--lang', 'en',
     '--backend', endpoint.url, '--parse-app-id', endpoint.appId, '--parse-client-key', endpoint.clientKey,
-    '--proof', file], { timeout: 90_000, maxBuffer: 8 << 20 });
+    '--proof', file], { timeout: 90_000, maxBuffer: 8 << 20,
+    // The device's clock where the server's has been moved: a day far from the device's is refused.
+    env: { ...process.env, PLIMBO_DEVICE_CLOCK: fs.readFileSync(endpoint.clockFile, 'utf8') } });
   return { stderr, proof: JSON.parse(fs.readFileSync(file, 'utf8')) };
 }
 

@@ -35,6 +35,8 @@ struct PageClient {
     s.serverUrl = "https://ranking.example/parse/";
     s.appId = "app";
     s.clientKey = "client";
+    // The device's clock at 2026-12-26 12:00 UTC.
+    s.clock = [] { return std::int64_t{1798286400}; };
     backend.emplace(s, store, std::make_unique<HeldTransport>(held));
   }
   // Answers the oldest exchange; returns what it asked.
@@ -199,6 +201,12 @@ TEST(ParseClientAsync, TodaysCourseIsTakenOnlyWhenTheAnswerIsOne) {
       {R"({"result":{"day":"2026-12-26","seed":"7","seedId":"daily:2026-12-26","secondsLeft":-1}})", false},
       {R"({"result":{"day":"2026-12-26","seed":"7","seedId":"daily:2026-12-26"}})", false},
       {R"({"result":[]})", false},
+      // A day of the calendar, and today's by the device's clock give or take a day.
+      {R"({"result":{"day":"9999-99-99","seed":"7","seedId":"daily:9999-99-99","secondsLeft":61}})", false},
+      {R"({"result":{"day":"2026-02-30","seed":"7","seedId":"daily:2026-02-30","secondsLeft":61}})", false},
+      {R"({"result":{"day":"2026-12-28","seed":"7","seedId":"daily:2026-12-28","secondsLeft":61}})", false},
+      {R"({"result":{"day":"2026-12-24","seed":"7","seedId":"daily:2026-12-24","secondsLeft":61}})", false},
+      {R"({"result":{"day":"2100-12-26","seed":"7","seedId":"daily:2100-12-26","secondsLeft":61}})", false},
   };
   for (const auto& c : cases) {
     PageClient client({{kParseSessionKey, "r:one"}, {kParseUserIdKey, "user1"}, {kParseAuthIdKey, "auth"}});

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -62,9 +66,41 @@ std::optional<CloudObject> Record(const std::string& className, const json& r) {
   return object;
 }
 
-// A day's course as the server answers it; anything else is no answer. The seed comes as text,
-// since a JSON number cannot hold every 64-bit value.
-std::optional<DailyCourse> DailyFrom(const json& r) {
+// The device's clock in whole seconds since 1970: a count of nanoseconds would end in 2262, and
+// a device may say any date. PLIMBO_DEVICE_CLOCK ("YYYY-MM-DDTHH:MM:SSZ"), for tests, moves it,
+// as a server's clock file moves the server's.
+std::int64_t DeviceSeconds(const ParseSettings& settings) {
+  if (settings.clock) return settings.clock();
+  if (const char* moved = std::getenv("PLIMBO_DEVICE_CLOCK"); moved && *moved) {
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
+    if (std::sscanf(moved, "%d-%d-%dT%d:%d:%d", &y, &mo, &d, &h, &mi, &sec) == 6) {
+      using namespace std::chrono;
+      const year_month_day date{year{y}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(d)}};
+      if (date.ok()) return static_cast<std::int64_t>(sys_days{date}.time_since_epoch().count()) * 86400 + h * 3600 + mi * 60 + sec;
+    }
+  }
+  return static_cast<std::int64_t>(std::time(nullptr));
+}
+
+// The days since 1970-01-01 of a "YYYY-MM-DD" that is a date of the calendar.
+std::optional<std::int64_t> DayNumber(const std::string& text) {
+  if (!DailyCourse::IsDay(text)) return std::nullopt;
+  using namespace std::chrono;
+  const int y = std::stoi(text.substr(0, 4));
+  const auto m = static_cast<unsigned>(std::stoi(text.substr(5, 2)));
+  const auto d = static_cast<unsigned>(std::stoi(text.substr(8, 2)));
+  const year_month_day date{year{y}, month{m}, day{d}};
+  if (!date.ok()) return std::nullopt;
+  return sys_days{date}.time_since_epoch().count();
+}
+
+// A day's course as the server answers it, for a device whose clock reads `now`; anything else
+// is no answer, and `why` says what is wrong with it. The seed comes as text, since a JSON number
+// cannot hold every 64-bit value. The day must be a date, and today's by the device's clock give
+// or take a day (the device's own idea of midnight may be a little off the server's): a course
+// of another day would be played, kept and sent as today's.
+std::optional<DailyCourse> DailyFrom(const json& r, std::int64_t now, std::string& why) {
+  why = "the answer is no day's course";
   if (!r.is_object()) return std::nullopt;
   const auto text = [&r](const char* key) -> const std::string* {
     auto it = r.find(key);
@@ -80,6 +116,16 @@ std::optional<DailyCourse> DailyFrom(const json& r) {
   const long long seconds = left->get<long long>();
   if (!DailyCourse::IsDay(*day) || read.ec != std::errc() || read.ptr != seed->data() + seed->size() || *seedId != "daily:" + *day ||
       seconds < 0 || seconds > 2 * 86400) {
+    return std::nullopt;
+  }
+  const std::optional<std::int64_t> number = DayNumber(*day);
+  if (!number) {
+    why = "the answer's day " + *day + " is no date";
+    return std::nullopt;
+  }
+  const std::int64_t today = now >= 0 ? now / 86400 : -((-now + 86399) / 86400);
+  if (*number < today - 1 || *number > today + 1) {
+    why = "the answer's day " + *day + " is not today by this device's clock";
     return std::nullopt;
   }
   out.day = *day;
@@ -376,14 +422,15 @@ void ParseClient::Perform(ParseRequest request, Done done) {
              });
         break;
       case ParseRequest::Kind::FetchDaily:
-        SendSigned(call, "POST", "/functions/dailyCourse", json::object(), [call, &outcome](Answer a) {
+        SendSigned(call, "POST", "/functions/dailyCourse", json::object(), [this, call, &outcome](Answer a) {
           const json* result = !a.error && a.body.contains("result") ? &a.body["result"] : nullptr;
+          std::string why = "the answer is no day's course";
           if (a.error) {
             outcome.error = a.error;
-          } else if (auto daily = result ? DailyFrom(*result) : std::nullopt) {
+          } else if (auto daily = result ? DailyFrom(*result, DeviceSeconds(settings_), why) : std::nullopt) {
             outcome.daily = std::move(*daily);
           } else {
-            outcome.error = BadAnswer("the answer is no day's course");
+            outcome.error = BadAnswer(why);
           }
           call->Complete();
         });

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -23,6 +24,9 @@ struct ParseSettings {
   std::string findKeys = "Name,Score,run";
   long connectTimeoutMs = 5000;
   long requestTimeoutMs = 10000;
+  // The device's clock in seconds since 1970, against which today's course is checked; empty:
+  // the system's.
+  std::function<std::int64_t()> clock;
 };
 
 // An installation's anonymous Parse identity.

@@ -345,7 +345,16 @@ void LocalMobileBackend::Finish(std::chrono::milliseconds budget) {
 bool LocalMobileBackend::isOpen() const { return db_->handle != nullptr; }
 
 BackendError LocalMobileBackend::Failure(const std::string& what) {
-  BackendError e{BackendError::kStorage, what + ": " + (db_->handle ? sqlite3_errmsg(db_->handle) : "no board file")};
+  // Read before any ROLLBACK: after SQLITE_FULL SQLite has already rolled the transaction back,
+  // and the ROLLBACK's own "no transaction is active" would name the wrong cause.
+  sqlite3* db = db_->handle;
+  std::string why = db ? sqlite3_errmsg(db) : "no board file";
+  if (db && (sqlite3_extended_errcode(db) & 0xff) == SQLITE_FULL) {
+    const bool write = what.starts_with("a create") || what.starts_with("an update");
+    why = std::string("the disk is full (SQLITE_FULL)") +
+          (write ? "; the board keeps what it had, and what was sent stays on the device to be sent again" : "");
+  }
+  BackendError e{BackendError::kStorage, what + ": " + why};
   Log::Warning("ranking: " + e.message);
   return e;
 }
@@ -427,8 +436,13 @@ std::optional<BackendError> LocalMobileBackend::KeepRun(CloudObject& object, std
   if (*score <= before) return std::nullopt;
   // A refused run is told here, as a server's refusal is by its client; that a run cannot be checked
   // is the ranking's to tell, with what becomes of the best.
-  const auto refuse = [](int code, const std::string& why) {
-    if (code == BackendError::kRefusedRun) Log::Warning("ranking: the board keeps the score as it was: " + why);
+  // Said once a session for each record and score: a best the board refused is offered again at
+  // each game over and each look at the board, and the same line would say nothing new.
+  const auto refuse = [this, &object, score](int code, const std::string& why) {
+    if (code == BackendError::kRefusedRun &&
+        refusalsSaid_.insert(object.className() + " " + object.objectId() + " " + std::to_string(*score) + " " + why).second) {
+      Log::Warning("ranking: the board keeps the score as it was: " + why);
+    }
     return BackendError{code, why};
   };
   if (!checked) return refuse(BackendError::kRefusedRun, "a higher Score needs the run that made it");
@@ -469,9 +483,9 @@ void LocalMobileBackend::FetchTrack(const std::string&, RunDone done) {
   pending_.push_back(std::move(op));
 }
 
-DailyCourse LocalMobileBackend::CourseOfDay(std::chrono::system_clock::time_point now) {
+DailyCourse LocalMobileBackend::CourseOfDay(std::chrono::sys_seconds now) {
   using namespace std::chrono;
-  const auto today = floor<days>(now);
+  const sys_days today = floor<days>(now);
   const year_month_day date{today};
   char day[16];
   std::snprintf(day, sizeof day, "%04d-%02u-%02u", static_cast<int>(date.year()), static_cast<unsigned>(date.month()),

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -59,13 +62,14 @@ class LocalMobileBackend : public MobileBackend {
   void FetchTrack(const std::string& runId, RunDone done) override;
   // Today's course from the date (UTC) alone: every installation gets the same one that day.
   void FetchDaily(DailyDone done) override;
-  // The clock the day is read from; the system's unless a test sets another.
-  using Clock = std::function<std::chrono::system_clock::time_point()>;
+  // The clock the day is read from, in whole seconds: a count of nanoseconds ends in 2262, and a
+  // device may say any date. The system's unless a test sets another.
+  using Clock = std::function<std::chrono::sys_seconds()>;
   void SetClock(Clock clock) { clock_ = std::move(clock); }
   // Answers this course whatever the date (a replay of a session on another day's).
   void FixDaily(DailyCourse course) { fixedDaily_ = std::move(course); }
   // The course of the day that holds `now`, as FetchDaily answers it.
-  static DailyCourse CourseOfDay(std::chrono::system_clock::time_point now);
+  static DailyCourse CourseOfDay(std::chrono::sys_seconds now);
   void Poll() override;
 
   // With a check, a save that raises the "Score" of a record (of "HighScore" or "DailyScore") must carry the run that made it as a text
@@ -104,8 +108,9 @@ class LocalMobileBackend : public MobileBackend {
   std::optional<BackendError> KeepRun(CloudObject& object, std::map<std::string, CloudValue>& fields,
                                       const RunCheckResult* checked);
   RunCheck runCheck_;
-  Clock clock_ = [] { return std::chrono::system_clock::now(); };
+  Clock clock_ = [] { return std::chrono::sys_seconds{std::chrono::seconds{std::time(nullptr)}}; };
   std::optional<DailyCourse> fixedDaily_;
+  std::set<std::string> refusalsSaid_;
   std::vector<Op> pending_;
   std::mt19937_64 ids_;
 };
