@@ -498,11 +498,11 @@ TEST(SqliteStore, AFullDiskIsNamedAsTheCauseOfWaitingWrites) {
   for (int i = 0; i < 8 && store->waitingWrites() == 0; ++i) store->SetString("BestRun" + std::to_string(i), big);
   ASSERT_GT(store->waitingWrites(), 0u) << "the full disk refused a write";
   ASSERT_FALSE(log.lines.empty());
-  EXPECT_TRUE(log.Contains("the disk is full")) << log.lines[0];
+  EXPECT_TRUE(log.Contains("the disk is full (SQLITE_FULL)")) << log.lines[0];
   EXPECT_FALSE(log.Contains("cannot rollback")) << log.lines[0];
   log.lines.clear();
   store.reset();
-  EXPECT_TRUE(log.Contains("(the disk is full) and")) << (log.lines.empty() ? "" : log.lines[0]);
+  EXPECT_TRUE(log.Contains(": the disk is full (SQLITE_FULL); it is lost")) << (log.lines.empty() ? "" : log.lines[0]);
 }
 
 // Writes held back by a lock and what follows them: a delete of all but the settings keeps the

@@ -169,7 +169,7 @@ SqliteStore::~SqliteStore() {
       Log::Info("saved data: the waiting changes reached " + path_);
     } else {
       Log::Error("saved data: " + std::to_string(n) + (n == 1 ? " change" : " changes") + " could not be written to " +
-                 path_ + " (" + Refusal() + ") and " + (n == 1 ? "is" : "are") + " lost");
+                 path_ + ": " + Refusal() + "; " + (n == 1 ? "it is" : "they are") + " lost");
     }
   }
   sqlite3_close(db_);
@@ -218,7 +218,7 @@ bool SqliteStore::Run(const Change& change) {
 
 std::string SqliteStore::Refusal() const {
   switch (sqlite_file::Classify(lastError_)) {
-    case Failure::Full: return "the disk is full";
+    case Failure::Full: return "the disk is full (SQLITE_FULL)";
     case Failure::Busy: return "another program holds it locked";
     case Failure::ReadOnly: return "it is read-only";
     default: return lastMessage_.empty() ? "an unknown error" : lastMessage_;
@@ -305,8 +305,10 @@ void SqliteStore::Submit(Batch batch) {
   }
   if (WriteWaiting()) return;
   if (readOnly_) return;  // said once, when it opened
-  Log::Warning("saved data: " + path_ + " cannot take a write just now (" + Refusal() +
-               "); this session's changes wait in memory and are tried again until it can");
+  const std::size_t n = waitingChanges_;
+  Log::Warning("saved data: " + path_ + " cannot take a write just now: " + Refusal() + "; this session's " +
+               std::to_string(n) + (n == 1 ? " change waits" : " changes wait") +
+               " in memory and every later one with it, tried again until the file takes them");
 }
 
 void SqliteStore::SetInt(const std::string& key, long long value) { Submit({{{Change::Type::Put, key, false, value}}, {}}); }
