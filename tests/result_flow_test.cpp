@@ -57,8 +57,10 @@ TEST(ResultFlow, AnEqualScoreKeepsTheBestAndABetterOneReplacesIt) {
     float score, best, newBest;
     bool line;
   };
-  for (const Case c : {Case{15, 15, 15, false}, Case{16, 15, 16, true}}) {
+  for (const Case c : {Case{15, 15, 15, false}, Case{16, 15, 16, true}})
+  for (const char* language : {"ja", "en"}) {
     ResultHarness h;
+    h.engine.services().language = language;
     SaveDataManager::IsFirstPlay(false);
     SaveDataManager::HighScore(c.best);
     h.Tap();
@@ -67,6 +69,11 @@ TEST(ResultFlow, AnEqualScoreKeepsTheBestAndABetterOneReplacesIt) {
     EXPECT_EQ(SaveDataManager::PreviousScore(), c.score);
     EXPECT_EQ(SaveDataManager::HighScore(), c.newBest);
     EXPECT_EQ(h.log.Count("HighScore! "), c.line ? 1 : 0);
+    // The result says so too, not only the log.
+    h.Frames(2);
+    const std::string caption = h.Part("ResultCanvas", "ResultScores/BestCaption")->GetComponent<Text>()->text;
+    const bool japanese = std::string(language) == "ja";
+    EXPECT_EQ(caption, japanese ? (c.line ? "ベスト更新！" : "ベスト") : (c.line ? "New best!" : "Best"));
     EXPECT_EQ(h.log.Count("Game Over"), 1);
     EXPECT_TRUE(h.log.Contains("Score is "));
   }

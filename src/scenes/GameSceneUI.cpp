@@ -458,6 +458,7 @@ GameObject* BuildResult(Scene& scene, ColorManager& colors, RunSession* session,
   best.bold = true;
   best.gameObject().AddComponent<UIHighScore>();
   for (Text* t : {&title, &scoreCaption, &score, &bestCaption, &best}) colors.UITexts.emplace_back(t);
+  session->BestCaption = Ref<Text>(&bestCaption);
 
   // The revive offer: a video for a second chance, counting down.
   Button& reviveButton = MakeButton(scene, canvas, "ReviveButton", {0.5f, 0.39f}, {860, 190}, {1.0f, 0.78f, 0.22f, 1});

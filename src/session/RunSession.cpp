@@ -20,6 +20,7 @@
 #include "session/ProofRecorder.h"
 #include "score/ScoreManager.h"
 #include "ui/FadeUI.h"
+#include "ui/Localization.h"
 
 namespace {
 std::string Meters(float value) {
@@ -61,7 +62,16 @@ void RunSession::OnRunEnded() {
   char line[64];
   std::snprintf(line, sizeof line, "Score is %.2fm", static_cast<double>(score->maxHeight()));
   platform::Log::Info(line);
-  if (score->score() > SaveDataManager::HighScore()) {
+  const bool newBest = score->score() > SaveDataManager::HighScore();
+  if (platform::Text* caption = BestCaption.Get()) {
+    caption->text = newBest ? "ベスト更新！" : "ベスト";
+    // The caption's localizer may not have started yet (its panel comes up after this): it is
+    // given the English it will show.
+    const char* english = newBest ? "New best!" : "Best";
+    if (auto* localizer = caption->GetComponent<TextLocalizer>()) localizer->SetEnglishText(english);
+    else if (!IsJapaneseDevice()) caption->text = english;
+  }
+  if (newBest) {
     platform::Log::Info("HighScore! ");
     // The best and the run that proves it in one change (the recorder has the run as it ended).
     const ProofRecorder* recorder = ProofRecorder::InScene(scene());

@@ -5,6 +5,7 @@
 
 #include "platform/core/Component.h"
 #include "platform/core/Handle.h"
+#include "platform/ui/Graphic.h"
 
 class ReviveManager;
 
@@ -23,6 +24,8 @@ class RunSession : public platform::Component {
   platform::Ref<ReviveManager> reviveManager;        // set in the scene
   platform::Ref<platform::GameObject> GameOverText;  // set in the scene
   platform::Ref<platform::GameObject> ReloadButton;  // set in the scene
+  // The result's caption over the best score: "New best!" when this game over raised it.
+  platform::Ref<platform::Text> BestCaption;  // set in the scene
 
   // Plays a ready video, once per run, and revives when it has been watched to its end. Without a
   // ready video nothing happens, and the press may be repeated.
