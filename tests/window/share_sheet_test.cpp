@@ -131,6 +131,23 @@ TEST(ShareSheet, OpenStartsTheOpenerWithThePathAsOneArgumentNoShellBetween) {
   EXPECT_TRUE(h.log.Contains("share sheet: opened " + h.picture.string()));
 }
 
+// The sheet says how the opening went once the opener has ended, not "Opening…" for as long as
+// it stays up.
+TEST(ShareSheet, TheStatusSaysHowTheOpeningWentWhenTheOpenerEnds) {
+  for (const int exitStatus : {0, 3}) {
+    SheetHarness h;
+    h.folder.Write("opener.sh", "#!/bin/sh\nexit " + std::to_string(exitStatus) + "\n");
+    h.sheet->Share({kText, std::nullopt, h.picture.string()});
+    h.Click(DesktopShareSheet::Action::Open);
+    EXPECT_EQ(h.sheet->status(), "Opening…");
+    for (int i = 0; i < 300 && h.sheet->status() == "Opening…"; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      h.engine->Iterate();
+    }
+    EXPECT_EQ(h.sheet->status(), exitStatus == 0 ? "Opened" : "Could not open it") << "exit " << exitStatus;
+  }
+}
+
 TEST(ShareSheet, EscapeOrCloseTakesItDownAndPressesBehindItNeverReachTheGame) {
   SheetHarness h;
   h.sheet->Share({kText, std::nullopt, h.picture.string()});

@@ -62,7 +62,16 @@ DesktopShareSheet::DesktopShareSheet(Engine& engine, Settings settings, std::uni
   filter_ = engine.AddEventFilter([this](const InputEvent& e) { return Filter(e); });
   drawer_ = engine.AddScreenDrawer([this](DrawList& list) { Draw(list); });
   hook_ = engine.AddFrameHook([this](float) {
-    if (!children_.empty()) ReapEndedPrograms(children_);
+    if (children_.empty()) return;
+    ReapEndedPrograms(children_, [this](int pid, bool ok) {
+      // The opener hands the picture to a viewer and ends: the sheet then says how that went,
+      // rather than "Opening…" for as long as it stays up.
+      if (pid != opening_) return;
+      opening_ = -1;
+      if (!open_) return;
+      if (ok) SetStatus(true, "開きました", "Opened");
+      else SetStatus(false, "開けませんでした", "Could not open it");
+    });
   });
 }
 
@@ -208,6 +217,7 @@ void DesktopShareSheet::OpenPicture() {
     return;
   }
   children_.push_back(pid);
+  opening_ = pid;
   Log::Info("share sheet: opened " + target + " with " + settings_.opener);
   SetStatus(true, "開いています…", "Opening…");
 }

@@ -85,6 +85,7 @@ class DesktopShareSheet : public NativeShare {
   Vec2 mouse_{-1, -1};
   std::optional<Action> pressed_;
   std::vector<int> children_;
+  int opening_ = -1;  // the opener whose end the status waits for
 };
 
 }  // namespace platform

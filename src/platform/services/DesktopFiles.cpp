@@ -133,10 +133,13 @@ std::optional<std::string> ProgramOutputLine(const std::vector<std::string>& arg
   return out;
 }
 
-void ReapEndedPrograms(std::vector<int>& children) {
-  std::erase_if(children, [](int pid) {
+void ReapEndedPrograms(std::vector<int>& children, const std::function<void(int pid, bool ok)>& ended) {
+  std::erase_if(children, [&ended](int pid) {
     int status = 0;
-    return ::waitpid(pid, &status, WNOHANG) != 0;
+    const pid_t done = ::waitpid(pid, &status, WNOHANG);
+    if (done == 0) return false;
+    if (ended) ended(pid, done == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return true;
   });
 }
 

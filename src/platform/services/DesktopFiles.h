@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,7 +24,8 @@ std::optional<std::string> WriteNewFile(const std::string& folder, const std::st
 int StartProgram(const std::vector<std::string>& argv, std::string& error);
 // Runs argv to its end and returns the first line it printed; nothing when it cannot run or fails.
 std::optional<std::string> ProgramOutputLine(const std::vector<std::string>& argv);
-// Collects the ended ones among `children` (no zombies left), removing them from the list.
-void ReapEndedPrograms(std::vector<int>& children);
+// Collects the ended ones among `children` (no zombies left), removing them from the list. Each
+// that ended is told to `ended`, if given, with whether it exited with status 0.
+void ReapEndedPrograms(std::vector<int>& children, const std::function<void(int pid, bool ok)>& ended = {});
 
 }  // namespace platform
