@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/CharConv.h"
+#include "platform/core/JsonInput.h"
 
 using nlohmann::json;
 
@@ -130,13 +131,11 @@ RunProof RunProof::Parse(std::string_view text) {
   json j;
   try {
     // Flat by design: anything nested deeper than the course's list is not a proof, and is
-    // refused before it is built.
-    j = json::parse(text, [](int depth, json::parse_event_t, json&) {
-      if (depth > 2) Fail("nested deeper than a proof is");
-      return true;
-    });
-  } catch (const json::exception& e) {
-    Fail(std::string("not JSON (") + e.what() + ")");
+    // refused before it is built. The actions are one text, as long as the proof may be.
+    j = platform::ParseJson(text, "", {.depth = 2, .bytes = kMaxBytes, .text = kMaxBytes});
+  } catch (const platform::JsonInputError& e) {
+    if (e.kind() == platform::JsonInputError::Kind::TooDeep) Fail("nested deeper than a proof is");
+    Fail("not JSON (" + e.problem() + ")");
   }
   if (!j.is_object()) Fail("not a JSON object");
   RunProof p;
