@@ -23,12 +23,7 @@ namespace fs = std::filesystem;
 
 // Sized before it is read: a stage file past the cap costs one line, not its length in memory.
 std::string ReadWhole(const std::string& file) {
-  std::error_code ec;
-  if (const auto size = fs::file_size(file, ec); !ec && size > platform::JsonLimits::kFileBytes) {
-    throw platform::JsonInputError(platform::JsonInputError::Kind::TooLarge, file,
-                                   std::to_string(size) + " bytes, larger than the cap of " +
-                                       platform::ShownBytes(platform::JsonLimits::kFileBytes));
-  }
+  platform::CheckFileSize(file, platform::JsonLimits::kFileBytes);
   std::ifstream in(file, std::ios::binary);
   if (!in) throw std::runtime_error(file + ": cannot be read");
   std::ostringstream text;

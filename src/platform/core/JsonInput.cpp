@@ -26,14 +26,15 @@ nlohmann::json ParseJson(std::string_view text, const std::string& source, const
   return tree;
 }
 
-nlohmann::json ReadJsonFile(const std::string& file, const JsonLimits& limits) {
+void CheckFileSize(const std::string& file, std::size_t bytes) {
   std::error_code ec;
   const auto size = std::filesystem::file_size(file, ec);
-  if (ec) json_input::Throw(JsonInputError::Kind::Unreadable, file, "cannot be read");
-  if (size > limits.bytes) {
-    json_input::Throw(JsonInputError::Kind::TooLarge, file,
-                      std::to_string(size) + " bytes, larger than the cap of " + ShownBytes(limits.bytes));
-  }
+  if (ec || size <= bytes) return;
+  json_input::Throw(JsonInputError::Kind::TooLarge, file, std::to_string(size) + " bytes, larger than the cap of " + ShownBytes(bytes));
+}
+
+nlohmann::json ReadJsonFile(const std::string& file, const JsonLimits& limits) {
+  CheckFileSize(file, limits.bytes);
   std::ifstream in(file, std::ios::binary);
   if (!in) json_input::Throw(JsonInputError::Kind::Unreadable, file, "cannot be read");
   nlohmann::json tree;

@@ -110,6 +110,9 @@ void SaxParseJson(std::istream& in, Handler& handler, const std::string& source,
 nlohmann::json ParseJson(std::string_view text, const std::string& source, const JsonLimits& limits = {});
 // The tree of a file, whose size is checked before it is read: `file` is the source named.
 nlohmann::json ReadJsonFile(const std::string& file, const JsonLimits& limits = {});
+// Throws naming `file` when it is larger than `bytes`, before anything reads it. A file that cannot
+// be sized is left to its reading to say so.
+void CheckFileSize(const std::string& file, std::size_t bytes);
 // Whole bytes of a size, as the error lines name a cap: "1 MiB", "64 KiB", "300 bytes".
 std::string ShownBytes(std::size_t bytes);
 
