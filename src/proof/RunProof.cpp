@@ -167,7 +167,7 @@ RunProof RunProof::Parse(std::string_view text) {
   return p;
 }
 
-std::string HashFolders(const std::string& root, const std::vector<std::string>& subfolders) {
+std::string HashFolders(const std::string& root, const std::vector<std::string>& subfolders, std::uintmax_t wholeUpTo) {
   namespace fs = std::filesystem;
   std::vector<std::string> files;
   std::error_code ec;
@@ -189,6 +189,11 @@ std::string HashFolders(const std::string& root, const std::vector<std::string>&
   };
   for (const std::string& name : files) {
     mix(name.c_str(), name.size() + 1);
+    if (const std::uintmax_t size = fs::file_size(fs::path(root) / name, ec); !ec && size > wholeUpTo) {
+      const std::string shown = std::to_string(size) + " bytes";
+      mix(shown.c_str(), shown.size() + 1);
+      continue;
+    }
     std::ifstream in(fs::path(root) / name, std::ios::binary);
     char buf[8192];
     while (in.read(buf, sizeof buf) || in.gcount() > 0) mix(buf, static_cast<std::size_t>(in.gcount()));
@@ -198,4 +203,6 @@ std::string HashFolders(const std::string& root, const std::vector<std::string>&
   return out;
 }
 
-std::string CourseAssetsFingerprint(const std::string& folder) { return HashFolders(folder, {"Data", "Stages"}); }
+std::string CourseAssetsFingerprint(const std::string& folder) {
+  return HashFolders(folder, {"Data", "Stages"}, platform::JsonLimits::kFileBytes);
+}
