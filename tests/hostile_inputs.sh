@@ -8,8 +8,9 @@
 # The command (the rest of the row, which may hold '|') runs under bash in the scratch folder
 # $work, with $plimbo, $verify, $stages and $assets set; the piece is searched for, as a fixed
 # string, in its standard output and error together. The fixtures the rows read are made above
-# the table. Each row runs under `timeout 2` and, unless PLIMBO_NO_MEMORY_BOUND is set (sanitizer
-# builds reserve far more address space than they use), with 100 MB of address space.
+# the table. Each row runs under `timeout 2` and with 100 MB of address space, except in a sanitizer
+# build (PLIMBO_UNDER_SANITIZER set): it reserves far more address space than it uses, so there
+# only the time is bounded, and a row whose command bounds its own (--memory-mb) is skipped.
 set -uo pipefail
 plimbo=$1
 verify=$2
@@ -54,11 +55,17 @@ rows=(
   "verify a proof of a named course|0|\"ok\":true|\"\$verify\" course-proof.json"
 )
 
+skipped=0
 for row in "${rows[@]}"; do
   IFS='|' read -r name status piece command <<<"$row"
+  if [ -n "${PLIMBO_UNDER_SANITIZER:-}" ] && [[ "$command" == *--memory-mb* ]]; then
+    echo "skipped under the sanitizer: $name"
+    skipped=$((skipped + 1))
+    continue
+  fi
   out=$(
     cd "$work" || exit 125
-    [ -n "${PLIMBO_NO_MEMORY_BOUND:-}" ] || ulimit -v $((100 * 1000 * 1000 / 1024))
+    [ -n "${PLIMBO_UNDER_SANITIZER:-}" ] || ulimit -v $((100 * 1000 * 1000 / 1024))
     timeout 2 bash -c "$command" 2>&1
   )
   rc=$?
@@ -70,5 +77,5 @@ for row in "${rows[@]}"; do
   grep -qF -- "$piece" <<<"$out" || fail "$name: no line with '$piece' in: $(head -c 400 <<<"$out")"
 done
 
-if [ "$failures" -eq 0 ]; then echo "hostile inputs: all ${#rows[@]} passed"; exit 0; fi
+if [ "$failures" -eq 0 ]; then echo "hostile inputs: $((${#rows[@]} - skipped)) rows passed, $skipped skipped"; exit 0; fi
 exit 1
