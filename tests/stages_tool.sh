@@ -91,6 +91,10 @@ lists=(
   'sounds-twice|Data/SoundList.json|{"soundList": [{"key_name": "jump", "audio_clip": "Sounds/jump.wav"}, {"key_name": "jump", "audio_clip": "Sounds/jump.wav"}]}|sound "jump": listed more than once'
   'effects-notemplate|Data/EffectList.json|{"effectList": [{"key_name": "AddScore", "effect_template": "Nowhere"}]}|no template named "Nowhere"'
   'effects-noarray|Data/EffectList.json|[]|EffectList'
+  # Lists that load, but lack a key the game asks for when a run comes to it.
+  'effects-nostar|Data/EffectList.json|{"effectList": [{"key_name": "PlayerCollision", "effect_template": "PlayerCollision"}, {"key_name": "SpreadStars", "effect_template": "SpreadStars"}, {"key_name": "SpreadLines", "effect_template": "SpreadLines"}, {"key_name": "AddScore", "effect_template": "AddScore"}]}|effect "PlayerStar": not in the list, and the game spawns it'
+  'effects-nolines|Data/EffectList.json|{"effectList": [{"key_name": "PlayerCollision", "effect_template": "PlayerCollision"}, {"key_name": "PlayerStar", "effect_template": "PlayerStar"}, {"key_name": "SpreadStars", "effect_template": "SpreadStars"}, {"key_name": "AddScore", "effect_template": "AddScore"}]}|effect "SpreadLines": not in the list, and the game spawns it'
+  'sounds-nogameover|Data/SoundList.json|{"soundList": [{"key_name": "jump", "audio_clip": "Sounds/jump.wav"}, {"key_name": "breakline", "audio_clip": "Sounds/breakline.wav"}, {"key_name": "music", "audio_clip": "Sounds/music.wav"}]}|sound "gameover": not in the list, and the game plays it'
 )
 for row in "${lists[@]}"; do
   IFS='|' read -r name file json expected <<<"$row"

@@ -14,7 +14,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 shift || true
 targets=("$@")
-[ ${#targets[@]} -gt 0 ] || targets=(stage_file stage_index gimmick_list level_weights gimmick_params replay_file)
+[ ${#targets[@]} -gt 0 ] || targets=(stage_file stage_index gimmick_list level_weights gimmick_params replay_file run_proof)
 build=build-fuzz
 
 cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DPLIMBO_SANITIZE=address,undefined -DPLIMBO_FUZZ=ON \

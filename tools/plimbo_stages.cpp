@@ -4,6 +4,7 @@
 // It loads them as the game does and reports every fault the game would: each is one line,
 // "FILE: ENTRY: problem"; the exit status is 1 when there is any.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -72,6 +73,15 @@ struct Checker {
     }
   }
 
+  template <std::size_t N>
+  void CheckAskedFor(const std::string& file, const char* kind, const std::array<const char*, N>& asked,
+                     const std::vector<std::string>& listed, const char* verb) {
+    for (const char* key : asked) {
+      if (std::find(listed.begin(), listed.end(), key) != listed.end()) continue;
+      Fault(file, std::string(kind) + " \"" + key + "\"", std::string("not in the list, and the game ") + verb + " it");
+    }
+  }
+
   void Run() {
     // The game's own loading, as a course starts: every error line it writes is a fault here, so
     // that "no faults" means the game will use every stage and every weight as authored.
@@ -87,20 +97,27 @@ struct Checker {
     // call broken (no array, an entry without its key or with a volume that is no number, a clip
     // or template that is not there, malformed JSON) is a fault here too.
     std::vector<std::string> soundKeys, effectKeys;
+    bool soundsRead = true, effectsRead = true;
     try {
       for (const SoundObject& sound : SoundList::Load("Data/SoundList").soundList) soundKeys.push_back(sound.key_name);
     } catch (const std::exception& e) {
+      soundsRead = false;
       Fault("Data/SoundList", "", e.what());
     }
     try {
       for (const EffectObject& effect : EffectList::Load("Data/EffectList").effectList) effectKeys.push_back(effect.key_name);
     } catch (const std::exception& e) {
+      effectsRead = false;
       Fault("Data/EffectList", "", e.what());
     }
     Log::RemoveSink(sink);
     // A key listed twice makes the game refuse to play either entry.
     CheckUnique("Data/SoundList", "sound", soundKeys);
     CheckUnique("Data/EffectList", "effect", effectKeys);
+    // Every key the game asks for, from the names its code asks by: a list without one loads, and
+    // fails only when the run comes to it. A list that did not load at all has said so already.
+    if (soundsRead) CheckAskedFor("Data/SoundList", "sound", sound_key::kAskedFor, soundKeys, "plays");
+    if (effectsRead) CheckAskedFor("Data/EffectList", "effect", effect_key::kAskedFor, effectKeys, "spawns");
 
     std::size_t stages = 0;
     for (const auto& [level, list] : randomizer.allStageData->allStageDictionary) {

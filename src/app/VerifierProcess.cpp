@@ -16,6 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/JsonInput.h"
+
 extern char** environ;
 
 using platform::RunCheckResult;
@@ -111,7 +113,12 @@ RunCheckResult CheckWithVerifier(const std::string& program, const std::string& 
   if (timedOut) return Unavailable("the check took longer than " + std::to_string(seconds) + " s");
   if (!WIFEXITED(status)) return Unavailable("the verifier stopped before its verdict");
   const auto line = answer.find('\n');
-  const nlohmann::json verdict = nlohmann::json::parse(answer.substr(0, line), nullptr, false);
+  nlohmann::json verdict;
+  try {
+    verdict = platform::ParseJson(std::string_view(answer).substr(0, line), "the verifier's verdict");
+  } catch (const platform::JsonInputError&) {
+    // Read below as no verdict, with the verifier's status.
+  }
   const int code = WEXITSTATUS(status);
   if (!verdict.is_object() || !verdict.contains("ok") || !verdict["ok"].is_boolean()) {
     return Unavailable("the verifier gave no verdict (status " + std::to_string(code) + ")");

@@ -15,6 +15,7 @@
 #include <sstream>
 
 #include "editor/StageFiles.h"
+#include "platform/core/JsonInput.h"
 
 extern char** environ;
 
@@ -80,7 +81,11 @@ nlohmann::json LastJsonLine(const std::string& text) {
   while (std::getline(lines, line)) {
     if (!line.empty() && line.front() == '{') last = line;
   }
-  return nlohmann::json::parse(last, nullptr, false);
+  try {
+    return platform::ParseJson(last, "the game's summary");
+  } catch (const std::runtime_error&) {
+    return nlohmann::json(nlohmann::json::value_t::discarded);
+  }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "editor/Kinds.h"
 #include "gimmicks/StageGimmick.h"
+#include "platform/core/JsonInput.h"
 #include "stage/StageData.h"
 
 namespace editor {
@@ -27,7 +28,12 @@ bool ValidName(const std::string& name) {
 std::string PositionText(const Obstacle& o) {
   const std::string own = Num(o.position.x) + ", " + Num(o.position.y) + ", " + Num(o.position.z);
   if (o.positionText.empty()) return own;
-  const nlohmann::json kept = nlohmann::json::parse("[" + o.positionText + "]", nullptr, false);
+  nlohmann::json kept;
+  try {
+    kept = platform::ParseJson("[" + o.positionText + "]", "");
+  } catch (const std::runtime_error&) {
+    return own;
+  }
   if (!kept.is_array() || kept.size() != 3 || !kept[0].is_number() || !kept[1].is_number() || !kept[2].is_number()) return own;
   const platform::Vec3 read{kept[0].get<float>(), kept[1].get<float>(), kept[2].get<float>()};
   return read == o.position ? o.positionText : own;
@@ -63,13 +69,7 @@ std::string ToJsonText(const Stage& stage) {
 }
 
 Stage FromJsonText(const std::string& text, const std::string& file, const std::string& name) {
-  nlohmann::json json;
-  try {
-    json = nlohmann::json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
-    throw std::runtime_error(file + ": not JSON: " + e.what());
-  }
-  const StageData data = StageData::FromJson(json, file);
+  const StageData data = StageData::FromJson(platform::ParseJson(text, file), file);
   Stage stage;
   stage.level = data.Level();
   stage.name = name;

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/core/JsonInput.h"
 #include "stage/StageData.h"
 
 namespace editor {
@@ -20,7 +21,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Sized before it is read: a stage file past the cap costs one line, not its length in memory.
 std::string ReadWhole(const std::string& file) {
+  platform::CheckFileSize(file, platform::JsonLimits::kFileBytes);
   std::ifstream in(file, std::ios::binary);
   if (!in) throw std::runtime_error(file + ": cannot be read");
   std::ostringstream text;
@@ -32,12 +35,7 @@ std::string ReadWhole(const std::string& file) {
 
 std::string StageFolder(const std::string& assets) {
   const std::string index = (fs::path(assets) / "Data" / "AllStageData.json").string();
-  nlohmann::json json;
-  try {
-    json = nlohmann::json::parse(ReadWhole(index));
-  } catch (const nlohmann::json::parse_error& e) {
-    throw std::runtime_error(index + ": not JSON: " + e.what());
-  }
+  const nlohmann::json json = platform::ReadJsonFile(index);
   return (fs::path(assets) / AllStageData::DirectoryOf(json, index)).string();
 }
 

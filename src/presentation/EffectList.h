@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -8,6 +9,17 @@ namespace platform {
 class Engine;
 struct Template;
 }  // namespace platform
+
+// The keys the game spawns effects by. The code asks by these names and by no others, so an effect
+// list that lacks one is broken (plimbo-stages holds every list to them).
+namespace effect_key {
+inline constexpr char kPlayerCollision[] = "PlayerCollision";
+inline constexpr char kPlayerStar[] = "PlayerStar";
+inline constexpr char kSpreadStars[] = "SpreadStars";
+inline constexpr char kSpreadLines[] = "SpreadLines";
+inline constexpr char kAddScore[] = "AddScore";
+inline constexpr std::array kAskedFor{kPlayerCollision, kPlayerStar, kSpreadStars, kSpreadLines, kAddScore};
+}  // namespace effect_key
 
 // One effect, by key: the template a copy is spawned from.
 struct EffectObject {

@@ -25,12 +25,12 @@ void RunFeedback::OnCreate() {
 }
 
 void RunFeedback::OnFlap(Player&) {
-  if (SEPlayer* se = SEPlayer::Instance()) se->Play("jump");
+  if (SEPlayer* se = SEPlayer::Instance()) se->Play(sound_key::kJump);
 }
 
 void RunFeedback::OnDeath(Player& player) {
   if (EffectPlayer* effects = EffectPlayer::Instance()) {
-    scene().Remove(effects->Create(player.gameObject(), "PlayerCollision"), 1);
+    scene().Remove(effects->Create(player.gameObject(), effect_key::kPlayerCollision), 1);
   }
 }
 
@@ -39,7 +39,7 @@ void RunFeedback::OnPass(const LinePass& pass) {
     if (pass.isTarget) DestroyPlayerBurningEffect();
     return;
   }
-  if (SEPlayer* se = SEPlayer::Instance()) se->Play("breakline");
+  if (SEPlayer* se = SEPlayer::Instance()) se->Play(sound_key::kBreakLine);
   if (BreakEffect) SpawnUpright(scene(), *BreakEffect, pass.position);
   // A line broken together with its target leaves the vibration to the target.
   if (!pass.throughTarget) VibrationPlayer::Vibrate(pass.isTarget ? VibrationType::DoubleShort : VibrationType::Short);
@@ -57,14 +57,14 @@ void RunFeedback::OnTargetBreak(const LinePass& pass) {
       particles->rateOverDistance = static_cast<float>(pass.points);
     }
   } else if (effects && p) {
-    playerBurningEffect = Ref<GameObject>(&effects->Create(*p, "PlayerStar"));
+    playerBurningEffect = Ref<GameObject>(&effects->Create(*p, effect_key::kPlayerStar));
   }
   if (effects && p) {
-    effects->Create(*p, "SpreadStars");
-    effects->Create(*p, "SpreadLines");
+    effects->Create(*p, effect_key::kSpreadStars);
+    effects->Create(*p, effect_key::kSpreadLines);
   }
   if (const platform::Camera* cam = platform::Camera::Main(); effects && cam) {
-    GameObject& popup = effects->Create(cam->gameObject(), "AddScore");
+    GameObject& popup = effects->Create(cam->gameObject(), effect_key::kAddScore);
     if (auto* label = popup.GetComponentInChildren<platform::Text>(true)) label->text = "+ " + std::to_string(pass.points + 1);
     scene().Remove(popup, 3);
   }

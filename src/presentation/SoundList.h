@@ -1,11 +1,22 @@
 #pragma once
 
+#include <array>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "platform/audio/AudioDevice.h"
+
+// The keys the game plays "Data/SoundList" by: the sound players ask by these names and by no
+// others, so a sound list that lacks one is broken (plimbo-stages holds every list to them).
+namespace sound_key {
+inline constexpr char kJump[] = "jump";
+inline constexpr char kBreakLine[] = "breakline";
+inline constexpr char kGameOver[] = "gameover";
+inline constexpr char kMusic[] = "music";
+inline constexpr std::array kAskedFor{kJump, kBreakLine, kGameOver, kMusic};
+}  // namespace sound_key
 
 // One sound a player can play, by key.
 struct SoundObject {

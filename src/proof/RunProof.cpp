@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/CharConv.h"
+#include "platform/core/JsonInput.h"
 
 using nlohmann::json;
 
@@ -130,13 +131,11 @@ RunProof RunProof::Parse(std::string_view text) {
   json j;
   try {
     // Flat by design: anything nested deeper than the course's list is not a proof, and is
-    // refused before it is built.
-    j = json::parse(text, [](int depth, json::parse_event_t, json&) {
-      if (depth > 2) Fail("nested deeper than a proof is");
-      return true;
-    });
-  } catch (const json::exception& e) {
-    Fail(std::string("not JSON (") + e.what() + ")");
+    // refused before it is built. The actions are one text, as long as the proof may be.
+    j = platform::ParseJson(text, "", {.depth = 2, .bytes = kMaxBytes, .text = kMaxBytes});
+  } catch (const platform::JsonInputError& e) {
+    if (e.kind() == platform::JsonInputError::Kind::TooDeep) Fail("nested deeper than a proof is");
+    Fail("not JSON (" + e.problem() + ")");
   }
   if (!j.is_object()) Fail("not a JSON object");
   RunProof p;
@@ -168,7 +167,7 @@ RunProof RunProof::Parse(std::string_view text) {
   return p;
 }
 
-std::string HashFolders(const std::string& root, const std::vector<std::string>& subfolders) {
+std::string HashFolders(const std::string& root, const std::vector<std::string>& subfolders, std::uintmax_t wholeUpTo) {
   namespace fs = std::filesystem;
   std::vector<std::string> files;
   std::error_code ec;
@@ -190,6 +189,11 @@ std::string HashFolders(const std::string& root, const std::vector<std::string>&
   };
   for (const std::string& name : files) {
     mix(name.c_str(), name.size() + 1);
+    if (const std::uintmax_t size = fs::file_size(fs::path(root) / name, ec); !ec && size > wholeUpTo) {
+      const std::string shown = std::to_string(size) + " bytes";
+      mix(shown.c_str(), shown.size() + 1);
+      continue;
+    }
     std::ifstream in(fs::path(root) / name, std::ios::binary);
     char buf[8192];
     while (in.read(buf, sizeof buf) || in.gcount() > 0) mix(buf, static_cast<std::size_t>(in.gcount()));
@@ -199,4 +203,6 @@ std::string HashFolders(const std::string& root, const std::vector<std::string>&
   return out;
 }
 
-std::string CourseAssetsFingerprint(const std::string& folder) { return HashFolders(folder, {"Data", "Stages"}); }
+std::string CourseAssetsFingerprint(const std::string& folder) {
+  return HashFolders(folder, {"Data", "Stages"}, platform::JsonLimits::kFileBytes);
+}

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,8 +59,11 @@ struct RunProof {
 // the same version play every proof the same.
 std::string SimulationVersion();
 // A hash of the assets a course is made of (the data and the stages, not the sounds), under the
-// assets folder `folder`.
+// assets folder `folder`. A file past the reader's cap is never read by the game, so it counts by
+// its name and size alone, and costs no time for its length.
 std::string CourseAssetsFingerprint(const std::string& folder);
 // A hash of every file under the given subfolders of `root` ("." for all of it), names and
-// contents: a fingerprint to tell folders apart, not a defence against anyone.
-std::string HashFolders(const std::string& root, const std::vector<std::string>& subfolders);
+// contents: a fingerprint to tell folders apart, not a defence against anyone. A file larger than
+// `wholeUpTo` bytes is hashed by its name and size.
+std::string HashFolders(const std::string& root, const std::vector<std::string>& subfolders,
+                        std::uintmax_t wholeUpTo = std::numeric_limits<std::uintmax_t>::max());

@@ -20,7 +20,6 @@ namespace {
 
 constexpr const char* kSoundList = "Data/SoundList";
 constexpr const char* kEffectList = "Data/EffectList";
-constexpr const char* kMusicKey = "music";
 
 
 const Color kWhite{1, 1, 1, 1};
@@ -191,7 +190,7 @@ void BuildSoundPlayers(Scene& scene) {
     music.loop = true;
     music.playOnAwake = true;
     for (const SoundObject& s : sounds.soundList) {
-      if (s.key_name != kMusicKey) continue;
+      if (s.key_name != sound_key::kMusic) continue;
       music.clip = s.audio_clip;
       music.setVolume(s.sound_volume);
     }

@@ -83,7 +83,7 @@ void RunSession::OnRunEnded() {
   // the board is looked at.
   DailyCourseManager::SendBest();
   // Last, so that a broken sound list cannot cost the saved best score.
-  if (SEPlayer* se = SEPlayer::Instance()) se->Play("gameover");
+  if (SEPlayer* se = SEPlayer::Instance()) se->Play(sound_key::kGameOver);
 }
 
 void RunSession::Revive() {

@@ -5,6 +5,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/core/JsonInput.h"
 #include "platform/core/Log.h"
 #include "stage/DecodeManager.h"
 #include "stage/GimmickList.h"
@@ -103,8 +104,15 @@ std::shared_ptr<AllStageData> AllStageData::Load(const std::string& resourcePath
   // Without the template list every gimmick entry would fail the same way: one line says so.
   const bool haveTemplates = GimmickList::Instance() != nullptr;
   if (!haveTemplates) {
-    platform::Log::Error(assets.FileOf(GimmickList::kPath) +
-                         ": missing, malformed or not a gimmick list; every stage that names a gimmick is left out");
+    // A limit passed is named as such: the list is not wrong in shape, only too large or deep.
+    std::string why = "missing, malformed or not a gimmick list";
+    try {
+      if (assets.Exists(GimmickList::kPath)) assets.Load(GimmickList::kPath);
+    } catch (const platform::JsonInputError& e) {
+      if (e.kind() != platform::JsonInputError::Kind::Malformed) why = e.problem();
+    } catch (const std::exception&) {
+    }
+    platform::Log::Error(assets.FileOf(GimmickList::kPath) + ": " + why + "; every stage that names a gimmick is left out");
   }
   const std::vector<std::string> paths = assets.List(all->stageDataDirectoryPath);
   for (const std::string& path : paths) {

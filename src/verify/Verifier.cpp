@@ -35,7 +35,7 @@ std::optional<std::string> RefusedBeforePlay(const RunProof& proof, const std::s
   }
   for (const std::string& stage : proof.course) {
     if (stage.find('/') != std::string::npos || stage.find('\\') != std::string::npos || stage.starts_with(".") ||
-        !assets.Exists("Stages/Main/" + stage + ".json")) {
+        !assets.Exists("Stages/Main/" + stage)) {
       return "names the unknown stage \"" + stage + "\"";
     }
   }

@@ -2,6 +2,7 @@
 // one JSON line. The ranking server runs it for every score it is sent.
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <new>
 #include <string>
 #include <string_view>
 
@@ -47,7 +49,62 @@ int Usage(const std::string& why) {
   return 2;
 }
 
-void Print(const nlohmann::json& line) { std::cout << line.dump() << std::endl; }
+// A reason may quote what a proof said: bytes that are no UTF-8 are printed as U+FFFD, never
+// thrown over.
+void Print(const nlohmann::json& line) {
+  std::cout << line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << std::endl;
+}
+
+// Out of memory (a --memory-mb too small for the proof, or for the checker itself): a verdict still,
+// written without asking for any more memory.
+int OutOfMemory() {
+  static constexpr char kLine[] = "{\"ok\":false,\"reason\":\"the checker ran out of memory\"}\n";
+  std::cout.flush();
+  [[maybe_unused]] const ssize_t written = ::write(STDOUT_FILENO, kLine, sizeof kLine - 1);
+  return 1;
+}
+
+int Verify(const std::string& file, const std::string& assets, bool trace) {
+  // One byte past the limit is enough to know a proof is too long.
+  std::string text;
+  {
+    std::ifstream in;
+    std::istream* from = &std::cin;
+    if (file != "-") {
+      in.open(file, std::ios::binary);
+      if (!in) return Usage("cannot read " + file);
+      from = &in;
+    }
+    text.resize(RunProof::kMaxBytes + 1);
+    from->read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<std::size_t>(from->gcount()));
+  }
+  Verdict verdict;
+  try {
+    verdict = VerifyRun(RunProof::Parse(text), assets);
+  } catch (const std::bad_alloc&) {
+    throw;
+  } catch (const std::exception& e) {
+    verdict.reason = e.what();
+  }
+  if (!verdict.ok) {
+    nlohmann::json line = {{"ok", false}, {"reason", verdict.reason}};
+    if (verdict.gameOverStep >= 0) line["gameOverStep"] = verdict.gameOverStep;
+    Print(line);
+    return 1;
+  }
+  // The figures as JSON numbers of their float values: the reader compares them with its claim.
+  const nlohmann::json line = {{"ok", true}, {"score", verdict.score}, {"maxHeight", verdict.maxHeight}, {"gameOverStep", verdict.gameOverStep}};
+  if (!trace) {
+    Print(line);
+    return 0;
+  }
+  // The trace in its own text, which reads back as the very floats; the keys stay in name order.
+  std::string figures = line.dump();
+  figures.pop_back();
+  std::cout << figures << ",\"trace\":" << verdict.trace.Write() << "}" << std::endl;
+  return 0;
+}
 
 }  // namespace
 
@@ -84,41 +141,17 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  // One byte past the limit is enough to know a proof is too long.
-  std::string text;
-  {
-    std::ifstream in;
-    std::istream* from = &std::cin;
-    if (file != "-") {
-      in.open(file, std::ios::binary);
-      if (!in) return Usage("cannot read " + file);
-      from = &in;
-    }
-    text.resize(RunProof::kMaxBytes + 1);
-    from->read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(from->gcount()));
-  }
-  Verdict verdict;
   try {
-    verdict = VerifyRun(RunProof::Parse(text), assets);
+    return Verify(file, assets, trace);
+  } catch (const std::bad_alloc&) {
+    return OutOfMemory();
   } catch (const std::exception& e) {
-    verdict.reason = e.what();
-  }
-  if (!verdict.ok) {
-    nlohmann::json line = {{"ok", false}, {"reason", verdict.reason}};
-    if (verdict.gameOverStep >= 0) line["gameOverStep"] = verdict.gameOverStep;
-    Print(line);
+    // Anything else that escapes is still a verdict, never an abort.
+    try {
+      Print({{"ok", false}, {"reason", std::string("the checker failed: ") + e.what()}});
+    } catch (const std::bad_alloc&) {
+      return OutOfMemory();
+    }
     return 1;
   }
-  // The figures as JSON numbers of their float values: the reader compares them with its claim.
-  const nlohmann::json line = {{"ok", true}, {"score", verdict.score}, {"maxHeight", verdict.maxHeight}, {"gameOverStep", verdict.gameOverStep}};
-  if (!trace) {
-    Print(line);
-    return 0;
-  }
-  // The trace in its own text, which reads back as the very floats; the keys stay in name order.
-  std::string figures = line.dump();
-  figures.pop_back();
-  std::cout << figures << ",\"trace\":" << verdict.trace.Write() << "}" << std::endl;
-  return 0;
 }

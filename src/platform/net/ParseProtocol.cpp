@@ -11,6 +11,9 @@
 #include <cstdint>
 #include <random>
 
+#include "platform/core/JsonInput.h"
+#include "platform/core/Log.h"
+
 namespace platform {
 
 using nlohmann::json;
@@ -209,7 +212,13 @@ void ParseClient::Send(const std::shared_ptr<Call>& call, const char* method, co
         then(std::move(answer));
         return;
       }
-      json parsed = json::parse(h.body, nullptr, false);
+      // Within the reader's limits or no answer at all, like malformed text; the line says which.
+      json parsed(json::value_t::discarded);
+      try {
+        parsed = platform::ParseJson(h.body, "the server's answer", {.bytes = kMaxAnswerBytes, .text = kMaxAnswerBytes});
+      } catch (const platform::JsonInputError& e) {
+        if (e.kind() != platform::JsonInputError::Kind::Malformed) platform::Log::Error(e.what());
+      }
       const bool isObject = parsed.is_object();
       const long status = h.status;
       if (status >= 400) {

@@ -2,8 +2,9 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
+
+#include "platform/core/JsonInput.h"
 
 namespace platform {
 namespace {
@@ -27,21 +28,9 @@ void AssetStore::Put(const std::string& resourcePath, std::string text) {
 const nlohmann::json& AssetStore::Load(const std::string& resourcePath) {
   if (auto it = cache_.find(resourcePath); it != cache_.end()) return it->second;
   const std::string file = FileOf(resourcePath);
-  nlohmann::json parsed;
-  try {
-    if (auto held = held_.find(resourcePath); held != held_.end()) {
-      parsed = nlohmann::json::parse(held->second);
-    } else {
-      std::ifstream in(file);
-      if (!in) throw std::runtime_error(file + ": cannot be read");
-      parsed = nlohmann::json::parse(in);
-    }
-  } catch (const nlohmann::json::parse_error& e) {
-    throw std::runtime_error(file + ": malformed JSON at byte " + std::to_string(e.byte));
-  } catch (const nlohmann::json::exception& e) {
-    // A number too large for a double, for one: the parser's own words, under the file's name.
-    throw std::runtime_error(file + ": " + e.what());
-  }
+  // Held or on disk, every asset meets the same limits, so that fuzzing sees what the game does.
+  const auto held = held_.find(resourcePath);
+  nlohmann::json parsed = held != held_.end() ? platform::ParseJson(held->second, file) : platform::ReadJsonFile(file);
   return cache_.emplace(resourcePath, std::move(parsed)).first->second;
 }
 

@@ -10,7 +10,8 @@ namespace platform {
 
 // Data assets by resource path: "Data/AllStageData" is the file Data/AllStageData.json under the
 // assets folder. Parsed files are cached for the life of the store, so scene reloads read no disk.
-// Failures throw std::runtime_error naming the file.
+// Failures throw std::runtime_error naming the file: one that is malformed, or that passes a
+// limit of JsonLimits (size, depth, text length), is a JsonInputError.
 class AssetStore {
  public:
   explicit AssetStore(std::string folder);
