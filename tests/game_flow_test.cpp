@@ -4,6 +4,7 @@
 #include "GameHarness.h"
 #include "flow/PauseManager.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Graphic.h"
 #include "flow/ReviveManager.h"
 #include "input/InputController.h"
 #include "session/RunSession.h"
@@ -260,4 +261,22 @@ TEST(GameFlow, TheTitlesButtonsAnswerNoPressOnceTheRunHasBegun) {
     EXPECT_EQ(h.state(), GameState::Play) << name;
     EXPECT_EQ(taps, 2) << name << ": the press was the run's tap";
   }
+}
+
+// The title fades out as one: today's course's pill with the rest, not opaque until it vanishes.
+TEST(GameFlow, TheTitlesDailyPillFadesWithTheRest) {
+  GameHarness h([](platform::Services& s) {
+    s.store->SetInt("IsFirstPlay", 0);
+    auto backend = std::make_unique<FakeBackend>();
+    backend->daily = platform::DailyCourse{"2026-12-26", 7, "daily:2026-12-26", 3600};
+    s.mobileBackend = std::move(backend);
+  });
+  h.Frames(90);
+  h.Tap();
+  h.Frames(10);  // about half of the title's 0.35 s fade-out
+  ASSERT_TRUE(h.Shown("TitleCanvas", "TitlePanel"));
+  const float daily = h.Part("TitleCanvas", "TitlePanel/DailyButton")->GetComponent<platform::Image>()->color.a;
+  const float ranking = h.Part("TitleCanvas", "TitlePanel/RankingButton")->GetComponent<platform::Image>()->color.a;
+  EXPECT_LT(ranking, 0.8f) << "the title is fading";
+  EXPECT_NEAR(daily, ranking, 0.01f);
 }

@@ -326,11 +326,11 @@ TEST(Share, APressOnAShareButtonNeverFlapsOrStartsTheRun) {
   h.Tap();
   ASSERT_EQ(h.state(), GameState::Play);
   ASSERT_EQ(taps, 1);
-  const float rising = h.body().velocity().y;
-  // The title is still fading out, its button still there to be pressed.
+  // The title is still fading out, but its buttons are no longer the player's: a press where the
+  // share button is drawn is the run's tap, and shares nothing.
+  const int shares = h.log.Count("captured");
   ASSERT_TRUE(QueueClick(h.engine, "TitleCanvas/TitlePanel/ShareButton"));
   h.Frames(1);
-  EXPECT_EQ(taps, 1);
-  EXPECT_LT(h.body().velocity().y, rising);
-  EXPECT_TRUE(h.log.Contains("captured"));
+  EXPECT_EQ(taps, 2);
+  EXPECT_EQ(h.log.Count("captured"), shares);
 }

@@ -33,7 +33,12 @@ void UIDailyButton::Update() {
     if (!available) b->interactable = false;
     else if (!startsDaily) b->interactable = true;
   }
-  if (platform::Image* image = face.Get()) image->color = chosen && !startsDaily ? chosenColor : plainColor;
+  if (platform::Image* image = face.Get()) {
+    // The colour says whether today's course is chosen; the alpha is the panel's, which fades it
+    // with everything else on it.
+    const platform::Color want = chosen && !startsDaily ? chosenColor : plainColor;
+    image->color = {want.r, want.g, want.b, image->color.a};
+  }
   if (platform::Text* text = caption.Get()) {
     text->text = chosen && !startsDaily ? (japanese ? "今日のコース: ON" : "Daily: on") : (japanese ? "今日のコース" : "Daily");
   }

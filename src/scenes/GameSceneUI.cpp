@@ -507,6 +507,7 @@ GameObject* BuildResult(Scene& scene, ColorManager& colors, RunSession* session,
   UIDailyButton& daily = MakeDailyButton(scene, canvas, {0.5f, 0.155f}, {560, 84}, 44, colors, false);
   daily.startsDaily = true;
   daily.plainColor = {1, 1, 1, 0.92f};
+  if (Image* face = daily.face.Get()) face->color = daily.plainColor;
   auto& dailyUI = daily.gameObject().AddComponent<UIReStart>();
   dailyUI.RestartText = Ref<GameObject>(daily.gameObject().FindChild("DailyText"));
 
