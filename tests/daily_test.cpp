@@ -292,3 +292,20 @@ TEST(DailyCourse, ALaterDayOrAHigherBestKeptMeanwhileStands) {
     EXPECT_EQ(RunProof::Parse(*h.store().GetString("DailyRun")).score, static_cast<float>(c.keptScore)) << c.what;
   }
 }
+
+// The board's answer for a day's best that comes after a new day has begun on the device belongs
+// to the old day: the new day's record and what it has sent are left as they are.
+TEST(DailyCourse, AnAnswerForYesterdaysBestIsNotAppliedToTheNewDay) {
+  DailyHarness h;
+  h.PressDaily();
+  h.fake->holdAnswers = true;
+  DailyCourseManager::RunEnded(DailyHarness::Run(12), DailyHarness::Trace());
+  ASSERT_EQ(h.DailySaves().size(), 1u);
+  h.store().Commit({{"DailyDay", std::string("2026-12-27")}, {"DailyScore", 3LL}, {"DailyId", std::string()},
+                    {"DailyPushed", 0LL}});
+  h.fake->AnswerOne();
+  h.Frames(1);
+  EXPECT_EQ(h.store().GetString("DailyId"), "");
+  EXPECT_EQ(h.store().GetInt("DailyPushed"), 0);
+  EXPECT_EQ(h.store().GetString("DailyDay"), "2026-12-27");
+}

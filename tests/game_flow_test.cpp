@@ -280,3 +280,22 @@ TEST(GameFlow, TheTitlesDailyPillFadesWithTheRest) {
   EXPECT_LT(ranking, 0.8f) << "the title is fading";
   EXPECT_NEAR(daily, ranking, 0.01f);
 }
+
+// A run has one revive: asked for again after it, the run stays over.
+TEST(GameFlow, ASecondReviveInOneRunIsRefusedByTheRun) {
+  GameHarness h;
+  ReviveManager& revive = *h.gm().reviveManager;
+  for (int attempt = 1; attempt <= 2; ++attempt) {
+    h.Frames(2);
+    h.Tap();
+    ASSERT_EQ(h.state(), GameState::Play) << "attempt " << attempt;
+    platform::GameObject& hit = h.scene().CreateObject("Hit");
+    hit.setTag("Gimmick");
+    h.player().OnContactBegin(hit);
+    h.Frames(2);
+    ASSERT_EQ(h.state(), GameState::GameOver) << "attempt " << attempt;
+    revive.OnRevive();
+    EXPECT_EQ(h.state(), attempt == 1 ? GameState::Revive : GameState::GameOver) << "attempt " << attempt;
+  }
+  EXPECT_EQ(h.log.Count("warning: revive: this run has had its revive; a second is refused"), 1);
+}

@@ -151,3 +151,24 @@ TEST(Verifier, AProofMadeAtAnyFrameRateVerifies) {
     EXPECT_EQ(v.gameOverStep, p.gameOverStep);
   }
 }
+
+// The longest list of actions a proof may hold is 200,000: that many read, one more is refused.
+TEST(RunProofText, HoldsAtMostTwoHundredThousandActions) {
+  for (const std::size_t n : {std::size_t{200000}, std::size_t{200001}}) {
+    nlohmann::json j = nlohmann::json::parse(Honest().Write());
+    std::string actions = "0";
+    actions.reserve(2 * n);
+    for (std::size_t i = 1; i < n; ++i) actions += ",0";
+    j["actions"] = actions;
+    if (n == 200000) {
+      EXPECT_EQ(RunProof::Parse(j.dump()).actions.size(), n);
+    } else {
+      try {
+        RunProof::Parse(j.dump());
+        ADD_FAILURE() << n << " actions were read";
+      } catch (const std::exception& e) {
+        EXPECT_NE(std::string(e.what()).find("more than 200000"), std::string::npos) << e.what();
+      }
+    }
+  }
+}
