@@ -38,6 +38,7 @@ class FakeBackend : public platform::MobileBackend {
     const bool create = object->objectId().empty() && !object->addressed();
     SentSave sent{object->objectId(), object->addressed(), create ? object->fields() : object->changed(), object};
     saves.push_back(sent);
+    if (onSave) onSave(sent);
     pending_.push_back([this, sent, create, done = std::move(done)] {
       if (failSaves) return done(platform::BackendError{failCode, failMessage});
       if (auto refused = RefusedUpdate(*sent.object)) return done(refused);
@@ -148,6 +149,8 @@ class FakeBackend : public platform::MobileBackend {
   std::vector<SentSave> saves;
   std::vector<SentQuery> queries;
   bool failSaves = false;
+  // Told of every save as it is asked for, before any answer.
+  std::function<void(const SentSave&)> onSave;
   bool failQueries = false;
   bool holdAnswers = false;  // Poll answers nothing; AnswerOne does
   int failCode = -1;  // what a failed save answers

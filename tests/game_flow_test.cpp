@@ -299,3 +299,26 @@ TEST(GameFlow, ASecondReviveInOneRunIsRefusedByTheRun) {
   }
   EXPECT_EQ(h.log.Count("warning: revive: this run has had its revive; a second is refused"), 1);
 }
+
+// The registration goes out last in the driver's start: the course is laid and the first tap is
+// listened for by the time the board is asked.
+TEST(GameFlow, TheRegistrationGoesOutAsTheLastStepOfTheStart) {
+  int registrations = 0;
+  int stageWhenAsked = -1;
+  std::size_t listenersWhenAsked = 0;
+  GameHarness h([&](platform::Services& s) {
+    auto backend = std::make_unique<FakeBackend>();
+    backend->onSave = [&](const FakeBackend::SentSave& save) {
+      if (save.object->className() != "HighScore") return;
+      ++registrations;
+      GameManager* gm = GameManager::Instance();
+      stageWhenAsked = gm->stageManager->stage_num;
+      listenersWhenAsked = gm->input->inputAction.Count(gm, "StartToPlayTranslateAction");
+    };
+    s.mobileBackend = std::move(backend);
+  });
+  ASSERT_EQ(registrations, 1);
+  EXPECT_GT(stageWhenAsked, 0) << "the course is laid (a stage manager not yet started counts 0)";
+  EXPECT_EQ(stageWhenAsked, h.gm().stageManager->stage_num);
+  EXPECT_EQ(listenersWhenAsked, 1u);
+}

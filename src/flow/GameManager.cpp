@@ -56,6 +56,7 @@ void GameManager::Start() {
   runStarting.Invoke();
   Need(stageManager, "stageManager").Init(playerObject);
   AddStartToPlayTranslateAction();
+  runReady.Invoke();
 }
 
 void GameManager::AddStartToPlayTranslateAction() {

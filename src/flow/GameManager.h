@@ -49,8 +49,11 @@ class GameManager : public platform::Component {
   // a component's listener goes with it.
   static inline platform::Listeners<GameState> stateChanged;
   // Told at the driver's start, once the state is Start and the parts are found, before the course
-  // is laid: the game logs the saved scores here and registers on the board.
+  // is laid: the game logs the saved scores here.
   static inline platform::Listeners<> runStarting;
+  // Told as the last step of the driver's start, once the course is laid and the first tap is
+  // listened for: the game registers on the board here.
+  static inline platform::Listeners<> runReady;
   // Told when a run has ended, with its seconds of play, after the state has become GameOver and
   // before the end is carried out (the player's death, the processor).
   static inline platform::Listeners<double> runEnding;

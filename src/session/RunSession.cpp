@@ -32,6 +32,10 @@ std::string Meters(float value) {
 
 void RunSession::OnCreate() {
   GameManager::runStarting.Add(this, "OnRunStarting", [this] { OnRunStarting(); });
+  GameManager::runReady.Add(this, "OnRunReady", [] {
+    // Answered in a later frame, whichever backend.
+    RankingManager::Register_First_Cloud(RankingManager::kDefaultName, 0);
+  });
   GameManager::runEnding.Add(this, "OnRunEnding", [this](double playTime) { OnRunEnding(playTime); });
   GameOverPlayProcessor::runEnded.Add(this, "OnRunEnded", [this] { OnRunEnded(); });
 }
@@ -39,8 +43,6 @@ void RunSession::OnCreate() {
 void RunSession::OnRunStarting() {
   platform::Log::Info("Previos Score : " + Meters(SaveDataManager::PreviousScore()));
   platform::Log::Info("High Score : " + Meters(SaveDataManager::HighScore()));
-  // Answered in a later frame, whichever backend: the course laid after this does not wait for it.
-  RankingManager::Register_First_Cloud(RankingManager::kDefaultName, 0);
 }
 
 void RunSession::OnRunEnding(double playTime) {

@@ -10,6 +10,7 @@
 //   BreakLine::passed                          a line or target passed, broken or missed
 //   GameManager::stateChanged                  every change of the run's state
 //   GameManager::runStarting                   the driver's start, before the course is laid
+//   GameManager::runReady                      the driver's start done: course laid, tap listened for
 //   GameManager::runEnding                     a run has ended; told before its end is carried out
 //   GameOverPlayProcessor::runEnded            the end carried out: the player dead, the score final
 // The game's listeners may not draw from the shared random generator: every draw that decides a
