@@ -275,8 +275,7 @@ TEST(Share, ThisScreenRightAfterAGameOverSharesTheNewCaptureNotTheOldFile) {
 }
 
 // The result screen's Share, pressed at the moment the screen comes up, shares this run's
-// picture: taken as the player presses (or once the screen has settled), never the file the run
-// before left.
+// picture, taken at its game over, never the file the run before left.
 TEST(Share, TheResultScreensShareRightAfterAGameOverWaitsForThisRunsPicture) {
   SlowCaptureGame g;
   Engine& engine = g.engine;
@@ -295,12 +294,13 @@ TEST(Share, TheResultScreensShareRightAfterAGameOverWaitsForThisRunsPicture) {
   };
 
   ASSERT_TRUE(dieWith(3));
-  // Half a second on, the result screen is still coming up: no picture yet.
-  for (int i = 0; i < 30; ++i) engine.Iterate();
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));  // time for a write under way
-  engine.Iterate();
-  EXPECT_FALSE(std::filesystem::exists(screenshot)) << "the picture was taken before the screen settled";
-  ASSERT_TRUE(frames([&] { return std::filesystem::exists(screenshot); }));
+  // Taken at the game over: on disk within 40 frames (two thirds of a second, however slowly this
+  // backend draws), not after the result screen's second.
+  for (int i = 0; i < 40 && !std::filesystem::exists(screenshot); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    engine.Iterate();
+  }
+  ASSERT_TRUE(std::filesystem::exists(screenshot)) << "the picture waited for the result screen";
   const std::string first = ReadFile(screenshot);
 
   engine.ReloadScene();

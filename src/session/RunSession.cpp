@@ -57,10 +57,9 @@ void RunSession::OnRunEnded() {
   ScoreManager* score = ScoreManager::Instance();
   SaveDataManager::PreviousScore(score->score());
   VibrationPlayer::Vibrate(VibrationType::Normal);
-  // The shared picture is the result screen as the player reads it: its texts and buttons in,
-  // which takes the restart button's second.
-  const bool slower = platform::Settings::Current(platform::Settings::Toggle::ReducedMotion);
-  CaptureScreen::CaptureWhenSettled(kResultSettleSeconds * (slower ? FadeUI::kReducedMotionSlowdown : 1.0f));
+  // The shared picture is the moment of the game over; a share pressed before it is written waits
+  // for it, never taking the picture an earlier run left.
+  CaptureScreen::Capture();
   char line[64];
   std::snprintf(line, sizeof line, "Score is %.2fm", static_cast<double>(score->maxHeight()));
   platform::Log::Info(line);

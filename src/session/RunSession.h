@@ -9,9 +9,6 @@
 
 class ReviveManager;
 
-// From a game over until the result screen reads as it will stay: its texts in and the restart
-// button's label up after its second.
-inline constexpr float kResultSettleSeconds = 1.1f;
 
 // What the game makes of a run as the simulation announces it. At the driver's start: the saved
 // scores in the log, and the registration on the ranking board. When a run ends: the analytics
