@@ -20,14 +20,15 @@ int main(int argc, char** argv) {
   }
   Options session = *options;
   for (;;) {
-    std::string run;
-    const int status = RunGame(session, &run);
+    std::string run, player;
+    const int status = RunGame(session, &run, &player);
     // The next session starts as the player started the program...
     session = *options;
     if (status == kStatusWatchRun) {
       // ...after a run from the board, watched in a session of its own, back on the board.
       Options watch = *options;
       watch.watchRun = std::move(run);
+      watch.watchRunName = std::move(player);
       watch.watchRunFile.clear();
       watch.recordFile.clear();
       watch.proofFile.clear();

@@ -45,6 +45,47 @@ grep -q '"gimmickName": "MoveWall", "position": \[1.8, 10, 0\]' "$file" || { ech
 grep -q '"initData": \["False", "1", "0.45",' "$file" || { echo "FAIL: the handle did not make the block 1 wide:"; cat "$file"; exit 1; }
 [ -s "$work/editor.png" ] || { echo "FAIL: no picture of the editor"; exit 1; }
 
+# Leaving with unsaved changes asks first, in the editor's own question: Escape and closing the
+# window alike. Discard leaves at once and the file stays as saved; Save (and then Save anyway, the
+# new level not being proven) writes the change before leaving.
+saved=$(cat "$file")
+leave() {  # how to leave, then the button pressed: discard or save
+  "$plimbo" --editor L2_Made --assets "$work/assets" --lang en --frames 1200 --screenshot "$work/leave-$1.png" &
+  local editor=$! win=""
+  for _ in $(seq 100); do
+    win=$(xdotool search --name "Plimbo stage editor" 2>/dev/null | head -n1 || true)
+    [ -n "$win" ] && break
+    sleep 0.1
+  done
+  [ -n "$win" ] || { echo "FAIL: no editor window"; kill "$editor"; exit 1; }
+  sleep 1
+  xdotool mousemove --window "$win" 696 33 click 1 && sleep 0.3     # level +: unsaved
+  if [ "$1" = escape ]; then
+    xdotool key --window "$win" Escape && sleep 0.5
+  else
+    xdotool windowactivate --sync "$win" && xdotool key alt+F4 && sleep 0.5
+  fi
+  kill -0 "$editor" 2>/dev/null || { echo "FAIL: leaving by $1 with unsaved changes did not ask"; exit 1; }
+  if [ "$2" = discard ]; then
+    xdotool mousemove --window "$win" 360 700 click 1                # the question's Discard
+  else
+    xdotool mousemove --window "$win" 193 700 click 1 && sleep 0.5   # its Save
+    # Save anyway, unless the change was proven by then and the save has left already.
+    xdotool mousemove --window "$win" 233 687 click 1 2>/dev/null || true
+  fi
+  # Well before its 1200 frames: the answer left.
+  for _ in $(seq 30); do kill -0 "$editor" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$editor" 2>/dev/null; then kill "$editor"; echo "FAIL: the question's $2 did not leave"; exit 1; fi
+  wait "$editor" || true
+}
+export -f leave
+export plimbo work
+leave escape discard
+[ "$(cat "$file")" = "$saved" ] || { echo "FAIL: Discard changed the saved stage"; exit 1; }
+bash "$(dirname "$0")/window/under_wm.sh" bash -c 'leave close save' || exit 1
+grep -q '"level": 3' "$file" || { echo "FAIL: Save on the way out did not write the change:"; cat "$file"; exit 1; }
+echo "ok: leaving asks: Discard keeps the file as saved, Save writes the change"
+
 # The game plays the saved stage as the course's first group.
 data=$(mktemp -d -p "$work")
 summary=$("$plimbo" --headless --autoplay --dt 0.02 --frames 1500 --until-game-over --seed 1 --assets "$work/assets" \

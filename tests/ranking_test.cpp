@@ -825,10 +825,14 @@ namespace {
 // handed.
 struct WatchHook {
   WatchHook() {
-    RankingManager::watchRun = [this](const RunProof& p) { asked.push_back(p); };
+    RankingManager::watchRun = [this](const RunProof& p, const std::string& player) {
+      asked.push_back(p);
+      players.push_back(player);
+    };
   }
   ~WatchHook() { RankingManager::watchRun = nullptr; }
   std::vector<RunProof> asked;
+  std::vector<std::string> players;
 };
 
 const RunProof& Recorded() {
@@ -897,6 +901,7 @@ TEST(RankingWatch, PressingARowsButtonFetchesItsRunAndTheRunPlaysToWhatItsProofC
   h.Frames(1);
   ASSERT_EQ(hook.asked.size(), 1u);
   EXPECT_EQ(hook.asked[0].actions, recorded.actions);
+  EXPECT_EQ(hook.players[0], "Rin") << "the row's name goes with its run";
 
   // What the program does with it, in the session it leaves this one for.
   RunWatch::UseCopies(h.engine.services());

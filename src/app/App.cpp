@@ -280,7 +280,7 @@ int RunStageEditor(const Options& given) {
   return editor::RunEditor(e, host);
 }
 
-int RunGame(const Options& given, std::string* runToWatch) noexcept {
+int RunGame(const Options& given, std::string* runToWatch, std::string* playerToWatch) noexcept {
   if (given.editor || !given.editorCheck.empty()) {
     try {
       return RunStageEditor(given);
@@ -462,15 +462,23 @@ int RunGame(const Options& given, std::string* runToWatch) noexcept {
   }
   // The board's runs are watched in a session of their own, as a replay is; this one is left
   // for it, and the program comes back to the board after.
-  std::string runAsked;
-  if (!options.headless && !replaying && !watchingRun) RankingManager::watchRun = [&runAsked](const RunProof& p) { runAsked = p.Write(); };
+  std::string runAsked, playerAsked;
+  if (!options.headless && !replaying && !watchingRun) {
+    RankingManager::watchRun = [&runAsked, &playerAsked](const RunProof& p, const std::string& player) {
+      runAsked = p.Write();
+      playerAsked = player;
+    };
+  }
   struct Unhook {
     ~Unhook() { RankingManager::watchRun = nullptr; }
   } unhook;
   // Watching a replay in a window: the viewer's own input plays nothing; Escape, S or the pill
   // skips to the end, and closing the window still quits.
   ReplayControls controls;
-  if ((replaying || watchingRun) && !options.headless) controls.Attach(engine, skipAsked);
+  if ((replaying || watchingRun) && !options.headless) {
+    controls.Attach(engine, skipAsked, watchingRun ? options.watchRunName : std::string());
+    if (replaying) controls.EndAtLastGameOver(replay);
+  }
 
   std::string lastProof;
   const Subscription proofs = ProofRecorder::gameOver.Subscribe([&lastProof](const RunProof& p) { lastProof = p.Write(); });
@@ -533,7 +541,7 @@ int RunGame(const Options& given, std::string* runToWatch) noexcept {
     return 2;
   }
   std::optional<RunWatch> watch;
-  if (watchingRun) watch.emplace(engine, *watched);
+  if (watchingRun) watch.emplace(engine, *watched, options.watchRunName);
   else engine.LoadScene(options.scene);
 
   long limit = options.frames;
@@ -669,6 +677,7 @@ int RunGame(const Options& given, std::string* runToWatch) noexcept {
   if (watchAsked && !engine.quitRequested()) return kStatusWatchReplay;
   if (!runAsked.empty() && !engine.quitRequested()) {
     if (runToWatch) *runToWatch = std::move(runAsked);
+    if (playerToWatch) *playerToWatch = std::move(playerAsked);
     return kStatusWatchRun;
   }
   if (watchingRun && !options.headless && !engine.quitRequested()) return kStatusRunWatched;

@@ -69,6 +69,7 @@ const char* UsageText() {
          "                        refused with one error line (status 2)\n"
          "  --watch-run FILE      watch a run proof (see --proof) in the Game scene at its own\n"
          "                        pace, as the board shows its runs; nothing is saved or sent\n"
+         "  --watch-name NAME     with --watch-run: the player's name, shown with the run\n"
          "  --data-dir DIR        folder for saved data, log.txt and captures\n"
          "  --assets DIR          folder to load the game's assets from\n"
          "  --lang ja|en          language of the texts for this run (default: the settings',\n"
@@ -258,6 +259,8 @@ std::optional<Options> ParseCommandLine(const std::vector<std::string>& args, st
       if (!path(o.replayFile)) return std::nullopt;
     } else if (arg == "--watch-run") {
       if (!path(o.watchRunFile)) return std::nullopt;
+    } else if (arg == "--watch-name") {
+      if (!value(o.watchRunName)) return std::nullopt;
     } else if (arg == "--lang") {
       if (!value(o.lang)) return std::nullopt;
       if (o.lang != "ja" && o.lang != "en") {

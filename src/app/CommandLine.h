@@ -46,6 +46,7 @@ struct Options {
   // A run proof to watch: from a file, or its text, handed over by the session it was asked in.
   std::string watchRunFile;
   std::string watchRun;
+  std::string watchRunName;  // who played it, as the board names them; empty: not known
   bool vsync = true;
   enum class Renderer { Auto, Gl, Software };
   Renderer renderer = Renderer::Auto;

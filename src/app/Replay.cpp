@@ -914,36 +914,73 @@ void RunRecorder::Keep(const InputEvent& e) {
 RunRecorder::~RunRecorder() { engine_.RemoveEventFilter(filter_); }
 
 namespace {
-// The skip pill, on the reference canvas: under the replay label, clear of the pause control.
-constexpr platform::Vec2 kSkipCenter{200, 1680}, kSkipSize{280, 100};
+constexpr platform::Vec2 kSkipSize{280, 100};
+// Whether the result screen is up, whose card fills the middle of the canvas.
+bool OnResult() {
+  const GameManager* gm = GameManager::Instance();
+  return gm && gm->GetCurrentState() == GameState::GameOver;
+}
 }  // namespace
 
-void ReplayControls::Attach(platform::Engine& engine, bool& skip) {
+platform::CanvasRect ReplayControls::SkipArea(bool onResult) {
+  // In play, under the label and clear of the pause control; on the result, in the band above
+  // the card, at the right, where the pause control is gone by then.
+  const platform::Vec2 centre = onResult ? platform::Vec2{880, 1850} : platform::Vec2{200, 1680};
+  return {centre.x - kSkipSize.x / 2, centre.y - kSkipSize.y / 2, kSkipSize.x, kSkipSize.y};
+}
+
+void ReplayControls::Attach(platform::Engine& engine, bool& skip, std::string player) {
   engine_ = &engine;
-  filter_ = engine.AddEventFilter([&skip](const InputEvent& e) {
-    if (e.replayed || e.kind == InputEvent::Kind::Quit) return false;
+  skip_ = &skip;
+  filter_ = engine.AddEventFilter([this, &skip](const InputEvent& e) {
+    if (e.kind == InputEvent::Kind::Quit) return false;
+    // What the record holds from its last game over on is the result screen's, not the run's.
+    if (e.replayed) return endedAt_.has_value();
     if (e.kind == InputEvent::Kind::KeyDown &&
         (e.key == platform::Key::Escape || e.key == platform::Key::S || e.key == platform::Key::Return)) {
       skip = true;
     }
-    if (e.kind == InputEvent::Kind::PointerDown) {
-      const float x = e.position.x * platform::kCanvasWidth, y = e.position.y * platform::kCanvasHeight;
-      if (std::abs(x - kSkipCenter.x) <= kSkipSize.x / 2 && std::abs(y - kSkipCenter.y) <= kSkipSize.y / 2) skip = true;
+    if (e.kind == InputEvent::Kind::PointerDown &&
+        SkipArea(OnResult()).Contains({e.position.x * platform::kCanvasWidth, e.position.y * platform::kCanvasHeight})) {
+      skip = true;
     }
     return true;
   });
   const bool japanese = engine.services().language == "ja";
-  drawer_ = engine.AddScreenDrawer([japanese](platform::DrawList& list) {
+  drawer_ = engine.AddScreenDrawer([japanese, player = std::move(player)](platform::DrawList& list) {
     static const platform::Shape pill = platform::Shape::Rounded(0.5f);
+    const bool onResult = OnResult();
+    const platform::CanvasRect area = SkipArea(onResult);
     platform::DrawList::Layer& layer = list.AddLayer();
     layer.order = 1 << 20;  // over every canvas
-    layer.shapes.push_back({&pill, kSkipCenter, kSkipSize, 0, {1, 1, 1, 0.9f}});
-    platform::TextItem& skipText = list.AddText(layer).SetCentred(japanese ? "スキップ" : "Skip", kSkipCenter, 52, {0.2f, 0.2f, 0.25f, 1});
-    skipText.bold = true;
-    platform::TextItem& label = list.AddText(layer).SetCentred(japanese ? "リプレイ ×1" : "Replay ×1", {60, 1800}, 52, {1, 1, 1, 1});
+    layer.shapes.push_back({&pill, area.Center(), {area.w, area.h}, 0, {1, 1, 1, 0.9f}});
+    const char* skipText = onResult ? (japanese ? "閉じる" : "Close") : (japanese ? "スキップ" : "Skip");
+    list.AddText(layer).SetCentred(skipText, area.Center(), 52, {0.2f, 0.2f, 0.25f, 1}).bold = true;
+    platform::TextItem& label = list.AddText(layer).SetCentred(japanese ? "リプレイ ×1" : "Replay ×1", {60, 1850}, 52, {1, 1, 1, 1});
     label.pivot = {0, 0.5f};
     label.bold = true;
     label.outline = 4;
+    // On the result the card says who it was; in play, the line under the label does.
+    if (player.empty() || onResult) return;
+    platform::TextItem& name = list.AddText(layer).SetCentred(player, {60, 1775}, 44, {1, 1, 1, 1});
+    name.pivot = {0, 0.5f};
+    name.fitWidth = 560;
+    name.outline = 4;
+  });
+}
+
+void ReplayControls::EndAtLastGameOver(const RunRecord& record) {
+  if (!engine_) return;
+  gameOversLeft_ = static_cast<int>(std::count_if(record.states.begin(), record.states.end(),
+                                                  [](const RunRecord::StateLine& s) { return s.state == "GameOver"; }));
+  if (gameOversLeft_ == 0) return;
+  states_ = GameManager::stateChanged.Subscribe([this](GameState s) {
+    if (s == GameState::GameOver && gameOversLeft_ > 0 && --gameOversLeft_ == 0) {
+      endedAt_ = platform::Time::unscaledTime();
+    }
+  });
+  hook_ = engine_->AddFrameHook([this](float) {
+    if (endedAt_ && platform::Time::unscaledTime() - *endedAt_ >= kEndSeconds) *skip_ = true;
   });
 }
 
@@ -951,6 +988,7 @@ ReplayControls::~ReplayControls() {
   if (!engine_) return;
   engine_->RemoveEventFilter(filter_);
   engine_->RemoveScreenDrawer(drawer_);
+  if (hook_) engine_->RemoveFrameHook(hook_);
 }
 
 void QueueRecordedInput(platform::Engine& engine, const RunRecord& record) {

@@ -14,6 +14,7 @@
 
 #include "platform/Backend.h"
 #include "platform/core/Listeners.h"
+#include "platform/ui/Widget.h"
 
 namespace platform {
 class Engine;
@@ -144,20 +145,36 @@ class RunRecorder {
   std::optional<platform::InputEvent> hover_;  // the mouse's last move while not pressed
 };
 
-// What a replay shows over the game in a window: that it is one, at 1x, and a control to skip it.
-// While attached, the viewer's own input plays nothing; Escape, S, Return or a press on the skip
-// pill set `skip`, and closing the window still quits.
+// What a replay shows over the game in a window: that it is one, at 1x, whose run it is when that
+// is known, and a control to leave it. While attached, the viewer's own input plays nothing;
+// Escape, S, Return or a press on the pill set `skip`, and closing the window still quits.
 class ReplayControls {
  public:
+  // A session's replay is over this long after its last game over (see EndAtLastGameOver).
+  static constexpr double kEndSeconds = 1;
+
   ReplayControls() = default;
   ~ReplayControls();
   ReplayControls(const ReplayControls&) = delete;
   ReplayControls& operator=(const ReplayControls&) = delete;
-  void Attach(platform::Engine& engine, bool& skip);
+  // `player`: who played the run shown, under the label; empty: not known, nothing said.
+  void Attach(platform::Engine& engine, bool& skip, std::string player = {});
+  // Ends the replay of `record` at the last game over it holds, rather than after the time its
+  // player then spent on the result screen: from that game over the record's input is held back,
+  // and kEndSeconds later `skip` is set. `record` must outlive the controls.
+  void EndAtLastGameOver(const RunRecord& record);
+
+  // Where the pill is, on the reference canvas: during play under the label; on the result
+  // screen, whose card fills the middle, in the band above the card.
+  static platform::CanvasRect SkipArea(bool onResult);
 
  private:
   platform::Engine* engine_ = nullptr;
-  int filter_ = 0, drawer_ = 0;
+  bool* skip_ = nullptr;
+  int filter_ = 0, drawer_ = 0, hook_ = 0;
+  int gameOversLeft_ = -1;  // of the record, before its last; -1: the replay does not end there
+  std::optional<double> endedAt_;
+  platform::Subscription states_;
 };
 
 // Hands a record's input to the engine, each in the frame its time falls in (see

@@ -7,6 +7,7 @@
 #include "platform/core/Random.h"
 #include "platform/core/Time.h"
 #include "platform/engine/Engine.h"
+#include "scenes/Scenes.h"
 
 namespace {
 // A run that has not ended this many steps (five seconds) after the game over its proof claims
@@ -23,13 +24,15 @@ void RunWatch::UseCopies(platform::Services& services) {
   services.dataFolder.clear();
 }
 
-RunWatch::RunWatch(platform::Engine& engine, RunProof proof) : engine_(engine), proof_(std::move(proof)) {
+RunWatch::RunWatch(platform::Engine& engine, RunProof proof, const std::string& player)
+    : engine_(engine), proof_(std::move(proof)) {
   platform::Time::setTimeScale(1);
   engine_.services().course = proof_.course;
   // Right before the scene is built: its recorder took the generator's place as the first thing
   // in building it, and the run drew from there.
   platform::Random::Restore(proof_.seed);
   engine_.LoadScene("Game");
+  ShowToViewer(engine_.scene(), player);
   player_.emplace(engine_, proof_);
 }
 

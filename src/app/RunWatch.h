@@ -25,8 +25,10 @@ class RunWatch {
   // is taken. Call before the watch starts; the previous entries are gone.
   static void UseCopies(platform::Services& services);
 
-  // Loads the Game scene on the proof (at once: call between frames).
-  RunWatch(platform::Engine& engine, RunProof proof);
+  // Loads the Game scene on the proof (at once: call between frames), as a viewer sees it: with
+  // no control they could not use, and `player` (the name the board shows for the run; empty:
+  // none known) on the result.
+  RunWatch(platform::Engine& engine, RunProof proof, const std::string& player = {});
 
   // After each frame: whether the watch is over. The run's last game over has been up for
   // kLingerSeconds of real time, or the run cannot go on as its proof says (one warning line).

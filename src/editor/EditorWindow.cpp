@@ -48,6 +48,11 @@ constexpr float kPanelX = 760, kPanelW = 300;
 // How near a handle a press must come to take it, and how big it is drawn (canvas units).
 constexpr float kHandleGrab = 22, kHandleSize = 22;
 constexpr int kNameField = -4;
+// What a refusal is about when no field is: it is said under the stage panel's bottom edge.
+constexpr int kNoField = -100;
+// The smallest text on the canvas: 12 pixels in the window at its default size (720 x 1280, two
+// thirds of the canvas).
+constexpr float kSmallestText = 19;
 
 const Color kInk{0.12f, 0.13f, 0.16f, 1}, kPaper{0.95f, 0.96f, 0.97f, 1}, kPanel{0.2f, 0.22f, 0.26f, 1};
 const Color kAccent{0.2f, 0.55f, 0.95f, 1}, kBad{0.9f, 0.25f, 0.2f, 1}, kGood{0.2f, 0.7f, 0.35f, 1};
@@ -83,10 +88,12 @@ const std::map<std::string, std::pair<const char*, const char*>>& Texts() {
       {"no", {"やめる", "Cancel"}},
       {"saved", {"保存しました", "Saved"}},
       {"zoom", {"ズーム", "Zoom"}},
-      {"keys", {"Ctrl+Z 元に戻す  Ctrl+Shift+Z やり直す  Del 削除  Ctrl+D 複製  Ctrl+S 保存  M 動き  L 言語  H 高さを選んで遊ぶ  Shift+P/B その高さから  ホイール スクロール",
-                "Ctrl+Z undo  Ctrl+Shift+Z redo  Del delete  Ctrl+D duplicate  Ctrl+S save  M motion  L language  H play from a height  Shift+P/B from it again  wheel scroll"}},
+      {"keys", {"Ctrl+Z 元に戻す  Ctrl+Shift+Z やり直す  Del 削除  Ctrl+D 複製  Ctrl+S 保存  M 動き  L 言語  H 高さを選んで遊ぶ  Shift+P/B その高さから  ホイール スクロール  Esc 終了 (保存するか確認します)",
+                "Ctrl+Z undo  Ctrl+Shift+Z redo  Del delete  Ctrl+D duplicate  Ctrl+S save  M motion  L language  H play from a height  Shift+P/B from it again  wheel scroll  Esc leave (asks to save)"}},
+      {"unsaved", {"保存していない変更があります。終了する前に保存しますか?", "There are unsaved changes. Save them before leaving?"}},
+      {"discard", {"保存しない", "Discard"}},
       {"range", {"範囲", "range"}},
-      {"fromhere", {"ここから (H)", "From here (H)"}},
+      {"fromhere", {"ここから (H)", "Height (H)"}},
       {"pick", {"クリックした高さから遊びます (Esc でやめる)", "Click a height to play from it (Esc: cancel)"}},
       {"start", {"開始", "start"}},
       {"name", {"名前", "name"}},
@@ -112,7 +119,9 @@ struct EditorState {
   std::string typed;
   std::string message;
   bool messageBad = false;
+  int messageField = kNoField;  // the field the message refuses a value of
   bool confirmSave = false;
+  bool confirmLeave = false;    // asked on leaving with unsaved changes: save, discard or stay
   bool pickingHeight = false;         // the next click in the stage plays from its height
   std::optional<float> startHeight;   // the height last played from; Shift+P and Shift+B start there
   enum class Leave { Quit, Play, Bot } leave = Leave::Quit;
@@ -148,9 +157,22 @@ class EditorSession {
     prover_.Submit(st_.doc.stage(), built_);
   }
 
-  void Say(const std::string& text, bool bad) {
+  void Say(const std::string& text, bool bad, int field = kNoField) {
     st_.message = text;
     st_.messageBad = bad;
+    st_.messageField = field;
+  }
+
+  // Closing the window, or Escape with nothing else to take back: with unsaved changes, the
+  // question first. Whether the window is to stay open.
+  bool AskLeave() {
+    if (!st_.doc.dirty()) {
+      Leave(EditorState::Leave::Quit);
+      return false;
+    }
+    st_.confirmSave = false;
+    st_.confirmLeave = true;
+    return true;
   }
 
   // Input of one frame, from the engine's events and the key log.
@@ -236,6 +258,13 @@ class EditorSession {
   }
 
   void HandleKey(const KeyPress& k) {
+    // A question on the screen takes only its answers (Escape: stay as it was).
+    if (st_.confirmSave || st_.confirmLeave) {
+      if (k.code == KeyPress::kEscape) {
+        st_.confirmSave = st_.confirmLeave = quitAfterSave_ = false;
+      }
+      return;
+    }
     if (st_.focusField != -1) {
       if (k.code == KeyPress::kReturn || k.code == KeyPress::kTab) {
         CommitField();
@@ -274,10 +303,14 @@ class EditorSession {
     else if (k.code == '+') Zoom(1.25f);
     else if (k.code == '-') Zoom(0.8f);
     else if (k.code == KeyPress::kEscape) {
-      st_.armed.clear();
-      st_.pickingHeight = false;
-      st_.confirmSave = false;
-      st_.doc.ClearSelection();
+      // Takes back the last thing begun; with none, leaves as closing the window does.
+      if (!st_.armed.empty() || st_.pickingHeight || !st_.doc.selection().empty()) {
+        st_.armed.clear();
+        st_.pickingHeight = false;
+        st_.doc.ClearSelection();
+      } else {
+        AskLeave();
+      }
     } else if (k.code >= KeyPress::kLeft && k.code <= KeyPress::kDown && !st_.doc.selection().empty()) {
       const float d = k.shift ? 1.0f : 0.1f;
       const Vec2 by = k.code == KeyPress::kLeft ? Vec2{-d, 0} : k.code == KeyPress::kRight ? Vec2{d, 0}
@@ -319,13 +352,17 @@ class EditorSession {
     for (const auto& layer : world.screen) (void)layer;  // the game's interface has no place here
     DrawList::Layer& ui = out.AddLayer();
     DrawInterface(out, ui);
+    // Each layer draws its texts over its shapes: a question in the interface's own layer would
+    // lie under the panels' texts.
+    DrawList::Layer& questions = out.AddLayer();
+    DrawQuestions(out, questions);
   }
 
  private:
   static float Snap(float v) { return std::round(v * 10.0f) / 10.0f; }
 
-  void Report(const Refusal& why) {
-    if (!why.empty()) Say(why, true);
+  void Report(const Refusal& why, int field = kNoField) {
+    if (!why.empty()) Say(why, true, field);
     else st_.message.clear();
   }
 
@@ -360,7 +397,7 @@ class EditorSession {
   void CommitField() {
     if (st_.focusField == kNameField) {
       const Refusal why = st_.doc.SetName(st_.typed);
-      Report(why);
+      Report(why, kNameField);
       if (why.empty()) st_.focusField = -1;
       return;
     }
@@ -379,7 +416,7 @@ class EditorSession {
       (st_.focusField == -2 ? at.x : at.y) = v.value_or(0);
       why = v ? st_.doc.MoveTo(index, at) : "\"" + st_.typed + "\" is not a number";
     }
-    Report(why);
+    Report(why, st_.focusField);
     if (why.empty()) st_.focusField = -1;
   }
 
@@ -399,7 +436,8 @@ class EditorSession {
 
   void AskSave() {
     if (st_.doc.stage().name.empty()) {
-      Say("name the stage first", true);
+      st_.confirmLeave = quitAfterSave_ = false;
+      Say("name the stage first", true, kNameField);
       return;
     }
     const ProofStatus proof = prover_.status();
@@ -413,9 +451,11 @@ class EditorSession {
     if (why.empty()) {
       st_.doc.MarkSaved();
       Say(std::string(T("saved")) + ": " + StageFile(options_.assets, st_.doc.stage().name), false);
+      if (quitAfterSave_) Leave(EditorState::Leave::Quit);
     } else {
       Say(why, true);
     }
+    quitAfterSave_ = false;
   }
 
   // Drawing.
@@ -443,6 +483,28 @@ class EditorSession {
     t.size = size;
     t.color = c;
     t.fitWidth = fit;
+  }
+  // A text that breaks its lines at `width` rather than shrinking, its top at `top`.
+  void Block(DrawList& list, DrawList::Layer& l, const std::string& s, Vec2 top, float size, Color c, float width) {
+    platform::TextItem& t = list.AddText(l);
+    t.text = s;
+    t.anchor = top;
+    t.pivot = {0, 1};
+    t.size = size;
+    t.color = c;
+    t.maxWidth = width;
+    t.align = 0;
+  }
+  // Lines a block of `s` takes at `width`, reckoned generously (a character at most 0.6 of the
+  // size; one outside ASCII a whole size): for the room to leave under it.
+  static int Lines(const std::string& s, float size, float width) {
+    float w = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      const unsigned char c = static_cast<unsigned char>(s[i]);
+      if ((c & 0xC0) == 0x80) continue;
+      w += c < 0x80 ? 0.6f * size : size;
+    }
+    return std::max(1, static_cast<int>(std::ceil(w / width)));
   }
   void AddButton(DrawList& list, DrawList::Layer& l, CanvasRect r, const std::string& label, bool active,
                  std::function<void()> action) {
@@ -627,7 +689,7 @@ class EditorSession {
     Text(list, l, status, {56, 1761}, 30, statusColor, 0, 1000);
     // The palette.
     float y = 1680;
-    Text(list, l, T("palette"), {kPanelX, y}, 26, kMuted, 0, kPanelW);
+    Block(list, l, T("palette"), {kPanelX, y + 14}, 24, kMuted, kPanelW);
     y -= 70;
     int n = 1;
     for (const KindInfo& k : Kinds()) {
@@ -637,16 +699,16 @@ class EditorSession {
     }
     // The selected obstacle's fields, from its kind's own table.
     y -= 20;
-    Text(list, l, T("fields"), {kPanelX, y}, 26, kMuted, 0, kPanelW);
+    Block(list, l, T("fields"), {kPanelX, y + 14}, 24, kMuted, kPanelW);
     y -= 50;
     if (const Obstacle* o = Single()) {
       Text(list, l, o->kind, {kPanelX, y}, 34, kPaper, 0, kPanelW);
       y -= 56;
       auto row = [&](int id, const std::string& name, const std::string& value, const std::string& range, bool isBool) {
         const bool focused = st_.focusField == id;
-        // The name and its range share the line: each keeps to its side, shrinking if it must.
-        Text(list, l, name, {kPanelX, y}, 24, kMuted, 0, kPanelW * 0.46f);
-        const CanvasRect box{kPanelX, y - 62, kPanelW, 44};
+        // The name over the field and its range under it, each a line of its own at full size.
+        Block(list, l, name, {kPanelX, y + 12}, 22, kMuted, kPanelW);
+        const CanvasRect box{kPanelX, y - 58, kPanelW, 44};
         AddButton(list, l, box, focused ? st_.typed + "|" : value, focused, [this, id, value, isBool] {
           if (isBool) {
             st_.focusField = id;
@@ -657,8 +719,13 @@ class EditorSession {
             st_.typed = value;
           }
         });
-        Text(list, l, range, {kPanelX + kPanelW, y}, 20, kMuted, 1, kPanelW * 0.5f);
-        y -= 84;
+        Block(list, l, range, {kPanelX, y - 62}, kSmallestText + 1, kMuted, kPanelW);
+        y -= 104;
+        // A value the field refused is said where it was typed.
+        if (st_.messageField == id && !st_.message.empty()) {
+          Block(list, l, st_.message, {kPanelX, y + 12}, kSmallestText + 1, kBad, kPanelW);
+          y -= 26.0f * static_cast<float>(Lines(st_.message, kSmallestText + 1, kPanelW)) + 8;
+        }
       };
       row(-2, "x", gimmick_params::FormatFloat(o->position.x), "-10 .. 10", false);
       row(-3, "y", gimmick_params::FormatFloat(o->position.y), "0 .. 20", false);
@@ -706,12 +773,39 @@ class EditorSession {
       AddButton(list, l, {x, by, bw, bh}, tools[i].label, tools[i].active, tools[i].action);
     }
     AddButton(list, l, {kPanelX + kPanelW - 140, 240, 140, 56}, T("lang"), false, [this] { st_.japanese = !st_.japanese; });
-    Text(list, l, T("keys"), {24, 30}, 20, kMuted, 0, 1040);
+    Block(list, l, T("keys"), {24, 62}, kSmallestText, kMuted, 1040);
     if (st_.pickingHeight) {
       Text(list, l, T("pick"), {kView.x + 10, kView.y + kView.h - 24}, 26, kPaper, 0, kView.w - 20);
     }
-    if (!st_.message.empty()) {
-      Text(list, l, st_.message, {kView.x + 10, kView.y + 24}, 24, st_.messageBad ? kBad : kGood, 0, kView.w - 20);
+    if (!st_.message.empty() && st_.messageField == kNameField) {
+      // Under the header, where the name is typed.
+      Block(list, l, st_.message, {kView.x + 10, kView.y + kView.h - 8}, 24, kBad, kView.w - 20);
+    } else if (!st_.message.empty() && (st_.messageField == kNoField || !Single())) {
+      const float lines = static_cast<float>(Lines(st_.message, 24, kView.w - 20));
+      Block(list, l, st_.message, {kView.x + 10, kView.y + 12 + 30 * lines}, 24, st_.messageBad ? kBad : kGood, kView.w - 20);
+    }
+  }
+
+  // The questions, over everything else: nothing but their answers can be pressed meanwhile.
+  void DrawQuestions(DrawList& list, DrawList::Layer& l) {
+    if (st_.confirmLeave) {
+      const CanvasRect card{140, 780, 800, 400};
+      Rect(l, {0, 0, 1080, 1920}, {0, 0, 0, 0.5f});
+      buttons_.clear();
+      Rect(l, card, kPanel);
+      Frame(l, card, kAccent, 4);
+      Block(list, l, T("unsaved"), {card.x + 40, card.y + card.h - 50}, 34, kPaper, card.w - 80);
+      const float w = 220;
+      AddButton(list, l, {card.x + 40, card.y + 50, w, 80}, T("yes"), false, [this] {
+        st_.confirmLeave = false;
+        quitAfterSave_ = true;
+        AskSave();
+      });
+      AddButton(list, l, {card.x + 290, card.y + 50, w, 80}, T("discard"), false, [this] {
+        st_.confirmLeave = false;
+        Leave(EditorState::Leave::Quit);
+      });
+      AddButton(list, l, {card.x + 540, card.y + 50, w, 80}, T("no"), false, [this] { st_.confirmLeave = false; });
     }
     if (st_.confirmSave) {
       const CanvasRect card{140, 800, 800, 360};
@@ -722,7 +816,10 @@ class EditorSession {
       Text(list, l, T("unproven"), {card.x + card.w / 2, card.y + 280}, 34, kPaper, 0.5f, card.w - 40);
       Text(list, l, prover_.status().Summary(), {card.x + card.w / 2, card.y + 200}, 24, kMuted, 0.5f, card.w - 40);
       AddButton(list, l, {card.x + 60, card.y + 50, 300, 80}, T("yes"), false, [this] { Save(); });
-      AddButton(list, l, {card.x + 440, card.y + 50, 300, 80}, T("no"), false, [this] { st_.confirmSave = false; });
+      AddButton(list, l, {card.x + 440, card.y + 50, 300, 80}, T("no"), false, [this] {
+        st_.confirmSave = false;
+        quitAfterSave_ = false;
+      });
     }
   }
 
@@ -735,6 +832,7 @@ class EditorSession {
   std::vector<std::pair<Button, std::function<void()>>> buttons_;
   Vec2 pointer_{-1, -1};
   bool dragging_ = false, shift_ = false, leaving_ = false;
+  bool quitAfterSave_ = false;  // the save was asked for on the way out
   Vec2 dragFrom_, dragTo_;
   std::string handle_;  // the field whose handle is being dragged; empty: none
   Vec2 handleTo_, handleFrom_;  // the pointer in the world, and on the canvas where it took the handle
@@ -754,7 +852,10 @@ class EditorBackend : public platform::Backend {
     std::vector<platform::InputEvent> events;
     real_.PollEvents(events);
     for (const platform::InputEvent& e : events) {
-      if (e.kind == platform::InputEvent::Kind::Quit) out.push_back(e);
+      // Closing with unsaved changes asks first, in the editor's own question.
+      if (e.kind == platform::InputEvent::Kind::Quit) {
+        if (!session_.AskLeave()) out.push_back(e);
+      }
       else if (e.kind != platform::InputEvent::Kind::KeyDown) session_.HandlePointer(e);
     }
   }

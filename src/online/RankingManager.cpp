@@ -420,7 +420,8 @@ void RankingManager::ShowBoard(const std::vector<CloudObject>& records) {
       SetLabel(*parts[0], std::to_string(rank) + "位");
       if (auto* localizer = parts[0]->GetComponent<TextLocalizer>()) localizer->SetEnglishText(std::to_string(rank));
     }
-    SetLabel(*parts[1], record.GetString("Name").value_or(""));
+    const std::string name = record.GetString("Name").value_or("");
+    SetLabel(*parts[1], name);
     SetLabel(*parts[2], std::to_string(record.GetInt("Score").value_or(0)));
     const bool own = !ownId.empty() && record.objectId() == ownId;
     if (background && own) background->color = kOwnRowColor;
@@ -430,7 +431,7 @@ void RankingManager::ShowBoard(const std::vector<CloudObject>& records) {
       platform::GameObject& play = *parts[3];
       play.setActive(true);
       if (auto* button = play.GetComponent<platform::Button>()) {
-        button->onClick.Add(this, "WatchRun", [this, runId, own] { WatchRun(runId, own); });
+        button->onClick.Add(this, "WatchRun", [this, runId, own, name] { WatchRun(runId, own, name); });
       }
     }
   }
@@ -486,13 +487,13 @@ void RankingManager::FetchNextRank(float best, int rank) {
                  });
 }
 
-void RankingManager::WatchRun(const std::string& runId, bool own) {
+void RankingManager::WatchRun(const std::string& runId, bool own, const std::string& player) {
   if (fetchingRun_ || !watchRun) return;
   if (runId.empty()) {
     if (!own) return;
     // StoredBest says in one line why a kept proof does not read.
     if (auto proof = run_proofs::StoredBest(*platform::Engine::Current().services().store)) {
-      Watch(*proof, "the best kept on this device");
+      Watch(*proof, "the best kept on this device", player);
     } else {
       Note("ランを読み込めませんでした", "The run could not be loaded");
     }
@@ -500,7 +501,7 @@ void RankingManager::WatchRun(const std::string& runId, bool own) {
   }
   fetchingRun_ = true;
   const platform::Ref<RankingManager> self(this);
-  Backend().FetchRun(runId, [self, runId](std::string text, std::optional<BackendError> error) {
+  Backend().FetchRun(runId, [self, runId, player](std::string text, std::optional<BackendError> error) {
     RankingManager* manager = self.Get();
     if (!manager) return;  // the board is gone: nothing to come back to
     manager->fetchingRun_ = false;
@@ -518,11 +519,11 @@ void RankingManager::WatchRun(const std::string& runId, bool own) {
       manager->Note("ランを読み込めませんでした", "The run could not be loaded");
       return;
     }
-    manager->Watch(proof, what);
+    manager->Watch(proof, what, player);
   });
 }
 
-void RankingManager::Watch(const RunProof& proof, const std::string& what) {
+void RankingManager::Watch(const RunProof& proof, const std::string& what, const std::string& player) {
   // Another version's simulation may take the same actions elsewhere: what it showed would not
   // be the run that was played.
   if (proof.simulation != SimulationVersion()) {
@@ -531,7 +532,7 @@ void RankingManager::Watch(const RunProof& proof, const std::string& what) {
     Note("別のバージョンのランは再生できません", "This run is from another version of the game");
     return;
   }
-  watchRun(proof);
+  watchRun(proof, player);
 }
 
 void RankingManager::Note(const char* japanese, const char* english) {

@@ -75,11 +75,12 @@ class RankingManager : public platform::Component {
 
   // Leaves the board to show a run as it was played, then comes back to it; set by a program
   // that can (one with a window), empty elsewhere. Where it is empty the board offers no runs.
-  static inline std::function<void(const RunProof&)> watchRun;
+  // `player` is the row's name, for the watch to say whose run it is.
+  static inline std::function<void(const RunProof&, const std::string& player)> watchRun;
   // The run of a board record ("run", its id), or with `own` and no id the proof of the device's
   // best kept in the store: fetched, then watched. A run that cannot be fetched or read, or
   // that another version of the game played, is one line in the log and a note on the board.
-  void WatchRun(const std::string& runId, bool own);
+  void WatchRun(const std::string& runId, bool own, const std::string& player = {});
 
   void ChangeName();
   void Push_RegisterButton();
@@ -123,7 +124,7 @@ class RankingManager : public platform::Component {
   // The line beside "Send my score": what became of it, in the colour of what became of it.
   void ShowSendOutcome(SendOutcome outcome);
   platform::Task HideNote();
-  void Watch(const RunProof& proof, const std::string& what);
+  void Watch(const RunProof& proof, const std::string& what, const std::string& player);
   void Note(const char* japanese, const char* english);
   void FetchMyRank();
   void FetchNextRank(float best, int rank);

@@ -589,6 +589,36 @@ void BuildTutorialCanvas(GameObject& root) {
 
 void RegisterUITemplates(Engine& engine) { engine.RegisterTemplate({"TutorialCanvas", BuildTutorialCanvas}); }
 
+void ShowToViewer(Scene& scene, const std::string& player) {
+  // Hidden before the canvases start: a panel hidden then is never brought up by its canvas.
+  for (const char* name : {"TitleCanvas", "PlayCanvas", "PauseCanvas", "ResultCanvas"}) {
+    GameObject* canvas = scene.Find(name);
+    if (!canvas) continue;
+    for (Button* button : canvas->GetComponentsInChildren<Button>(true)) button->gameObject().setActive(false);
+  }
+  // The run's end shows Play again itself, whatever its canvas does.
+  if (GameObject* o = scene.Find("RunSession")) {
+    if (auto* session = o->GetComponent<RunSession>()) session->ReloadButton = {};
+  }
+  GameObject* scores = scene.Find("ResultCanvas/ResultScores");
+  if (!scores) return;
+  // The best on the card would be the copies' (this very run), not the player's: in its place,
+  // who played it.
+  for (const char* name : {"BestCaption", "HighScore"}) {
+    if (GameObject* o = scores->FindChild(name)) o->setActive(false);
+  }
+  if (player.empty()) return;
+  GameObject* colorObject = scene.Find("ColorManager");
+  auto* colors = colorObject ? colorObject->GetComponent<ColorManager>() : nullptr;
+  Text& caption = Label(scene, *scores, "PlayerCaption", "プレイヤー", "Player", 56, {0.5f, 0.55f}, {400, 80});
+  Text& name = NumberLabel(scene, *scores, "PlayerName", player.c_str(), 80, {0.5f, 0.505f}, {900, 110}, 7);
+  name.bold = true;
+  if (colors) {
+    colors->UITexts.emplace_back(&caption);
+    colors->UITexts.emplace_back(&name);
+  }
+}
+
 ColorManager& BuildGameUI(Scene& scene, RunSession& session) {
   GameObject& colorObject = scene.CreateObject("ColorManager");
   auto& colors = colorObject.AddComponent<ColorManager>();

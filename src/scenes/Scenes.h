@@ -5,6 +5,8 @@
 // decide a run, and their templates, are the simulation's (sim/SimulationScene.h), which the Game
 // scene builds first; sim/DrawOrder.h holds every draw order.
 
+#include <string>
+
 #include "sim/SimulationScene.h"
 
 namespace platform {
@@ -33,3 +35,8 @@ void RegisterUITemplates(platform::Engine& engine);
 // The Game scene's interface: panels by game state, labels, buttons, pause; the result screen's
 // caption and buttons are bound to `session`. Returns the colour manager that paints it.
 ColorManager& BuildGameUI(platform::Scene& scene, RunSession& session);
+
+// The Game scene, just loaded, as someone watching a run sees it: none of the buttons they could
+// not use (every press of theirs is held back), and on the result, in place of the best, the name
+// of who played the run (none there when it is not known).
+void ShowToViewer(platform::Scene& scene, const std::string& player);
