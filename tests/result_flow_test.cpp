@@ -377,12 +377,14 @@ TEST(ResultFlow, TheCountdownStandsStillWhileTimeIsFrozen) {
   EXPECT_EQ(label->text, "3");
 }
 
-// The result screen's buttons, today's course among them, lie clear of each other in both
-// languages: none is drawn over another, none can take another's press.
+// The result screen's buttons, today's course and Watch replay among them, lie clear of each other
+// in both languages: none is drawn over another, none can take another's press.
 TEST(ResultFlow, TheResultButtonsLieClearOfEachOtherInBothLanguages) {
+  for (const bool replays : {false, true})
   for (const char* language : {"ja", "en"}) {
-    GameHarness h([language](Services& s) {
+    GameHarness h([language, replays](Services& s) {
       s.language = language;
+      if (replays) s.watchReplay = [] {};
       auto backend = std::make_unique<FakeBackend>();
       backend->daily = DailyCourse{"2026-12-26", 7, "daily:2026-12-26", 3600};
       s.mobileBackend = std::move(backend);
@@ -391,7 +393,8 @@ TEST(ResultFlow, TheResultButtonsLieClearOfEachOtherInBothLanguages) {
     h.LiftCameraAway();
     h.Frames(90);
     ASSERT_EQ(h.state(), GameState::GameOver);
-    const char* names[] = {"ReviveButton", "ReloadButton", "DailyButton", "ShareButton", "RankingButton"};
+    std::vector<const char*> names = {"ReviveButton", "ReloadButton", "DailyButton", "ShareButton", "RankingButton"};
+    if (replays) names.push_back("ReplayButton");
     std::vector<CanvasRect> rects;
     for (const char* name : names) {
       GameObject* o = h.Part("ResultCanvas", name);

@@ -503,8 +503,11 @@ GameObject* BuildResult(Scene& scene, ColorManager& colors, RunSession* session,
   rankingUI.RestartText = Ref<GameObject>(ranking.gameObject().FindChild("RankingText"));
 
   // Today's course from here too, pressable with the restart button.
-  // In the gap between Play again and the row of Share and Ranking, clear of both.
-  UIDailyButton& daily = MakeDailyButton(scene, canvas, {0.5f, 0.155f}, {560, 84}, 44, colors, false);
+  // In the gap between Play again and the row of Share and Ranking, clear of both; beside Watch
+  // replay, over Share, where the program can show replays.
+  const auto& watch = platform::Engine::Current().services().watchReplay;
+  UIDailyButton& daily = watch ? MakeDailyButton(scene, canvas, {0.27f, 0.155f}, {440, 84}, 44, colors, false)
+                               : MakeDailyButton(scene, canvas, {0.5f, 0.155f}, {560, 84}, 44, colors, false);
   daily.startsDaily = true;
   daily.plainColor = {1, 1, 1, 0.92f};
   if (Image* face = daily.face.Get()) face->color = daily.plainColor;
@@ -512,11 +515,13 @@ GameObject* BuildResult(Scene& scene, ColorManager& colors, RunSession* session,
   dailyUI.RestartText = Ref<GameObject>(daily.gameObject().FindChild("DailyText"));
 
   // Where the program can show replays: this session again, at its own pace, with a way out.
-  if (auto& watch = platform::Engine::Current().services().watchReplay) {
-    Button& replay = MakeButton(scene, canvas, "ReplayButton", {0.5f, 0.155f}, {560, 96}, {1, 1, 1, 0.85f});
+  if (watch) {
+    Button& replay = MakeButton(scene, canvas, "ReplayButton", {0.73f, 0.155f}, {440, 84}, {1, 1, 1, 0.85f});
+    // Centred on its anchor, as today's course is on the mirrored one.
+    replay.gameObject().GetComponent<Image>()->pivot = {0.5f, 0.5f};
     auto& replayUI = replay.gameObject().AddComponent<UIReStart>();
-    Text& replayText = Label(scene, replay.gameObject(), "ReplayText", "リプレイを見る", "Watch replay", 48,
-                             {0.5f, 0.5f}, {520, 90});
+    Text& replayText = Label(scene, replay.gameObject(), "ReplayText", "リプレイを見る", "Watch replay", 44,
+                             {0.5f, 0.5f}, {410, 80});
     replayText.color = {0.2f, 0.2f, 0.25f, 1};
     replayText.outline = 0;
     replayUI.RestartText = Ref<GameObject>(&replayText.gameObject());
