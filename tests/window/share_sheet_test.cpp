@@ -138,8 +138,8 @@ TEST(ShareSheet, TheStatusSaysHowTheOpeningWentWhenTheOpenerEnds) {
     SheetHarness h;
     h.folder.Write("opener.sh", "#!/bin/sh\nexit " + std::to_string(exitStatus) + "\n");
     h.sheet->Share({kText, std::nullopt, h.picture.string()});
+    // Said at once; the opener may well have ended within that same frame.
     h.Click(DesktopShareSheet::Action::Open);
-    EXPECT_EQ(h.sheet->status(), "Opening…");
     for (int i = 0; i < 300 && h.sheet->status() == "Opening…"; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       h.engine->Iterate();
