@@ -14,6 +14,7 @@
 #include "session/RunSession.h"
 #include "session/TutorialManager.h"
 #include "ui/ScoreLabels.h"
+#include "ui/SettingsPanel.h"
 #include "ui/UIReStart.h"
 #include "ui/UIReviveButton.h"
 
@@ -290,32 +291,29 @@ TEST(ScoreLabels, TheTitleNamesTheRunBeforeAndTheBestAndTheResultTheRunJustEnded
   EXPECT_EQ(title("TitlePanel/HighScore"), "25");
 }
 
-TEST(Tutorial, AFirstPlayShowsItOnTheBlueSchemeUntilTheFirstRunStarts) {
-  GameHarness h;  // a fresh store: a first play
+TEST(Tutorial, AFirstPlayShowsItOnceOnTheBlueScheme) {
+  GameHarness h([](Services& s) { s.language = "ja"; });  // a fresh store: a first play
   EXPECT_FALSE(SaveDataManager::IsFirstPlay());
   ASSERT_NE(h.scene().Find("TutorialCanvas"), nullptr);
   const Color bg = platform::Camera::Main()->backgroundColor;
   EXPECT_NEAR(bg.r, 0.3f, 1e-5);
   EXPECT_NEAR(bg.g, 0.5f, 1e-5);
   EXPECT_NEAR(bg.b, 0.8f, 1e-5);
-  // Until a run starts the card stays: through a reload (a language change) and a look at the
-  // ranking, with the data wiped only the first time.
+  // A language change from the settings redraws the card where it stands, in the new language.
+  SettingsPanel& settings = *SettingsPanel::Instance();
+  settings.Open();
+  h.engine.services().language = "en";
+  settings.Close();
+  h.Frames(1);
+  GameObject* card = h.scene().Find("TutorialCanvas");
+  ASSERT_NE(card, nullptr) << "the language change took the card away";
+  EXPECT_EQ(card->FindChild("TutorialCard/HowToPlay")->GetComponent<Text>()->text, "How to play");
+  // Shown once: the next load of the scene comes without it, and wipes nothing.
   SaveDataManager::HighScore(7);
   h.engine.ReloadScene();
   h.Frames(1);
-  EXPECT_NE(h.scene().Find("TutorialCanvas"), nullptr) << "after a reload before the first run";
-  h.engine.LoadScene("Ranking");
-  h.Frames(2);
-  h.engine.LoadScene("Game");
-  h.Frames(1);
-  EXPECT_NE(h.scene().Find("TutorialCanvas"), nullptr) << "after the ranking before the first run";
+  EXPECT_EQ(h.scene().Find("TutorialCanvas"), nullptr) << "after a reload";
   EXPECT_EQ(SaveDataManager::HighScore(), 7) << "the first play's wipe ran again";
-  h.Tap();
-  h.Frames(1);
-  ASSERT_EQ(GameManager::Instance()->GetCurrentState(), GameState::Play);
-  h.engine.ReloadScene();
-  h.Frames(1);
-  EXPECT_EQ(h.scene().Find("TutorialCanvas"), nullptr) << "after the first run started";
   // Entries cleared from outside count as a first play again.
   h.engine.services().store->DeleteAll();
   h.engine.ReloadScene();

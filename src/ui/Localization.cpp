@@ -12,7 +12,20 @@ void TextLocalizer::SetEnglishText(std::string text) {
   if (auto* label = GetComponent<platform::Text>()) label->text = EnglishText;
 }
 
-void TextLocalizer::Start() { SetEnglishText(EnglishText); }
+void TextLocalizer::Start() {
+  auto* label = GetComponent<platform::Text>();
+  if (!label) return;
+  japanese_ = label->text;
+  SetEnglishText(EnglishText);
+  shown_ = label->text;
+}
+
+void TextLocalizer::Relocalize() {
+  auto* label = GetComponent<platform::Text>();
+  if (!label || !japanese_ || label->text != shown_) return;
+  label->text = IsJapaneseDevice() || EnglishText.empty() ? *japanese_ : EnglishText;
+  shown_ = label->text;
+}
 
 void SpriteLocalizer::Start() {
   if (IsJapaneseDevice() || englishSprite.empty()) return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/core/Component.h"
@@ -19,6 +20,14 @@ class TextLocalizer : public platform::Component {
   // An empty English text leaves the label as authored rather than blank.
   void SetEnglishText(std::string text);
   void Start() override;
+  // Shows the label in the language now spoken, for a label authored once (its Japanese text is
+  // the one it had when it started): a language change redraws it where it stands. A label that
+  // code has filled since is the code's, and is left as it is.
+  void Relocalize();
+
+ private:
+  std::optional<std::string> japanese_;
+  std::string shown_;
 };
 
 // On a sprite: shows englishSprite (a picture's resource path) instead off Japanese.

@@ -1,5 +1,7 @@
 #include "ui/SettingsPanel.h"
 
+#include "ui/Localization.h"
+
 #include "flow/GameManager.h"
 #include "platform/engine/Engine.h"
 #include "platform/ui/Button.h"
@@ -59,10 +61,19 @@ void SettingsPanel::Close() {
   filter_ = 0;
   if (platform::GameObject* c = content.Get()) c->setActive(false);
   // The title is built anew in the new language at once; a paused run keeps its labels until the
-  // next scene load, rather than lose the run.
+  // next scene load, rather than lose the run. The first play's card is shown once only: under it
+  // the labels are redrawn where they stand, so the newcomer still reads it.
   GameManager* gm = GameManager::Instance();
   if (engine.services().language != languageAtOpen_ && gm && gm->GetCurrentState() == GameState::Start) {
-    engine.ReloadScene();
+    if (engine.scene().Find("TutorialCanvas")) {
+      std::vector<TextLocalizer*> labels;
+      for (platform::GameObject* root : engine.scene().roots()) {
+        root->GetComponentsInChildren(labels, true);
+        for (TextLocalizer* label : labels) label->Relocalize();
+      }
+    } else {
+      engine.ReloadScene();
+    }
   }
 }
 
