@@ -654,7 +654,7 @@ TEST(RankingBoard, AnEmptyTodayTabClaimsNoRankAndSaysItIsEmpty) {
     EXPECT_TRUE(h.Rows().empty());
     EXPECT_EQ(h.Label("Canvas/MyRankCard/YourRank"), "---") << language;
     EXPECT_EQ(h.Label("Canvas/MyRankCard/YourScore"), "---") << language;
-    EXPECT_EQ(h.Label("Canvas/MyRankCard/NextRank"), ja ? "今日のコースを遊ぶと順位がつきます" : "Play today's course to get a rank");
+    EXPECT_EQ(h.Label("Canvas/MyRankCard/NextRank"), ja ? "今日はまだ遊んでいません" : "No run today yet");
     Text& note = *h.manager().BoardNote.Get();
     ASSERT_TRUE(note.gameObject().activeSelf()) << language;
     EXPECT_EQ(note.text, ja ? "今日のスコアはまだありません" : "No scores today yet");

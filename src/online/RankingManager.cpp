@@ -550,7 +550,7 @@ void RankingManager::FetchMyRank() {
     }
     if (platform::Text* label = YourScore.Get()) label->text = kNoRank;
     if (platform::Text* line = NextRank.Get()) {
-      line->text = IsJapaneseDevice() ? "今日のコースを遊ぶと順位がつきます" : "Play today's course to get a rank";
+      line->text = IsJapaneseDevice() ? "今日はまだ遊んでいません" : "No run today yet";
     }
     return;
   }
