@@ -13,6 +13,8 @@ const HighScoreSchema = {
     owner: { type: 'String' },
     // The objectId of the Run that proved the score, set by the cloud code alone.
     run: { type: 'String' },
+    // When the record reached its Score, set by the cloud code alone: the earlier ranks higher.
+    scoredAt: { type: 'Date' },
   },
   // The board sorts by Score and the own rank counts Score > x: both are range scans of this index.
   indexes: {
@@ -42,6 +44,7 @@ const DailyScoreSchema = {
     Score: { type: 'Number' },
     owner: { type: 'String' },
     run: { type: 'String' },
+    scoredAt: { type: 'Date' },
   },
   // A day's board, its own rank and the next score up are range scans within one day.
   indexes: {

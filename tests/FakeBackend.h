@@ -19,6 +19,10 @@ class FakeBackend : public platform::MobileBackend {
     std::string id;
     std::map<std::string, platform::CloudValue> fields;
     std::string className = "HighScore";
+    // When the record reached its score, in the order of the fake's saves: among equal scores
+    // the earlier ranks higher, as on the boards. Records made in a test's setup reached theirs
+    // in the order they were made.
+    long reached = 0;
   };
   // One save as it was sent: the identifier it named (empty for a create) and the fields it carried.
   struct SentSave {
@@ -39,17 +43,20 @@ class FakeBackend : public platform::MobileBackend {
     SentSave sent{object->objectId(), object->addressed(), create ? object->fields() : object->changed(), object};
     saves.push_back(sent);
     if (onSave) onSave(sent);
+    if (!done) done = [](std::optional<platform::BackendError>) {};  // a save nobody waits for
     pending_.push_back([this, sent, create, done = std::move(done)] {
       if (failSaves) return done(platform::BackendError{failCode, failMessage});
       if (auto refused = RefusedUpdate(*sent.object)) return done(refused);
       if (create) {
-        Record r{"rec" + std::to_string(++nextId_), sent.fields, sent.object->className()};
+        Record r{"rec" + std::to_string(++nextId_), sent.fields, sent.object->className(), ++reachedSerial_};
         records.push_back(r);
         sent.object->AssignObjectId(r.id);
       } else {
         auto it = std::find_if(records.begin(), records.end(), [&](const Record& r) { return r.id == sent.id; });
         if (it == records.end()) return done(platform::BackendError{101, "Object not found."});
+        const std::int32_t before = ScoreOf(*it);
         for (const auto& [k, v] : sent.fields) it->fields[k] = v;
+        if (ScoreOf(*it) != before) it->reached = ++reachedSerial_;
       }
       sent.object->MarkSaved();
       done(std::nullopt);
@@ -62,7 +69,8 @@ class FakeBackend : public platform::MobileBackend {
       if (failQueries) return done({}, platform::BackendError{-1, "down"});
       std::vector<Record> matched = Match(query);
       std::stable_sort(matched.begin(), matched.end(), [&](const Record& a, const Record& b) {
-        return query.descending ? ScoreOf(a) > ScoreOf(b) : ScoreOf(a) < ScoreOf(b);
+        if (ScoreOf(a) != ScoreOf(b)) return query.descending ? ScoreOf(a) > ScoreOf(b) : ScoreOf(a) < ScoreOf(b);
+        return a.reached < b.reached;
       });
       if (query.limit > 0 && matched.size() > static_cast<std::size_t>(query.limit)) matched.resize(query.limit);
       std::vector<platform::CloudObject> out;
@@ -136,7 +144,7 @@ class FakeBackend : public platform::MobileBackend {
   }
 
   std::string Add(const std::string& name, std::int32_t score) {
-    Record r{"rec" + std::to_string(++nextId_), {{"Name", name}, {"Score", score}}};
+    Record r{"rec" + std::to_string(++nextId_), {{"Name", name}, {"Score", score}}, "HighScore", ++reachedSerial_};
     records.push_back(r);
     return r.id;
   }
@@ -188,4 +196,5 @@ class FakeBackend : public platform::MobileBackend {
   std::vector<std::function<void()>> pending_;
   int nextId_ = 0;
   int nextSeed_ = 0;
+  long reachedSerial_ = 0;
 };

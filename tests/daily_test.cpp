@@ -229,7 +229,7 @@ TEST(DailyBoard, TheTodayTabShowsTheDaysRecordsTheOwnRowAndTheRankAmongThem) {
   EXPECT_EQ(names, (std::vector<std::string>{"ace", "me"}));
   EXPECT_EQ(manager.YourRank->text, "2");
   EXPECT_EQ(manager.YourScore->text, "20");
-  EXPECT_EQ(manager.NextRank->text, "30 more for #1");
+  EXPECT_EQ(manager.NextRank->text, "31 more for #1") << "50 would tie behind the 50 that got there first";
   manager.ShowTab(RankingManager::Board::AllTime);
   h.Frames(2);
   names.clear();

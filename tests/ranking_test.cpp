@@ -8,6 +8,7 @@
 #include "app/RunWatch.h"
 #include "flow/GameManager.h"
 #include "score/ScoreManager.h"
+#include "online/NameRule.h"
 #include "online/RankingManager.h"
 #include "platform/services/LocalMobileBackend.h"
 #include "platform/ui/Button.h"
@@ -209,7 +210,7 @@ TEST(RankingUpload, ABestBeforeRegistrationSendsNothingUntilTheInstallationIsReg
   EXPECT_TRUE(h.fake->records.empty()) << "no record without a name comes of it";
 }
 
-TEST(RankingName, ANameConfirmedBeforeRegistrationCompletesIsOverwrittenWithMobbit) {
+TEST(RankingName, ANameConfirmedBeforeRegistrationCompletesIsOwedToTheNewRecord) {
   RankingHarness h;
   h.engine.LoadScene("Ranking");
   h.engine.scene().RunPendingStarts();  // the ranking component has asked for its registration
@@ -217,11 +218,13 @@ TEST(RankingName, ANameConfirmedBeforeRegistrationCompletesIsOverwrittenWithMobb
   h.manager().ChangeName();
   EXPECT_EQ(h.store().GetString("Name"), "Ayu");
   EXPECT_EQ(h.Creates().size(), 1u);
-  EXPECT_EQ(h.fake->saves.size(), 1u) << "an unregistered name change stays on the device";
+  EXPECT_EQ(h.fake->saves.size(), 1u) << "an unregistered name change waits for the registration";
 
-  h.Frames(2);
+  h.Frames(3);
   EXPECT_EQ(h.store().GetString("Id"), "rec1");
-  EXPECT_EQ(h.store().GetString("Name"), "mobbit");
+  EXPECT_EQ(h.store().GetString("Name"), "Ayu") << "the player's name, not the one the record was made with";
+  EXPECT_EQ(TextOf(h.fake->records[0].fields, "Name"), "Ayu") << "sent once the record is there";
+  EXPECT_FALSE(RankingManager::NameOwed());
 }
 
 TEST(RankingName, ConfirmingSendsOnlyANewNonEmptyName) {
@@ -235,8 +238,12 @@ TEST(RankingName, ConfirmingSendsOnlyANewNonEmptyName) {
   const Case cases[] = {
       {"mobbit", false, "mobbit", "mobbit", nullptr},
       {"", false, "mobbit", "mobbit", "それは空白なので名前には適しません"},
-      {"   ", false, "mobbit", "mobbit", "それは空白なので名前には適しません"},
-      {"\u3000\u3000", false, "mobbit", "mobbit", "それは空白なので名前には適しません"},
+      // A name of blanks is a name; only nothing at all is refused.
+      {"   ", true, "   ", "   ", "新しい名前は   "},
+      {"\u3000\u3000", true, "\u3000\u3000", "\u3000\u3000", "名前が更新されました"},
+      // Default-ignorable code points draw as nothing: a Hangul filler, a variation selector.
+      {"\u3164", false, "mobbit", "mobbit", nullptr},
+      {"Ayu\uFE0F", false, "mobbit", "mobbit", nullptr},
       {"ab\u202Ecd", false, "mobbit", "mobbit",
        "warning: ranking: the name holds a control or invisible formatting character, which the board refuses; the "
        "name stays as it was"},
@@ -271,7 +278,7 @@ TEST(RankingName, ASuccessfulRenameRedrawsTheBoardOnceWithTheNewName) {
   h.Registered();
   h.fake->Add("Rin", 40);
   h.Load("Ranking");
-  h.Frames(1);
+  h.Frames(3);
   ASSERT_EQ(h.Rows().size(), 2u);
   const int findsBefore = h.fake->finds();
   h.field().setText("Ayu");
@@ -292,6 +299,84 @@ TEST(RankingName, ASuccessfulRenameRedrawsTheBoardOnceWithTheNewName) {
   EXPECT_EQ(h.RowText(*h.Rows()[1], 1), "Ayu");
 }
 
+// A rename the board could not take stays owed, like a best: the board says so, and the name goes
+// (to today's record too) at the next try of the best, as at the next look at the board.
+TEST(RankingName, ARenameMadeOfflineIsOwedSaidOnTheBoardAndSentWhenTheBoardCanBeReached) {
+  for (const char* language : {"en", "ja"}) {
+    RankingHarness h(language);
+    h.Registered();
+    h.fake->daily = DailyCourse{"2026-12-26", 7, "daily:2026-12-26", 3600};
+    h.fake->records.push_back({"day1", {{"Name", std::string("mobbit")}, {"Score", 5}, {"day", std::string("2026-12-26")}}, "DailyScore"});
+    h.store().SetString("DailyDay", "2026-12-26");
+    h.store().SetString("DailyId", "day1");
+    h.store().SetInt("DailyScore", 5);
+    h.store().SetInt("DailyPushed", 5);
+    h.Load("Ranking");
+    h.Frames(3);
+    Text& note = *h.manager().NameNote.Get();
+    EXPECT_FALSE(note.gameObject().activeSelf()) << language << ": nothing is owed";
+
+    h.fake->failSaves = true;
+    h.field().setText("Mei");
+    h.manager().ChangeName();
+    EXPECT_FALSE(note.gameObject().activeSelf()) << language << ": said only once the send has failed";
+    h.Frames(2);
+    EXPECT_EQ(h.store().GetString("Name"), "Mei");
+    EXPECT_EQ(h.field().text(), "Mei");
+    EXPECT_TRUE(RankingManager::NameOwed());
+    ASSERT_TRUE(note.gameObject().activeSelf()) << language;
+    EXPECT_EQ(note.text, std::string(language) == "ja" ? "新しい名前はオンラインになったら送信されます"
+                                                        : "Your new name will be sent when online");
+    EXPECT_EQ(TextOf(h.fake->records[0].fields, "Name"), "mobbit");
+
+    // Back online: the next look at the board sends it, to both records.
+    h.fake->failSaves = false;
+    h.Load("Ranking");
+    h.Frames(3);
+    EXPECT_EQ(TextOf(h.fake->records[0].fields, "Name"), "Mei") << language;
+    EXPECT_EQ(TextOf(h.fake->records[1].fields, "Name"), "Mei") << language << ": today's record";
+    EXPECT_FALSE(RankingManager::NameOwed());
+    EXPECT_FALSE(h.manager().NameNote->gameObject().activeSelf()) << language;
+    EXPECT_EQ(h.store().GetString("Name"), "Mei");
+
+    // Owed again, then sent with the best at a run's start, without the board open.
+    h.fake->failSaves = true;
+    h.field().setText("Ren");
+    h.manager().ChangeName();
+    h.Frames(2);
+    h.fake->failSaves = false;
+    h.Load("Game");
+    h.Frames(3);
+    EXPECT_EQ(TextOf(h.fake->records[0].fields, "Name"), "Ren") << language;
+    EXPECT_FALSE(RankingManager::NameOwed());
+  }
+}
+
+// The rule's longest name is 64 code points, counted as code points (not bytes, not UTF-16
+// units); one more is refused, and so is nothing at all.
+TEST(RankingName, TheNameRuleTakesSixtyFourCodePointsAndNoMore) {
+  auto repeat = [](const std::string& unit, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += unit;
+    return out;
+  };
+  struct Case {
+    std::string name;
+    NameRule::Verdict verdict;
+  };
+  const Case cases[] = {
+      {repeat("x", 64), NameRule::Verdict::Fine},
+      {repeat("x", 65), NameRule::Verdict::TooLong},
+      {repeat("\u3042", 64), NameRule::Verdict::Fine},  // 192 bytes
+      {repeat("\u3042", 65), NameRule::Verdict::TooLong},
+      {repeat("\U00020BB7", 64), NameRule::Verdict::Fine},  // 128 UTF-16 units
+      {repeat("\U00020BB7", 65), NameRule::Verdict::TooLong},
+      {repeat(" ", 64), NameRule::Verdict::Fine},
+      {"", NameRule::Verdict::Empty},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NameRule::Check(c.name), c.verdict) << c.name.size() << " bytes";
+}
+
 // "Send my score" says what became of it once the board has answered, in the colour of what
 // happened, and the line goes after its two seconds of game time.
 TEST(RankingRegisterButton, SaysWhatBecameOfTheSendOnlyOnceTheBoardHasAnswered) {
@@ -308,6 +393,9 @@ TEST(RankingRegisterButton, SaysWhatBecameOfTheSendOnlyOnceTheBoardHasAnswered) 
       {"a better best", true, 10, 12, false, "Sent!", RankingManager::kSentColor},
       {"no better best", true, 10, 10, false, "The board already has this score", RankingManager::kAlreadySentColor},
       {"a board that refuses", true, 10, 12, true, "Could not send the score", RankingManager::kNotSentColor},
+      // Nothing new, and the board asked again all the same: it answers, so it has the score.
+      {"no better best, on a board that answers", true, 12, 12, true, "The board already has this score",
+       RankingManager::kAlreadySentColor},
       {"a first registration", false, 0, 0, false, "Sent!", RankingManager::kSentColor},
       {"a registration that fails", false, 0, 0, true, "Could not send the score", RankingManager::kNotSentColor},
   };
@@ -324,11 +412,8 @@ TEST(RankingRegisterButton, SaysWhatBecameOfTheSendOnlyOnceTheBoardHasAnswered) 
     ASSERT_FALSE(line->activeSelf()) << c.what;
     const std::size_t saves = h.fake->saves.size();
     h.manager().Push_RegisterButton();
-    // Only what the device knows alone (nothing new to send) may be said at once.
-    const bool asksTheBoard = !c.registered || c.pushed < c.best;
-    if (asksTheBoard) {
-      EXPECT_FALSE(line->activeSelf()) << c.what << ": said before the board answered";
-    }
+    // Even "nothing new" waits for the board, which is asked whether it is there at all.
+    EXPECT_FALSE(line->activeSelf()) << c.what << ": said before the board answered";
     h.Frames(2);
     ASSERT_TRUE(line->activeSelf()) << c.what;
     EXPECT_EQ(line->GetComponent<Text>()->text, c.line) << c.what;
@@ -411,7 +496,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, RankingBoard,
                          ::testing::Values(BoardCase{0, 0, 0}, BoardCase{2, 2, 0}, BoardCase{3, 3, 0},
                                            BoardCase{31, 3, 27}));
 
-TEST(RankingBoard, TheOwnRowIsFoundByIdentifierAndTheOwnRankCountsOnlyBetterRecords) {
+TEST(RankingBoard, TheOwnRowIsFoundByIdentifierAndTheOwnRankIsItsRowsPlace) {
   RankingHarness h;
   h.fake->Add("mobbit", 70);
   h.fake->Add("Rin", 50);
@@ -427,13 +512,14 @@ TEST(RankingBoard, TheOwnRowIsFoundByIdentifierAndTheOwnRankCountsOnlyBetterReco
     const bool own = i == 2;  // position 3: behind the older record of the same score
     EXPECT_EQ(h.RowColor(*rows[i]) == RankingManager::kOwnRowColor, own) << "row " << i + 1;
   }
-  EXPECT_EQ(h.Label("Canvas/MyRankCard/YourRank"), "2位") << "only the 70 is better than 50.6";
+  EXPECT_EQ(h.Label("Canvas/MyRankCard/YourRank"), "3位") << "the 70, and the 50 that got there first";
   EXPECT_EQ(h.Label("Canvas/MyRankCard/YourScore"), "50.6");
-  EXPECT_EQ(h.Label("Canvas/MyRankCard/NextRank"), "あと 20 で 1位");
+  EXPECT_EQ(h.Label("Canvas/MyRankCard/NextRank"), "あと 1 で 2位") << "51 passes the earlier 50";
 }
 
-// The place the next score up reaches, and the best as it is shown, against boards with ties.
-TEST(RankingBoard, TheNextPlaceCountsEveryRecordTiedAtTheNextScoreUp) {
+// The place the next score up reaches, and the best as it is shown, against boards with ties:
+// reaching a score ties behind those that got there first, so a place up takes one more.
+TEST(RankingBoard, TheNextPlacePassesEveryRecordTiedAtTheNextScoreUp) {
   struct Case {
     std::vector<int> board;
     float best;
@@ -441,18 +527,19 @@ TEST(RankingBoard, TheNextPlaceCountsEveryRecordTiedAtTheNextScoreUp) {
     const char* next;
   };
   const Case cases[] = {
-      {{70, 50}, 40, "40", "10 more for #2"},
-      // Two hold 50: reaching 50 passes both, so the player stands behind the 70 alone.
-      {{70, 50, 50}, 40, "40", "10 more for #2"},
-      {{90, 70, 70, 70, 50}, 50, "50", "20 more for #2"},
-      {{200000}, 100000, "100000", "100000 more for #1"},
+      {{70, 50}, 40, "40", "11 more for #2"},
+      // Two hold 50: 51 passes both, so the player stands behind the 70 alone.
+      {{70, 50, 50}, 40, "40", "11 more for #2"},
+      // The 50 there got to 50 first: one more passes it.
+      {{90, 70, 70, 70, 50}, 50, "50", "1 more for #5"},
+      {{200000}, 100000, "100000", "100001 more for #1"},
   };
   for (const Case& c : cases) {
     RankingHarness h("en");
     for (std::size_t i = 0; i < c.board.size(); ++i) h.fake->Add("p" + std::to_string(i), c.board[i]);
     h.store().SetFloat("HighScore", c.best);
     h.Load("Ranking");
-    h.Frames(3);
+    h.Frames(5);
     EXPECT_EQ(h.Label("Canvas/MyRankCard/YourScore"), c.score) << c.best;
     EXPECT_EQ(h.Label("Canvas/MyRankCard/NextRank"), c.next) << c.best << " on a board of " << c.board.size();
   }
@@ -473,24 +560,147 @@ TEST(RankingBoard, TheOwnStandingBeforeAnAnswerAndWithoutRecords) {
     h.Load("Ranking");
     EXPECT_EQ(h.Label("Canvas/MyRankCard/YourRank"), "…");
     EXPECT_EQ(h.Label("Canvas/MyRankCard/YourScore"), "…");
-    h.Frames(1);
+    h.Frames(2);
     EXPECT_EQ(h.Label("Canvas/MyRankCard/YourRank"), c.rank);
     EXPECT_EQ(h.Label("Canvas/MyRankCard/YourScore"), c.score);
     EXPECT_EQ(h.Label("Canvas/MyRankCard/NextRank"), c.next);
     EXPECT_TRUE(h.Rows().empty());
+    Text& note = *h.manager().BoardNote.Get();
+    EXPECT_TRUE(note.gameObject().activeSelf()) << c.language << ": an empty board says it is empty";
+    EXPECT_EQ(note.text, std::string(c.language) == "ja" ? "まだスコアがありません" : "No scores yet");
   }
 }
 
-TEST(RankingBoard, AFailedAnswerLeavesBoardAndLabelsAsTheyWere) {
-  RankingHarness h("en");
-  h.fake->Add("Rin", 40);
-  h.fake->failQueries = true;
-  h.Load("Ranking");
-  h.Frames(3);
-  EXPECT_TRUE(h.Rows().empty());
-  EXPECT_EQ(h.Label("Canvas/MyRankCard/YourRank"), "…");
+// Offline the rank is not known and says so; the best is the device's own and shows; the list
+// says why it is empty; and "Send my score" says the board could not be reached, not that it has
+// the score.
+TEST(RankingBoard, AnUnreachableBoardSaysSoAndNothingIsClaimedOfIt) {
+  for (const char* language : {"en", "ja"}) {
+    const bool ja = std::string(language) == "ja";
+    RankingHarness h(language);
+    h.Registered();
+    h.store().SetFloat("HighScore", 12);
+    h.store().SetInt("PushedScore", 12);
+    h.fake->Add("Rin", 40);
+    h.fake->failQueries = true;
+    h.fake->failSaves = true;
+    h.Load("Ranking");
+    h.Frames(3);
+    EXPECT_TRUE(h.Rows().empty());
+    EXPECT_EQ(h.Label("Canvas/MyRankCard/YourRank"), "---") << language;
+    EXPECT_EQ(h.Label("Canvas/MyRankCard/YourScore"), "12") << language;
+    EXPECT_EQ(h.Label("Canvas/MyRankCard/NextRank"), "") << language;
+    Text& note = *h.manager().BoardNote.Get();
+    ASSERT_TRUE(note.gameObject().activeSelf()) << language;
+    EXPECT_EQ(note.text, ja ? "ランキングに接続できません" : "Cannot reach the board");
+    h.manager().Push_RegisterButton();
+    h.Frames(2);
+    GameObject* line = h.manager().CompleteNameText.Get();
+    ASSERT_TRUE(line->activeSelf()) << language;
+    EXPECT_EQ(line->GetComponent<Text>()->text, ja ? "ランキングに接続できませんでした" : "Could not reach the board");
+    EXPECT_EQ(line->GetComponent<Text>()->color, RankingManager::kNotSentColor);
+
+    // Back online, the same press shows the board and says what it has.
+    h.fake->failQueries = false;
+    h.manager().Push_RegisterButton();
+    h.Frames(3);
+    EXPECT_EQ(line->GetComponent<Text>()->text, ja ? "このスコアは登録済みです" : "The board already has this score");
+    EXPECT_EQ(h.Rows().size(), 2u);
+    EXPECT_FALSE(note.gameObject().activeSelf());
+    EXPECT_EQ(h.Label("Canvas/MyRankCard/YourRank"), ja ? "2位" : "2");
+  }
   EXPECT_EQ(NextRankText(3, 4, false), "3 more for #4");
 }
+
+// Equal scores: the record that reached the score first ranks higher, in the list and in the own
+// rank alike; "on top" only for the first row.
+TEST(RankingBoard, EqualScoresRankByWhichReachedTheScoreFirst) {
+  for (const char* language : {"en", "ja"}) {
+    const bool ja = std::string(language) == "ja";
+    RankingHarness h(language);
+    h.Registered();  // made first
+    h.fake->Add("Rin", 30);
+    h.fake->Add("Mei", 10);
+    // The player's own record reached 30 after Rin did, though it was made before.
+    h.fake->records[0].fields["Score"] = 30;
+    h.fake->records[0].reached = 10;
+    h.store().SetFloat("HighScore", 30);
+    h.store().SetInt("PushedScore", 30);
+    h.Load("Ranking");
+    h.Frames(4);
+    auto rows = h.Rows();
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(h.RowText(*rows[0], 1), "Rin");
+    EXPECT_EQ(h.RowColor(*rows[1]), RankingManager::kOwnRowColor);
+    EXPECT_EQ(h.Label("Canvas/MyRankCard/YourRank"), ja ? "2位" : "2");
+    EXPECT_EQ(h.Label("Canvas/MyRankCard/NextRank"), ja ? "あと 1 で 1位" : "1 more for #1") << "not on top";
+  }
+}
+
+// An empty Today tab: no run today, so no rank and no best; the list says it is empty, and
+// "Send my score" says there is nothing to send.
+TEST(RankingBoard, AnEmptyTodayTabClaimsNoRankAndSaysItIsEmpty) {
+  for (const char* language : {"en", "ja"}) {
+    const bool ja = std::string(language) == "ja";
+    RankingHarness h(language);
+    h.Registered();
+    h.store().SetFloat("HighScore", 40);
+    h.fake->daily = DailyCourse{"2026-12-26", 7, "daily:2026-12-26", 3600};
+    h.Load("Ranking");
+    h.Frames(2);
+    h.manager().ShowTab(RankingManager::Board::Today);
+    h.Frames(3);
+    ASSERT_EQ(h.manager().board(), RankingManager::Board::Today);
+    EXPECT_TRUE(h.Rows().empty());
+    EXPECT_EQ(h.Label("Canvas/MyRankCard/YourRank"), "---") << language;
+    EXPECT_EQ(h.Label("Canvas/MyRankCard/YourScore"), "---") << language;
+    EXPECT_EQ(h.Label("Canvas/MyRankCard/NextRank"), ja ? "今日はまだ遊んでいません" : "No run today yet");
+    Text& note = *h.manager().BoardNote.Get();
+    ASSERT_TRUE(note.gameObject().activeSelf()) << language;
+    EXPECT_EQ(note.text, ja ? "今日のスコアはまだありません" : "No scores today yet");
+    h.manager().Push_RegisterButton();
+    GameObject* line = h.manager().CompleteNameText.Get();
+    ASSERT_TRUE(line->activeSelf());
+    EXPECT_EQ(line->GetComponent<Text>()->text, ja ? "今日のスコアはまだありません" : "No score today to send yet");
+  }
+}
+
+// The embedded board orders equal scores as the others do: by when each record reached its score
+// (a save of the same score again keeps the place), whichever way the order runs.
+TEST(RankingOnTheEmbeddedBoard, EqualScoresRankByWhichReachedTheScoreFirst) {
+  LocalMobileBackend backend("");
+  auto save = [&](std::shared_ptr<CloudObject> o) {
+    backend.Save(o, {});
+    backend.Poll();
+    return o;
+  };
+  std::vector<std::shared_ptr<CloudObject>> made;
+  for (const char* name : {"made-first", "made-second", "made-third"}) {
+    auto o = std::make_shared<CloudObject>("HighScore");
+    o->Set("Name", std::string(name));
+    o->Set("Score", 0);
+    made.push_back(save(o));
+  }
+  for (int i : {2, 0, 1}) {
+    made[i]->Set("Score", 7);
+    save(made[i]);
+  }
+  made[2]->Set("Score", 7);
+  save(made[2]);
+  auto names = [&](CloudQuery q) {
+    std::vector<std::string> out;
+    backend.Find(q, [&](std::vector<CloudObject> found, std::optional<BackendError>) {
+      for (const CloudObject& r : found) out.push_back(r.GetString("Name").value_or("?"));
+    });
+    backend.Poll();
+    return out;
+  };
+  EXPECT_EQ(names(CloudQuery("HighScore").OrderByDescending("Score")),
+            (std::vector<std::string>{"made-third", "made-first", "made-second"}));
+  EXPECT_EQ(names(CloudQuery("HighScore").OrderByAscending("Score")),
+            (std::vector<std::string>{"made-third", "made-first", "made-second"}));
+}
+
 
 TEST(RankingBoard, ASecondRequestReplacesTheRows) {
   RankingHarness h;
@@ -664,7 +874,7 @@ TEST(RankingOnTheEmbeddedBoard, ARunThenTheBoardShowsRankOneAndTheOwnRowAndASeco
     ASSERT_EQ(GameManager::Instance()->GetCurrentState(), GameState::GameOver);
     h.Frames(70);  // the result's buttons take presses after a second
     ASSERT_TRUE(QueueClick(h.engine, "ResultCanvas/RankingButton"));
-    h.Frames(3);
+    h.Frames(4);
     ASSERT_EQ(h.scene().name(), "Ranking");
     auto rows = h.scene().FindAllWithTag("RankContent");
     ASSERT_EQ(rows.size(), 1u);

@@ -1,7 +1,7 @@
 'use strict';
 // Rules that hold whichever client writes: a record belongs to the user who made it, its Score is
 // a 32-bit integer that only ever goes up, only with the run that made it, and its Name is short
-// plain text.
+// plain text. Among equal scores the record that reached its score first ranks higher.
 
 const crypto = require('crypto');
 const os = require('os');
@@ -48,17 +48,18 @@ function checkScore(score) {
   }
 }
 
-// The name as it is stored: in NFC, so that one name looks and compares as one.
+// The name as it is stored: in NFC, so that one name looks and compares as one. A name of blanks
+// is a name; only what shows nothing at all, or acts on the text around it, is refused.
 function checkName(name) {
   if (typeof name !== 'string') refuse('Name must be text');
   const normal = name.normalize('NFC');
   // Counted in code points, so that a Japanese name gets as many characters as a Latin one.
   const codePoints = Array.from(normal, (c) => c.codePointAt(0));
+  if (codePoints.length === 0) refuse('Name may not be empty');
   if (codePoints.length > NAME_RULE.maxCharacters) refuse(`Name may have at most ${NAME_RULE.maxCharacters} characters`);
   if (codePoints.some((c) => inRanges(NAME_RULE.refused, c))) {
-    refuse('Name may not contain control or invisible formatting characters');
+    refuse('Name may not contain control, invisible formatting or default-ignorable characters');
   }
-  if (codePoints.every((c) => inRanges(NAME_RULE.blank, c))) refuse('Name may not be empty or blank');
   return normal;
 }
 
@@ -184,8 +185,9 @@ async function keepRecordRules(request, board) {
   const { object, original, user, master } = request;
   const creating = !original;
   for (const field of board.fields) checkPlainSet(object, field);
-  // The link to a run is the server's to make, never the client's.
+  // The link to a run is the server's to make, never the client's; so is when a score was reached.
   if (sets(object, 'run') && !master) refuse('run is set by the server');
+  if (sets(object, 'scoredAt') && !master) refuse('scoredAt is set by the server');
   const before = creating ? 0 : original.get('Score');
   const score = object.get('Score');
   const raising = sets(object, 'Score') && typeof score === 'number' && score > (typeof before === 'number' ? before : 0);
@@ -235,10 +237,28 @@ async function keepRecordRules(request, board) {
   if (raising && !master) await board.prove(request, score);
   // Read, kept as a Run where it proved the score, and never stored with the record.
   object.revert('proof');
+  // When the record reached its score: among equal scores the earlier one ranks higher, so a tie
+  // is never settled by the database's whim. Stamped only once every rule has passed, so that a
+  // refused save moves nobody.
+  if (!sets(object, 'scoredAt') && (creating || raising)) {
+    object.set('scoredAt', new Date());
+  }
+}
+
+// The board's order: by Score, and among equal scores the one reached first, whichever way Score
+// runs (the board falls, the next score up rises).
+function tiesByScoredAt(request) {
+  const { query } = request;
+  const order = query.toJSON().order;
+  if (typeof order !== 'string') return query;
+  const keys = order.split(',');
+  if (!keys.some((k) => k === 'Score' || k === '-Score') || keys.some((k) => k.replace(/^-/, '') === 'scoredAt')) return query;
+  query.addAscending('scoredAt');
+  return query;
 }
 
 Parse.Cloud.beforeSave('HighScore', (request) => keepRecordRules(request, {
-  fields: ['Score', 'Name', 'proof', 'run'],
+  fields: ['Score', 'Name', 'proof', 'run', 'scoredAt'],
   check: () => {},
   mine: (user) => new Parse.Query('HighScore').equalTo('owner', user.id),
   twice: 'this user has a record already',
@@ -333,7 +353,7 @@ async function proveDailyScore(request, score) {
 
 // Each day's board: a record per user and day, made on that day and raised only while it lasts.
 Parse.Cloud.beforeSave('DailyScore', (request) => keepRecordRules(request, {
-  fields: ['Score', 'Name', 'proof', 'run', 'day'],
+  fields: ['Score', 'Name', 'proof', 'run', 'day', 'scoredAt'],
   check: ({ object, master }, { creating, raising }) => {
     if (creating) {
       const day = object.get('day');
@@ -370,6 +390,8 @@ function hideOwners(request) {
 }
 Parse.Cloud.afterFind('HighScore', hideOwners);
 Parse.Cloud.afterFind('DailyScore', hideOwners);
+Parse.Cloud.beforeFind('HighScore', tiesByScoredAt);
+Parse.Cloud.beforeFind('DailyScore', tiesByScoredAt);
 
 // Seeds for runs to come: the user's unused ones, topped up to what it asks for (at most five).
 // Offline the game plays on these; a run on any other seed stays on the device. Seeds the game has

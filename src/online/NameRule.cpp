@@ -12,7 +12,7 @@ namespace {
 
 struct Table {
   std::size_t maxCharacters = 0;
-  std::vector<std::pair<char32_t, char32_t>> refused, blank;
+  std::vector<std::pair<char32_t, char32_t>> refused;
 };
 
 const Table& Rule() {
@@ -20,10 +20,7 @@ const Table& Rule() {
     const nlohmann::json j = nlohmann::json::parse(kNameRuleJson);
     Table t;
     t.maxCharacters = j.at("maxCharacters").get<std::size_t>();
-    for (const char* name : {"refused", "blank"}) {
-      auto& ranges = std::string_view(name) == "refused" ? t.refused : t.blank;
-      for (const auto& r : j.at(name)) ranges.emplace_back(r.at(0).get<char32_t>(), r.at(1).get<char32_t>());
-    }
+    for (const auto& r : j.at("refused")) t.refused.emplace_back(r.at(0).get<char32_t>(), r.at(1).get<char32_t>());
     return t;
   }();
   return table;
@@ -63,11 +60,10 @@ NameRule::Verdict NameRule::Check(std::string_view utf8) {
   std::vector<char32_t> codePoints;
   if (!Decode(utf8, codePoints)) return Verdict::NotText;
   const Table& rule = Rule();
+  if (codePoints.empty()) return Verdict::Empty;
   if (codePoints.size() > rule.maxCharacters) return Verdict::TooLong;
-  bool blank = true;
   for (const char32_t c : codePoints) {
     if (In(rule.refused, c)) return Verdict::Hidden;
-    blank = blank && In(rule.blank, c);
   }
-  return blank ? Verdict::Blank : Verdict::Fine;
+  return Verdict::Fine;
 }

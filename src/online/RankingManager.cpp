@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <utility>
 
 #include "online/DailyCourseManager.h"
 #include "online/NameRule.h"
@@ -64,6 +65,9 @@ std::int32_t sending = -1;
 // higher one is on its way tells only its own.
 std::vector<std::pair<std::int32_t, RankingManager::SendTold>> hearingOfSend;
 bool askingSeeds = false;
+// An owed name on its way (one at a time), and who asked to hear whether the board took it.
+bool nameSending = false;
+std::vector<std::function<void(bool)>> hearingOfName;
 // The session these belong to: a new backend starts afresh.
 std::uint64_t sessionOf = 0;
 void FollowSession(const platform::MobileBackend& backend) {
@@ -72,7 +76,12 @@ void FollowSession(const platform::MobileBackend& backend) {
   failedThisSession = sending = -1;
   askingSeeds = false;
   hearingOfSend.clear();
+  nameSending = false;
+  hearingOfName.clear();
 }
+// What a rank reads while it is not known (the board unreachable, or the own record too far among
+// equal scores to be placed).
+constexpr const char* kNoRank = "---";
 // Seeds kept ahead of need, so that a run never waits for the network and a few can be played
 // offline; asked for again when fewer than this are left.
 constexpr std::size_t kSeedsKept = 5;
@@ -106,7 +115,7 @@ void RankingManager::RefillSeeds() {
 
 void RankingManager::Register_First_Cloud(const std::string& first_name, std::int32_t first_score, SendTold told) {
   if (SaveDataManager::HasData("Id")) {
-    // Registered: seeds for the runs to come, and a best that could not be sent before.
+    // Registered: seeds for the runs to come, and a best (and a name) that could not be sent before.
     RefillSeeds();
     ChangeScore(std::move(told));
     return;
@@ -127,6 +136,7 @@ void RankingManager::Register_First_Cloud(const std::string& first_name, std::in
     Log::Info("送信成功");
     Log::Info(registration->objectId());
     Register_First_Device(first_name, first_score, registration->objectId());
+    SendOwedName();
     RefillSeeds();
     if (!told) return;
     // A best made before the registration answered goes now; else the registration was the send.
@@ -138,7 +148,12 @@ void RankingManager::Register_First_Cloud(const std::string& first_name, std::in
 
 void RankingManager::Register_First_Device(const std::string& name, int score, const std::string& id) {
   Log::Info("Storing the registration on the device");
-  SaveDataManager::SaveStringData("Name", name);
+  // A name the player chose before the registration answered (offline, or while it was on its
+  // way) stays theirs: it is owed to the new record, not replaced by the name it was made with.
+  const bool renamed = SaveDataManager::HasData("PushedName") && SaveDataManager::HasData("Name") &&
+                       SaveDataManager::GetStringData("Name") != name;
+  if (!renamed) SaveDataManager::SaveStringData("Name", name);
+  SaveDataManager::SaveStringData("PushedName", name);
   SaveDataManager::SaveIntData("Score", score);
   SaveDataManager::SaveStringData("Id", id);
   Log::Info("Name : " + SaveDataManager::GetStringData("Name"));
@@ -146,7 +161,44 @@ void RankingManager::Register_First_Device(const std::string& name, int score, c
   Log::Info("Id : " + SaveDataManager::GetStringData("Id"));
 }
 
+bool RankingManager::NameOwed() {
+  return SaveDataManager::HasData("PushedName") &&
+         SaveDataManager::GetStringData("Name") != SaveDataManager::GetStringData("PushedName");
+}
+
+void RankingManager::SendOwedName(std::function<void(bool)> done) {
+  FollowSession(Backend());
+  const std::string id = SaveDataManager::GetStringData("Id");
+  // Before the registration the name waits for it (Register_First_Device keeps it owed).
+  if (id.empty() || !NameOwed()) return;
+  if (done) hearingOfName.push_back(std::move(done));
+  if (nameSending) return;
+  nameSending = true;
+  const std::string name = SaveDataManager::GetStringData("Name");
+  auto record = std::make_shared<CloudObject>(kClassName);
+  record->SetObjectId(id);
+  Log::Info("Id : " + id);
+  record->Set("Name", name);
+  Backend().Save(record, [name](std::optional<BackendError> error) {
+    nameSending = false;
+    if (error) {
+      Log::Info("ranking: the name " + name + " is not on the board yet (" + error->message +
+                "); it is sent with the best, at the next start, game over or look at the board");
+      for (const auto& hear : std::exchange(hearingOfName, {})) hear(false);
+      return;
+    }
+    SaveDataManager::SaveStringData("PushedName", name);
+    // Today's record carries the name the board shows too.
+    DailyCourseManager::Rename(name);
+    // A rename made while this one was on its way is still owed, and its hearers wait for it.
+    if (NameOwed()) return SendOwedName();
+    for (const auto& hear : std::exchange(hearingOfName, {})) hear(true);
+  });
+}
+
 void RankingManager::ChangeScore(SendTold told, bool again) {
+  // A rename still owed goes whenever the best is tried.
+  SendOwedName();
   const double high = SaveDataManager::HighScore();
   const std::int32_t best = BoardScore(high);
   FollowSession(Backend());
@@ -242,7 +294,7 @@ void RankingManager::ChangeName() {
   inputfield_string = field->text();
   // The server refuses what the name rule refuses: such a name is never stored or sent.
   const NameRule::Verdict verdict = NameRule::Check(inputfield_string);
-  if (inputfield_string.empty() || verdict == NameRule::Verdict::Blank) {
+  if (verdict == NameRule::Verdict::Empty) {
     Log::Info("それは空白なので名前には適しません");
     field->setText(SaveDataManager::GetStringData("Name"));
     Log::Info("Name : " + SaveDataManager::GetStringData("Name"));
@@ -259,30 +311,45 @@ void RankingManager::ChangeName() {
   }
   if (inputfield_string == SaveDataManager::GetStringData("Name")) return;
   Log::Info("名前が更新されました");
+  // The name the board knows until it takes the new one.
+  if (!SaveDataManager::HasData("PushedName")) {
+    SaveDataManager::SaveStringData("PushedName", SaveDataManager::GetStringData("Name"));
+  }
   SaveDataManager::SaveStringData("Name", inputfield_string);
   Log::Info("新しい名前は" + SaveDataManager::GetStringData("Name"));
-  DailyCourseManager::Rename(inputfield_string);
-  const std::string id = SaveDataManager::GetStringData("Id");
-  if (id.empty()) return;
-  auto record = std::make_shared<CloudObject>(kClassName);
-  record->SetObjectId(id);
-  Log::Info("Id : " + id);
-  record->Set("Name", inputfield_string);
   const platform::Ref<RankingManager> self(this);
-  Backend().Save(record, [self](std::optional<BackendError> error) {
+  SendOwedName([self](bool taken) {
     RankingManager* manager = self.Get();
-    if (error || !manager) return;
+    if (!taken || !manager) return;
     manager->ClearBoard();
     manager->Push_ViewRanking();
   });
 }
 
 void RankingManager::Push_RegisterButton() {
-  // Nothing is said until the board has answered: only then is it known what happened.
+  // Nothing is said until the board has answered: only then is it known what happened. Nothing
+  // new to send is the device's own knowledge; that the board has the score is said only once the
+  // board is reached again, and the board and the own rank are shown as it answers.
   const platform::Ref<RankingManager> self(this);
   auto told = [self](SendOutcome outcome) {
-    if (RankingManager* manager = self.Get()) manager->ShowSendOutcome(outcome);
+    RankingManager* manager = self.Get();
+    if (!manager) return;
+    if (outcome != SendOutcome::NothingNew) {
+      manager->ShowSendOutcome(outcome);
+      if (outcome != SendOutcome::Sent) return;
+    }
+    manager->FetchMyRank();
+    manager->ViewRanking([self, outcome](bool reached) {
+      RankingManager* again = self.Get();
+      if (again && outcome == SendOutcome::NothingNew) {
+        again->ShowSendOutcome(reached ? SendOutcome::NothingNew : SendOutcome::Unreachable);
+      }
+    });
   };
+  if (board_ == Board::Today && DailyCourseManager::BestToday() <= 0) {
+    ShowSendOutcome(SendOutcome::NoScore);
+    return;
+  }
   if (board_ == Board::Today) {
     DailyCourseManager::SendBest(told);
     return;
@@ -311,6 +378,14 @@ void RankingManager::ShowSendOutcome(SendOutcome outcome) {
     case SendOutcome::NotSent:
       text->text = japanese ? "送信できませんでした" : "Could not send the score";
       text->color = kNotSentColor;
+      break;
+    case SendOutcome::Unreachable:
+      text->text = japanese ? "ランキングに接続できませんでした" : "Could not reach the board";
+      text->color = kNotSentColor;
+      break;
+    case SendOutcome::NoScore:
+      text->text = japanese ? "今日のスコアはまだありません" : "No score today to send yet";
+      text->color = kAlreadySentColor;
       break;
   }
   line->setActive(true);
@@ -345,6 +420,7 @@ void RankingManager::ShowTab(Board board) {
   board_ = board;
   ++shownRequest_;
   ClearBoard();
+  if (platform::Text* note = BoardNote.Get()) note->gameObject().setActive(false);
   for (platform::Text* t : {YourRank.Get(), YourScore.Get(), NextRank.Get()}) {
     if (t) t->text = t == NextRank.Get() ? "" : "…";
   }
@@ -353,6 +429,14 @@ void RankingManager::ShowTab(Board board) {
 }
 
 void RankingManager::Update() {
+  if (platform::Text* note = NameNote.Get()) {
+    // Said once a send has failed, not while one is on its way: online it goes in a moment.
+    const bool owed = !nameSending && NameOwed();
+    if (owed) {
+      note->text = IsJapaneseDevice() ? "新しい名前はオンラインになったら送信されます" : "Your new name will be sent when online";
+    }
+    note->gameObject().setActive(owed);
+  }
   const bool today = DailyCourseManager::Today() != nullptr;
   // The day may end while the board is open: its board is then no longer today's.
   if (!today && board_ == Board::Today) ShowTab(Board::AllTime);
@@ -370,16 +454,30 @@ void RankingManager::Update() {
   }
 }
 
-void RankingManager::Push_ViewRanking() {
+void RankingManager::Push_ViewRanking() { ViewRanking({}); }
+
+void RankingManager::ViewRanking(std::function<void(bool reached)> reached) {
   if (platform::GameObject* panel = RankingPanel.Get()) panel->setActive(true);
   const platform::Ref<RankingManager> self(this);
   const std::uint64_t shown = shownRequest_;
   Backend().Find(BoardQuery().OrderByDescending("Score").SetLimit(kBoardLimit),
-                 [self, shown](std::vector<CloudObject> records, std::optional<BackendError> error) {
+                 [self, shown, reached](std::vector<CloudObject> records, std::optional<BackendError> error) {
                    RankingManager* manager = self.Get();
-                   if (error || !manager || manager->shownRequest_ != shown) return;
-                   manager->ShowBoard(records);
+                   if (!manager || manager->shownRequest_ != shown) return;
+                   if (reached) reached(!error);
+                   if (!error) return manager->ShowBoard(records);
+                   // Rows an earlier answer drew stay: they were the board a moment ago.
+                   if (manager->scene().FindAllWithTag("RankContent").empty()) {
+                     manager->ShowBoardNote("ランキングに接続できません", "Cannot reach the board");
+                   }
                  });
+}
+
+void RankingManager::ShowBoardNote(const char* japanese, const char* english) {
+  platform::Text* note = BoardNote.Get();
+  if (!note) return;
+  note->text = IsJapaneseDevice() ? japanese : english;
+  note->gameObject().setActive(true);
 }
 
 void RankingManager::ClearBoard() {
@@ -395,6 +493,11 @@ void RankingManager::ShowBoard(const std::vector<CloudObject>& records) {
   if (!content) return;
   // A repeated request replaces the board rather than adding a second one below it.
   ClearBoard();
+  if (platform::Text* note = BoardNote.Get()) note->gameObject().setActive(false);
+  if (records.empty()) {
+    if (board_ == Board::Today) ShowBoardNote("今日のスコアはまだありません", "No scores today yet");
+    else ShowBoardNote("まだスコアがありません", "No scores yet");
+  }
   const std::string ownId = OwnRecord();
   // The best kept on this device is the all-time one: today's board has runs of its own only.
   const bool hasStoredBest = watchRun && board_ == Board::AllTime &&
@@ -439,50 +542,100 @@ void RankingManager::ShowBoard(const std::vector<CloudObject>& records) {
 
 void RankingManager::FetchMyRank() {
   const float best = OwnBest();
-  const platform::Ref<RankingManager> self(this);
-  const std::uint64_t shown = shownRequest_;
-  Backend().Count(BoardQuery().WhereGreaterThan("Score", best),
-                  [self, best, shown](int count, std::optional<BackendError> error) {
-                    RankingManager* manager = self.Get();
-                    if (error || !manager || manager->shownRequest_ != shown) return;
-                    const int rank = count + 1;
-                    if (platform::Text* label = manager->YourRank.Get()) {
-                      label->text = std::to_string(rank) + "位";
-                      if (auto* localizer = label->GetComponent<TextLocalizer>()) {
-                        localizer->SetEnglishText(std::to_string(rank));
-                      }
-                    }
-                    if (platform::Text* label = manager->YourScore.Get()) label->text = General(best);
-                    manager->FetchNextRank(best, rank);
-                  });
-}
-
-void RankingManager::FetchNextRank(float best, int rank) {
-  platform::Text* line = NextRank.Get();
-  if (!line) return;
-  if (rank <= 1) {
-    line->text = IsJapaneseDevice() ? "あなたがトップ!" : "You're on top!";
+  const std::int32_t score = BoardScore(best);
+  // Today's board before the day's first run: no run, so no rank and no best to show.
+  if (board_ == Board::Today && DailyCourseManager::BestToday() <= 0 && DailyCourseManager::RecordToday().empty()) {
+    if (platform::Text* label = YourRank.Get()) {
+      label->text = kNoRank;
+      if (auto* localizer = label->GetComponent<TextLocalizer>()) localizer->SetEnglishText(kNoRank);
+    }
+    if (platform::Text* label = YourScore.Get()) label->text = kNoRank;
+    if (platform::Text* line = NextRank.Get()) {
+      line->text = IsJapaneseDevice() ? "今日はまだ遊んでいません" : "No run today yet";
+    }
     return;
   }
   const platform::Ref<RankingManager> self(this);
   const std::uint64_t shown = shownRequest_;
-  Backend().Find(BoardQuery().OrderByAscending("Score").WhereGreaterThan("Score", best).SetLimit(1),
-                 [self, best, shown](std::vector<CloudObject> records, std::optional<BackendError> error) {
+  auto here = [self, shown]() -> RankingManager* {
+    RankingManager* manager = self.Get();
+    return manager && manager->shownRequest_ == shown ? manager : nullptr;
+  };
+  Backend().Count(BoardQuery().WhereGreaterThan("Score", score), [here, best, score](int above, std::optional<BackendError> error) {
+    RankingManager* manager = here();
+    if (!manager) return;
+    // The best is the device's own and shows whatever the board says; the rank is the board's.
+    if (error) return manager->ShowMyRank(0, best);
+    // Among equal scores the one that reached it first ranks higher: the records of this score,
+    // in that order, say how many stand before the player's own.
+    manager->Backend().Find(
+        manager->BoardQuery().WhereGreaterThan("Score", score - 1.0).OrderByAscending("Score").SetLimit(kBoardLimit),
+        [here, best, score, above](std::vector<CloudObject> records, std::optional<BackendError> error) {
+          RankingManager* manager = here();
+          if (!manager) return;
+          if (error) return manager->ShowMyRank(0, best);
+          const std::string own = manager->OwnRecord();
+          int tiesBefore = 0;
+          bool placed = records.size() < static_cast<std::size_t>(kBoardLimit);
+          for (const CloudObject& record : records) {
+            if (record.GetInt("Score").value_or(0) != score || (!own.empty() && record.objectId() == own)) {
+              placed = true;
+              break;
+            }
+            ++tiesBefore;
+          }
+          // A best not on the board yet would reach its score after every record that holds it;
+          // one placed beyond a page of equal scores is not known.
+          if (!placed) return manager->ShowMyRank(0, best);
+          manager->ShowMyRank(above + tiesBefore + 1, best);
+          manager->FetchNextRank(best, score, above, tiesBefore);
+        });
+  });
+}
+
+void RankingManager::ShowMyRank(int rank, float best) {
+  if (platform::Text* label = YourRank.Get()) {
+    const std::string english = rank > 0 ? std::to_string(rank) : kNoRank;
+    label->text = rank > 0 ? english + "位" : english;
+    if (auto* localizer = label->GetComponent<TextLocalizer>()) localizer->SetEnglishText(english);
+  }
+  if (platform::Text* label = YourScore.Get()) label->text = General(best);
+  if (rank <= 0) {
+    if (platform::Text* line = NextRank.Get()) line->text = "";
+  }
+}
+
+void RankingManager::FetchNextRank(float best, std::int32_t score, int above, int tiesBefore) {
+  platform::Text* line = NextRank.Get();
+  if (!line) return;
+  if (above + tiesBefore == 0) {
+    line->text = IsJapaneseDevice() ? "あなたがトップ!" : "You're on top!";
+    return;
+  }
+  // Scores are whole, and reaching a score ties behind those that got there first: one place up
+  // takes one more than the score of the record just above.
+  auto more = [best](std::int32_t target) {
+    return std::max(1, static_cast<int>(std::ceil(static_cast<double>(target) + 1 - static_cast<double>(best))));
+  };
+  if (tiesBefore > 0) {
+    line->text = NextRankText(more(score), above + 1, IsJapaneseDevice());
+    return;
+  }
+  const platform::Ref<RankingManager> self(this);
+  const std::uint64_t shown = shownRequest_;
+  Backend().Find(BoardQuery().OrderByAscending("Score").WhereGreaterThan("Score", score).SetLimit(1),
+                 [self, more, shown](std::vector<CloudObject> records, std::optional<BackendError> error) {
                    RankingManager* manager = self.Get();
                    platform::Text* label = manager && manager->shownRequest_ == shown ? manager->NextRank.Get() : nullptr;
                    if (error || !label || records.empty()) return;
-                   const std::int32_t above = records.front().GetInt("Score").value_or(0);
-                   // Scores are whole: reaching the next one up ties it, and a tie is not counted
-                   // as better, so the player then stands behind only those above that score:
-                   // past every record that holds it, however many tie there.
-                   const int more = std::max(1, static_cast<int>(std::ceil(above - static_cast<double>(best))));
+                   const std::int32_t up = records.front().GetInt("Score").value_or(0);
                    manager->Backend().Count(
-                       manager->BoardQuery().WhereGreaterThan("Score", static_cast<float>(above)),
-                       [self, more, shown](int count, std::optional<BackendError> error) {
+                       manager->BoardQuery().WhereGreaterThan("Score", up),
+                       [self, steps = more(up), shown](int count, std::optional<BackendError> error) {
                          RankingManager* again = self.Get();
                          platform::Text* line = again && again->shownRequest_ == shown ? again->NextRank.Get() : nullptr;
                          if (error || !line) return;
-                         line->text = NextRankText(more, count + 1, IsJapaneseDevice());
+                         line->text = NextRankText(steps, count + 1, IsJapaneseDevice());
                        });
                  });
 }

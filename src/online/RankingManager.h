@@ -35,7 +35,9 @@ struct MedalPicture {
 };
 
 // The online ranking: one record per installation in the mobile backend, tied to it by the
-// device entries "Id", "Name", "Score" and "PushedScore". The class-wide operations (registration
+// device entries "Id", "Name", "Score", "PushedScore" and "PushedName" (the name the board last
+// took, while a rename is owed to it). Among equal scores the record that reached its score first
+// ranks higher, on every board and in the own rank. The class-wide operations (registration
 // and upload) serve scenes without a board; the component shows the board, the own rank and the
 // name field.
 class RankingManager : public platform::Component {
@@ -55,6 +57,8 @@ class RankingManager : public platform::Component {
     Sent,        // the board took it
     NothingNew,  // the board already has this best
     NotSent,     // refused, unreachable, or not the board's to take (a run on the device's own seed)
+    Unreachable, // nothing new to send, and the board could not be reached to say it has it
+    NoScore,     // no score to send: no run on this board yet
   };
   using SendTold = std::function<void(SendOutcome)>;
 
@@ -72,6 +76,11 @@ class RankingManager : public platform::Component {
   static void ChangeScore(SendTold told = {}, bool again = false);
   // Asks a board that issues seeds for more when the device holds few.
   static void RefillSeeds();
+  // A rename the board has not taken yet (made offline, or before the registration answered) is
+  // owed, like a best: sent with every try of the best, until the board takes it. `done`, when
+  // given, hears whether the board took it.
+  static bool NameOwed();
+  static void SendOwedName(std::function<void(bool taken)> done = {});
 
   // Leaves the board to show a run as it was played, then comes back to it; set by a program
   // that can (one with a window), empty elsewhere. Where it is empty the board offers no runs.
@@ -116,6 +125,10 @@ class RankingManager : public platform::Component {
   platform::Ref<platform::Text> NextRank;
   // Says for a moment why a run asked for is not shown.
   platform::Ref<platform::Text> WatchNote;
+  // Over the list: that the board has no records yet, or could not be reached.
+  platform::Ref<platform::Text> BoardNote;
+  // Under the name field, while a rename waits for the board.
+  platform::Ref<platform::Text> NameNote;
   float WatchNoteSeconds = 3;
   float CompleteNameSeconds = 2;
 
@@ -127,7 +140,11 @@ class RankingManager : public platform::Component {
   void Watch(const RunProof& proof, const std::string& what, const std::string& player);
   void Note(const char* japanese, const char* english);
   void FetchMyRank();
-  void FetchNextRank(float best, int rank);
+  void ShowMyRank(int rank, float best);
+  void FetchNextRank(float best, std::int32_t score, int above, int tiesBefore);
+  // Asks for the board; `reached`, when given, hears whether the board answered.
+  void ViewRanking(std::function<void(bool reached)> reached);
+  void ShowBoardNote(const char* japanese, const char* english);
   void ShowBoard(const std::vector<platform::CloudObject>& records);
   void ClearBoard();
   static platform::MobileBackend& Backend();

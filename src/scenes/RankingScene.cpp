@@ -201,6 +201,11 @@ void BuildRankingScene(Scene& scene) {
   field.textComponent = Ref<Text>(&typed);
   field.placeholder = Ref<Text>(&hint);
   manager.inputfield = Ref<InputField>(&field);
+  // While a rename waits for the board: in the gap between the field and "Send my score".
+  Text& owed = AddText(scene, canvas, "NameNote", "", 32, Color{1.0f, 0.86f, 0.45f, 1});
+  Centre(owed, {0.5f, 0.627f}, {1000, 40});
+  owed.gameObject().setActive(false);
+  manager.NameNote = Ref<Text>(&owed);
 
   Button& confirm = RoundedButton(scene, canvas, "ChangeNameButton", {0.855f, 0.665f}, {240, 110}, kGold);
   Text& confirmText = Label(scene, confirm.gameObject(), "ChangeNameText", "名前を変更", "Rename", 44, kInk);
@@ -257,6 +262,12 @@ void BuildRankingScene(Scene& scene) {
     layout->spacing = 10;
     layout->paddingTop = layout->paddingBottom = 4;
   }
+  // Over the list when it has no rows: an empty board, or one that cannot be reached.
+  Text& empty = AddText(scene, panel, "BoardNote", "", 44, Color{1, 1, 1, 0.75f});
+  Centre(empty, {0.5f, 0.86f}, {940, 70});
+  empty.raycastTarget = false;
+  empty.gameObject().setActive(false);
+  manager.BoardNote = Ref<Text>(&empty);
   panel.setActive(false);
 
   manager.RankingPanel = Ref<GameObject>(&panel);

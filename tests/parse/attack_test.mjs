@@ -41,7 +41,7 @@ test('a record made with the master key gets an ACL nobody but the master key ca
   assert.equal(r.json && r.json.code, 101, r.text);
 });
 
-test('names: hidden, reordering and blank characters are refused; what is kept is in NFC', async () => {
+test('names: hidden, reordering and default-ignorable characters are refused, blanks are kept; what is kept is in NFC', async () => {
   const user = await signUp();
   const id = await createRecord(user, 'namer', 1);
   const refused = {
@@ -53,16 +53,29 @@ test('names: hidden, reordering and blank characters are refused; what is kept i
     'soft hyphen': 'na\u00ADme',
     'line separator': 'a\u2028b',
     'a control character': 'a\u0007b',
+    'a Hangul filler, which draws as nothing': '\u3164',
+    'a variation selector': 'a\uFE0F',
+    'a combining grapheme joiner': 'a\u034Fb',
+    'a supplementary variation selector': 'a\u{E0100}',
     empty: '',
-    blank: '   ',
-    'ideographic blank': '\u3000\u3000',
-    'too long': 'x'.repeat(65),
+    // The rule's longest name is 64 code points: one more is refused, however it is written.
+    'sixty-five letters': 'x'.repeat(65),
+    'sixty-five characters outside the BMP (130 UTF-16 units)': '\u{20BB7}'.repeat(65),
+    'sixty-five once in NFC': 'e\u0301'.repeat(65),
   };
   for (const [what, name] of Object.entries(refused)) {
     const r = await call('PUT', `/classes/HighScore/${id}`, { body: { Name: name }, session: user.session });
     assert.equal(r.json && r.json.code, 142, `${what}: ${r.text}`);
   }
-  const kept = { 'e\u0301cole': '\u00E9cole', 'ｶﾞ': 'ｶﾞ', 'プレイヤー１': 'プレイヤー１', ' spaced ': ' spaced ' };
+  const kept = {
+    'e\u0301cole': '\u00E9cole', 'ｶﾞ': 'ｶﾞ', 'プレイヤー１': 'プレイヤー１', ' spaced ': ' spaced ',
+    // Blanks alone are a name like any other.
+    '   ': '   ', '\u3000\u3000': '\u3000\u3000', '\u00A0': '\u00A0',
+    // Exactly 64 code points, counted after NFC: 128 before it.
+    ['x'.repeat(64)]: 'x'.repeat(64),
+    ['\u{20BB7}'.repeat(64)]: '\u{20BB7}'.repeat(64),
+    ['e\u0301'.repeat(64)]: '\u00E9'.repeat(64),
+  };
   for (const [name, stored] of Object.entries(kept)) {
     const r = await call('PUT', `/classes/HighScore/${id}`, { body: { Name: name }, session: user.session });
     assert.equal(r.status, 200, r.text);

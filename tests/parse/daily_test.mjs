@@ -201,7 +201,7 @@ test('a run on the day\'s course enters that day\'s board and the all-time board
     { what: 'a day written otherwise', body: { day: `${day}T00:00:00Z`, Name: 'n', Score: 0 }, code: 142, error: /YYYY-MM-DD/ },
     { what: 'a day that is no date', body: { day: day.slice(0, 5) + '02-30', Name: 'n', Score: 0 }, code: 142, error: /YYYY-MM-DD/ },
     { what: 'no day', body: { Name: 'n', Score: 0 }, code: 142, error: /YYYY-MM-DD/ },
-    { what: 'a blank name', body: { day, Name: ' ', Score: 0 }, code: 142, error: /blank/ },
+    { what: 'an empty name', body: { day, Name: '', Score: 0 }, code: 142, error: /empty/ },
     { what: 'a score out of range', body: { day, Name: 'n', Score: 2147483648 }, code: 142, error: /0 to 2147483647/ },
     { what: 'a score without its run', body: { day, Name: 'n', Score: 1 }, code: 142, error: /needs the run/ },
     { what: 'a run on another seed', body: { day, Name: 'n', Score: 1, proof: other({ seed: '12345' }) }, code: 142, error: /day's seed/ },

@@ -298,7 +298,9 @@ INSTANTIATE_TEST_SUITE_P(
                   for (int i = 0; i < 64; ++i) name += "あ";
                   return "{\"Name\":\"" + name + "\"}";
                 }(), true},
-        RawCase{"NameOfBlanks", "PUT", "/classes/HighScore/{id}", R"({"Name":"   "})", false},
+        // A name of blanks is a name; nothing at all is not.
+        RawCase{"NameOfBlanks", "PUT", "/classes/HighScore/{id}", R"({"Name":"   "})", true},
+        RawCase{"EmptyName", "PUT", "/classes/HighScore/{id}", R"({"Name":""})", false},
         RawCase{"CreateWithNegativeScore", "POST", "/classes/HighScore", R"({"Name":"n","Score":-1})", false},
         RawCase{"CreateWithoutName", "POST", "/classes/HighScore", R"({"Score":1})", false},
         RawCase{"OtherClass", "POST", "/classes/Cheat", R"({"Score":1})", false},

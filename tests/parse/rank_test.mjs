@@ -65,3 +65,41 @@ test('a count the game does not make still goes to Parse Server', async () => {
   assert.equal(r.status, 200, r.text);
   assert.equal(typeof r.json.count, 'number');
 });
+
+// Among equal scores the record that reached the score first ranks higher, on the board (falling
+// scores) and on the way up (the next score up): never the order the records were made in, nor
+// whatever the database returns first.
+test('equal scores rank by which reached the score first, both ways', async () => {
+  const band = base + 500;
+  const names = ['made-first', 'made-second', 'made-third'];
+  const ids = [];
+  for (const name of names) ids.push(await createRecord(await signUp(), name, 0));
+  // Reached in the order third, first, second: the first one made is not the first to get there.
+  await raise(ids[2], band + 7);
+  await raise(ids[0], band + 7);
+  await raise(ids[1], band + 7);
+  // One above them, reached last: a higher score still comes first.
+  await createRecord(await signUp(), 'higher', band + 8);
+  // The same score saved again is no new score: the place stays.
+  const again = await call('PUT', `/classes/HighScore/${ids[2]}`, { body: { Score: band + 7 }, master: true });
+  assert.equal(again.status, 200, again.text);
+
+  const listed = async (order) => {
+    const where = encodeURIComponent(JSON.stringify({ Score: { $gt: band, $lt: band + 100 } }));
+    const r = await call('GET', `/classes/HighScore?where=${where}&order=${order}&limit=30`);
+    assert.equal(r.status, 200, r.text);
+    return r.json.results.map((o) => o.Name);
+  };
+  assert.deepEqual(await listed('-Score'), ['higher', 'made-third', 'made-first', 'made-second']);
+  assert.deepEqual(await listed('Score'), ['made-third', 'made-first', 'made-second', 'higher']);
+
+  // When a score was reached is the server's to say.
+  const user = await signUp();
+  const mine = await createRecord(user, 'early', 0);
+  const forged = await call('PUT', `/classes/HighScore/${mine}`, {
+    body: { scoredAt: { __type: 'Date', iso: '2000-01-01T00:00:00.000Z' } }, session: user.session });
+  assert.equal(forged.json && forged.json.code, 142, forged.text);
+  const made = await call('POST', '/classes/HighScore', {
+    body: { Name: 'early', Score: 0, scoredAt: { __type: 'Date', iso: '2000-01-01T00:00:00.000Z' } }, session: (await signUp()).session });
+  assert.equal(made.json && made.json.code, 142, made.text);
+});

@@ -177,8 +177,12 @@ std::string QuerySql(const CloudQuery& q, bool count) {
   sql += " WHERE o.class = ?1";
   if (count) return sql;
   sql += " ORDER BY ";
-  // Records without the field come last either way, then the older record first among equals.
-  if (!q.orderField.empty()) sql += q.descending ? "s.value IS NULL, s.value DESC, " : "s.value IS NULL, s.value ASC, ";
+  // Records without the field come last either way. Among equals the record that got the value
+  // first (a field's row is written anew only when its value changes, Update): a score reached
+  // earlier ranks higher, whichever way the order runs. Then the older record.
+  if (!q.orderField.empty()) {
+    sql += q.descending ? "s.value IS NULL, s.value DESC, s.rowid, " : "s.value IS NULL, s.value ASC, s.rowid, ";
+  }
   sql += "o.rowid LIMIT ?5";
   return sql;
 }
@@ -587,15 +591,19 @@ std::optional<BackendError> LocalMobileBackend::Update(const CloudObject& object
   }
   for (const auto& [field, value] : fields) {
     if (!ok || !found) break;
-    Statement put(db,
-                  "INSERT INTO fields (class, id, field, value) VALUES (?1, ?2, ?3, ?4) "
-                  "ON CONFLICT (class, id, field) DO UPDATE SET value = excluded.value");
-    if (!put) { ok = false; break; }
-    put.Text(1, object.className());
-    put.Text(2, object.objectId());
-    put.Text(3, field);
-    BindValue(put, 4, value);
-    ok = sqlite3_step(put.stmt) == SQLITE_DONE;
+    // A changed value is a new row, after every other: the order of equal values is the order
+    // they were reached in. The same value again keeps its row and its place.
+    for (const char* sql : {"DELETE FROM fields WHERE class = ?1 AND id = ?2 AND field = ?3 AND value IS NOT ?4",
+                            "INSERT OR IGNORE INTO fields (class, id, field, value) VALUES (?1, ?2, ?3, ?4)"}) {
+      Statement put(db, sql);
+      if (!put) { ok = false; break; }
+      put.Text(1, object.className());
+      put.Text(2, object.objectId());
+      put.Text(3, field);
+      BindValue(put, 4, value);
+      ok = sqlite3_step(put.stmt) == SQLITE_DONE;
+      if (!ok) break;
+    }
   }
   if (ok && !found) {
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
