@@ -86,20 +86,21 @@ TEST(ResultFlow, TheRestartButtonWaitsASecondThenReloadsAtOnce) {
   Button* restart = h.ButtonOf("ReloadButton");
   ASSERT_NE(restart, nullptr);
   EXPECT_FALSE(restart->interactable);
-  // Its label shows at once, dimmed to 0.45 of itself until the button can be pressed.
-  const Text* caption = h.Result("ReloadButton/RestartText")->GetComponent<Text>();
-  EXPECT_TRUE(h.Shown("ResultCanvas", "ReloadButton/RestartText"));
+  // Nothing of it shows until it can be pressed: neither its caption nor its pill.
+  const Image* pill = h.Result("ReloadButton")->GetComponent<Image>();
   h.Frames(1);
-  EXPECT_NEAR(caption->color.a, 0.45f, 1e-4);
+  EXPECT_FALSE(h.Shown("ResultCanvas", "ReloadButton/RestartText"));
+  EXPECT_FALSE(pill->isActiveAndEnabled());
   h.Frames(30);
   Time::setTimeScale(0);
   h.Frames(60);
   EXPECT_FALSE(restart->interactable) << "the delay stands still at time scale 0";
+  EXPECT_FALSE(h.Shown("ResultCanvas", "ReloadButton/RestartText"));
   Time::setTimeScale(1);
   h.Frames(31);
   EXPECT_TRUE(restart->interactable);
-  EXPECT_TRUE(h.Shown("ResultCanvas", "ReloadButton/RestartText"));
-  EXPECT_NEAR(caption->color.a, 1.0f, 1e-4) << "full once the button can be pressed";
+  EXPECT_TRUE(h.Shown("ResultCanvas", "ReloadButton/RestartText")) << "shown once the button can be pressed";
+  EXPECT_TRUE(pill->isActiveAndEnabled()) << "with its pill";
   Ref<GameManager> before(&h.gm());
   ASSERT_TRUE(QueueClick(h.engine, "ResultCanvas/ReloadButton"));
   h.Frames(1);

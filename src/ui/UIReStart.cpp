@@ -9,26 +9,18 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Graphic.h"
 
-namespace {
-platform::Text* CaptionText(const platform::Ref<platform::GameObject>& caption) {
-  platform::GameObject* o = caption.Get();
-  return o ? o->GetComponent<platform::Text>() : nullptr;
-}
-}  // namespace
-
 void UIReStart::OnEnable() {
   button = GetComponent<platform::Button>();
   if (button) button->interactable = false;
-  if (platform::Text* text = CaptionText(RestartText)) {
-    captionAlpha_ = std::max(captionAlpha_, text->color.a);
-    text->color.a = captionAlpha_ * kWaitingOpacity;
+  // Nothing of the control shows until it can be pressed: no caption, no glyph, and no empty pill
+  // either.
+  if (platform::GameObject* caption = RestartText.Get()) caption->setActive(false);
+  for (platform::GameObject* part : gameObject().children()) {
+    if (!part->activeSelf()) continue;
+    part->setActive(false);
+    held_.emplace_back(part);
   }
-}
-
-void UIReStart::Update() {
-  // Held down while waiting, whatever a fade of the screen does to it meanwhile.
-  if (button && button->interactable) return;
-  if (platform::Text* text = CaptionText(RestartText)) text->color.a = std::min(text->color.a, captionAlpha_ * kWaitingOpacity);
+  if (auto* face = GetComponent<platform::Image>()) face->setEnabled(false);
 }
 
 void UIReStart::OnActive() {
@@ -39,5 +31,10 @@ void UIReStart::OnActive() {
 platform::Task UIReStart::SetActiveSequence() {
   co_await platform::WaitSeconds{1};
   if (button) button->interactable = true;
-  if (platform::Text* text = CaptionText(RestartText)) text->color.a = std::max(text->color.a, captionAlpha_);
+  if (auto* face = GetComponent<platform::Image>()) face->setEnabled(true);
+  for (const platform::Ref<platform::GameObject>& part : held_) {
+    if (platform::GameObject* o = part.Get()) o->setActive(true);
+  }
+  held_.clear();
+  if (platform::GameObject* caption = RestartText.Get()) caption->setActive(true);
 }
