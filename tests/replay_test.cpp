@@ -733,3 +733,17 @@ TEST(WatchRun, TheRunPlaysToItsClaimAndTheSavedDataStaysAsItWas) {
                                    ": it was played on another version of the game (sim-0000000000000000)"));
   EXPECT_TRUE(refused.summary.empty());
 }
+
+// The replay reader's depth limit is 32 levels, the record's own object among them: a summary
+// nested to exactly that is read, one level more is refused.
+TEST_F(HostileReplay, ASummaryNestedToTheDepthLimitIsReadOneLevelMoreIsNot) {
+  const std::string atLimit = WithText("/summary", Nested(31))(base_);
+  EXPECT_NO_THROW(RunRecord::Parse(atLimit));
+  const std::string beyond = WithText("/summary", Nested(32))(base_);
+  try {
+    RunRecord::Parse(beyond);
+    ADD_FAILURE() << "33 levels were read";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("nested deeper than 32 levels"), std::string::npos) << e.what();
+  }
+}
