@@ -156,6 +156,28 @@ const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 // Japanese, with the Web Share API: the device says it is touch-only, a run keeps the screen on and
 // pauses when the page is hidden, its end vibrates, and Share hands the phone's sheet the picture
 // and the exact text. Without the API the game's own sheet opens instead.
+// The first touch turns the sound on: the touch's end is the page's first user activation. Nothing
+// of the test runs script in the page before it (an evaluation or a screenshot would grant the
+// page an activation of its own and hide a sound that never starts), and the browser keeps its
+// default rule that audio waits for an activation.
+async function soundAtTheFirstTouch(browser, url) {
+  const context = await browser.newContext(phone);
+  const page = await context.newPage();
+  const log = watch(page);
+  await page.goto(`${url}?seed=8`);
+  await log.until('the title', 'High Score :', 30000);
+  await page.waitForTimeout(500);
+  if (log.has('audio: the sound is on')) fail('the sound started before any touch');
+  const cdp = await context.newCDPSession(page);
+  const point = { x: phone.viewport.width / 2, y: phone.viewport.height / 2 };
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [point] });
+  await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  await log.until('the sound after the first touch', 'audio: the sound is on', 5000);
+  log.check(['AudioContext was not allowed to start']);
+  await context.close();
+  return 'the sound on at the first touch';
+}
+
 async function withWebShare(browser, url) {
   const context = await browser.newContext(phone);
   await context.addInitScript(phoneStubs, { share: true });
@@ -348,14 +370,16 @@ async function japaneseNameShot(browser, url) {
 const { server, url, log: serverLog } = await startPageServer(serveScript, pageFolder);
 const browser = await chromium.launch({
   executablePath: process.env.PLIMBO_CHROMIUM || '/usr/bin/chromium',
-  args: ['--no-sandbox', '--enable-unsafe-swiftshader', '--use-angle=swiftshader'],
+  // Audio waits for a user activation, as in every phone's browser.
+  args: ['--no-sandbox', '--enable-unsafe-swiftshader', '--use-angle=swiftshader', '--autoplay-policy=document-user-activation-required'],
 });
 try {
   const started = Date.now();
+  const sound = await soundAtTheFirstTouch(browser, url);
   const a = await withWebShare(browser, url);
   const b = await withoutWebShare(browser, url);
   if (shots) await japaneseNameShot(browser, url);
-  console.log(`phone test: ${a}; ${b}; ${((Date.now() - started) / 1000).toFixed(1)} s`);
+  console.log(`phone test: ${sound}; ${a}; ${b}; ${((Date.now() - started) / 1000).toFixed(1)} s`);
 } catch (error) {
   console.error(`${error.stack || error.message}\n--- the page server's last lines ---\n${serverLog()}`);
   process.exitCode = 1;

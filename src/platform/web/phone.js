@@ -143,6 +143,40 @@
     if (field && document.activeElement === field) field.blur();
   };
 
+  // --- The sound ---------------------------------------------------------------------------------
+  // A browser lets an AudioContext start only inside a user activation: a touch's end, a click, a
+  // key, never a touch's start. The audio library resumes its context on touchstart, once, and
+  // then stops listening, so on a phone it never sounds. Every context the page makes is kept here
+  // and resumed on each activation while it is found suspended (again after a call or a tab
+  // switch suspends it).
+  var contexts = [];
+  ['AudioContext', 'webkitAudioContext'].forEach(function (name) {
+    var Base = window[name];
+    if (!Base || Base.plimboKept) return;
+    var Kept = function (options) {
+      var context = options === undefined ? new Base() : new Base(options);
+      contexts.push(context);
+      context.addEventListener('statechange', function () {
+        if (context.state === 'running') console.log('audio: the sound is on');
+      });
+      return context;
+    };
+    Kept.prototype = Base.prototype;
+    Kept.plimboKept = true;
+    window[name] = Kept;
+  });
+  function resumeSound() {
+    contexts.forEach(function (context) {
+      if (context.state !== 'suspended' && context.state !== 'interrupted') return;
+      context.resume().catch(function (error) {
+        warnOnce('audio-resume', 'audio: the sound could not start (' + why(error) + ')');
+      });
+    });
+  }
+  ['touchend', 'pointerup', 'click', 'keydown'].forEach(function (type) {
+    document.addEventListener(type, resumeSound, true);
+  });
+
   // --- The page hidden, and the screen kept on ----------------------------------------------------
   var wantAwake = false;
   var lock = null;
