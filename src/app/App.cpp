@@ -457,13 +457,20 @@ int RunGame(const Options& given, std::string* runToWatch, std::string* playerTo
   RunRecorder recorder(engine, record);
   if (replaying) QueueRecordedInput(engine, replay);
   bool watchAsked = false, skipAsked = false;
-  if (!options.headless && !replaying && !watchingRun && !dataFolder.empty()) {
+  // A watch is a session of its own, which the desktop starts after this one; a page has no next
+  // session to start, so it does not offer one.
+#ifdef __EMSCRIPTEN__
+  constexpr bool kWatchesInSessionsOfTheirOwn = false;
+#else
+  constexpr bool kWatchesInSessionsOfTheirOwn = true;
+#endif
+  if (kWatchesInSessionsOfTheirOwn && !options.headless && !replaying && !watchingRun && !dataFolder.empty()) {
     services.watchReplay = [&watchAsked] { watchAsked = true; };
   }
   // The board's runs are watched in a session of their own, as a replay is; this one is left
   // for it, and the program comes back to the board after.
   std::string runAsked, playerAsked;
-  if (!options.headless && !replaying && !watchingRun) {
+  if (kWatchesInSessionsOfTheirOwn && !options.headless && !replaying && !watchingRun) {
     RankingManager::watchRun = [&runAsked, &playerAsked](const RunProof& p, const std::string& player) {
       runAsked = p.Write();
       playerAsked = player;
