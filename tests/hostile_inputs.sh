@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Hostile inputs: every one here ends within 2 s and 100 MB, with its exit status and one line
-# that names what is wrong.
+# that names what is wrong. Assets, stages, proofs and replays, the replays and the padded proof
+# made from a real recorded session.
 #   tests/hostile_inputs.sh PLIMBO PLIMBO_VERIFY PLIMBO_STAGES ASSETS
 #
 # The table below has one row a case, its fields split by '|':
@@ -41,7 +42,40 @@ grep -q '"course":\["L1_Drift","L2_Gates"\]' "$work/course-proof.json" || fail "
 sed 's/"simulation":"/"simulation":"\xff/' "$work/course-proof.json" >"$work/utf8-proof.json"
 grep -q $'\xff' "$work/utf8-proof.json" || fail "the proof with a byte that is no UTF-8 was not made"
 
+# A session the bot plays to a game over, with a person's reaction time so that it ends; its
+# replay's first line holds every field before the inputs, one input a line follows.
+"$plimbo" --headless --seed 1 --autoplay --bot-reaction 0.12 --bot-noise 0.02 --until-game-over --lang en \
+  --record "$work/run.json" --proof "$work/proof.json" --data-dir "$work/recorded" >/dev/null 2>&1 ||
+  fail "the session to start from was not recorded"
+[ -s "$work/proof.json" ] || fail "the recorded session wrote no proof"
+head -n 1 "$work/run.json" >"$work/head"
+tail -n +2 "$work/run.json" >"$work/inputs"
+with_head() { sed "$1" "$work/head"; cat "$work/inputs"; }
+# 10^5 taps at one instant, right at the start of the inputs.
+{ cat "$work/head"; yes '{"t":1,"kind":"down","x":0.5,"y":0.42},' | head -n 100000; cat "$work/inputs"; } >"$work/taps.json"
+# A session that never ends by itself, naming 10^9 frames, and one naming 5 * 10^6 (a day at
+# 60 Hz is more) after its last input of the first few seconds.
+with_head 's/"frames":[0-9]*/"frames":1000000000/; s/"untilGameOver":true/"untilGameOver":false/' >"$work/frames.json"
+with_head 's/"frames":[0-9]*/"frames":5000000/; s/"untilGameOver":true/"untilGameOver":false/' >"$work/idle.json"
+# 60 MiB of one text, and of one number, where the recording has a short one.
+splice() {  # PATTERN PREFIX BYTE SUFFIX OUT: the first line's match made PREFIX, 60 MiB of BYTE, SUFFIX
+  local line before after
+  line=$(sed "s/$1/@@HERE@@/" "$work/head")
+  before=${line%%@@HERE@@*}; after=${line#*@@HERE@@}
+  { printf '%s%s' "$before" "$2"; head -c $((60 << 20)) /dev/zero | tr '\0' "$3"; printf '%s%s\n' "$4" "$after"
+    cat "$work/inputs"; } >"$5"
+}
+splice '"program":"[^"]*"' '"program":"' p '"' "$work/longtext.json"
+splice '"seconds":[0-9.e+-]*' '"seconds":' 1 '' "$work/longnumber.json"
+# The proof with 199,000 taps more on the step of its first action: it still verifies.
+proof=$(cat "$work/proof.json")
+first=${proof#*\"actions\":\"}; first=${first%%,*}
+zeros=$(yes 0, | head -n 199000 | tr -d '\n')
+printf '%s\n' "${proof/\"actions\":\"$first,/\"actions\":\"$first,$zeros}" >"$work/padded.json"
+"$verify" "$work/padded.json" | grep -q '"ok":true' || fail "the padded proof does not verify: it is not the case it stands for"
+
 game='"$plimbo" --headless --frames 5 --seed 1 --data-dir "$work/data-$RANDOM"'
+play='"$plimbo" --headless --data-dir "$work/data-$RANDOM"'
 rows=(
   "deep Data file, game|0|LevelPercentageData.json: nested deeper than 64 levels|$game --assets deep-data"
   "deep Data file, checker|1|LevelPercentageData.json: nested deeper than 64 levels|\"\$stages\" deep-data"
@@ -53,6 +87,12 @@ rows=(
   "proof with a byte that is no UTF-8|1|{\"ok\":false,\"reason\":\"not a run proof: not JSON|\"\$verify\" utf8-proof.json"
   "verify in 1 MiB|1|{\"ok\":false,\"reason\":\"the checker ran out of memory\"}|\"\$verify\" --memory-mb 1 course-proof.json"
   "verify a proof of a named course|0|\"ok\":true|\"\$verify\" course-proof.json"
+  "replay, taps at one instant|0|replay: the run|$play --replay taps.json"
+  "watch, a proof padded on one step|0|\"state\":\"GameOver\"|$play --watch-run padded.json"
+  "replay, frames beyond the cap|2|frames: not a whole number from 0 to 10000000|$play --replay frames.json"
+  "replay, frames beyond its inputs|2|frames: 5000000, more than its inputs allow|$play --replay idle.json"
+  "replay, a 60 MiB text|2|error: the replay longtext.json: at byte|$play --replay longtext.json"
+  "replay, a 60 MiB number|2|a number longer than 6144 characters|$play --replay longnumber.json"
 )
 
 skipped=0
