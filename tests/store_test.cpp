@@ -530,3 +530,19 @@ TEST(SqliteStore, WaitingWritesMeetALaterBulkDeleteAndALaterWrite) {
   EXPECT_FALSE(reader->Has("HighScore"));
   EXPECT_EQ(store->waitingWrites(), 0u);
 }
+
+// The journal beside the file stays small however many writes are made: 500 writes of 1 KiB
+// leave it under 256 KiB (SQLite's own default lets it reach 4 MiB and keeps it at that size).
+TEST(SqliteStore, TheJournalStaysSmallAfterManyWrites) {
+  TempFolder dir;
+  const std::string file = dir.File("store.sqlite");
+  auto store = SqliteStore::Open(file);
+  ASSERT_TRUE(store);
+  const std::string run(1024, 'r');
+  for (int i = 0; i < 500; ++i) store->SetString("BestRun" + std::to_string(i % 50), run + std::to_string(i));
+  std::error_code ec;
+  const auto wal = fs::file_size(file + "-wal", ec);
+  ASSERT_FALSE(ec) << "no journal file";
+  EXPECT_LT(wal, 256u * 1024) << wal << " bytes";
+  EXPECT_EQ(store->GetString("BestRun49"), run + "499");
+}

@@ -92,7 +92,11 @@ Opened TryOpen(const std::string& path, bool readOnly = false) {
   // SQLite opens a file it may not write for reading only, without a word.
   const bool openedReadOnly = sqlite3_db_readonly(db, "main") == 1;
   char* message = nullptr;
-  const char* setup = openedReadOnly ? "SELECT 1" : "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;";
+  // The journal is folded back into the file every 16 pages and then cut to 64 KiB: it never grows
+  // with the runs played (a page copies the whole folder to its storage at every write).
+  const char* setup = openedReadOnly ? "SELECT 1"
+                                     : "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL; "
+                                       "PRAGMA wal_autocheckpoint=16; PRAGMA journal_size_limit=65536;";
   if (sqlite3_exec(db, setup, nullptr, nullptr, &message) != SQLITE_OK ||
       (!openedReadOnly && sqlite3_exec(db, kSchema, nullptr, nullptr, &message) != SQLITE_OK)) {
     std::string error = message ? message : sqlite3_errmsg(db);
