@@ -1,7 +1,8 @@
 'use strict';
 // Runs the game's own verifier on a run proof: a child process per proof, started with an argument
 // vector (never a shell), at most `processes` at once and `queued` waiting, each with a time and a
-// memory limit. The event loop only waits on pipes.
+// memory limit. A process counts until it and all it started have ended, past its answer if need
+// be. The event loop only waits on pipes.
 
 const { spawn, execFileSync } = require('child_process');
 
@@ -52,22 +53,38 @@ function verifier({ program, assets, processes = 2, queued = 64, seconds = 10, m
     while (running < processes && waiting.length > 0) {
       const job = waiting.shift();
       running += 1;
-      run(job.text, job.trace).then(job.resolve, job.reject).finally(() => {
+      const { answer, ended } = run(job.text, job.trace);
+      answer.then(job.resolve, job.reject);
+      // The place is given to the next proof once the process has gone, not once its answer is:
+      // a check past its time is answered at once, and its process may outlive the answer.
+      ended.then(() => {
         running -= 1;
         next();
       });
     }
   }
 
+  // The verifier's answer, and when it has ended: its process and every process it started, all
+  // of which hold its output open.
   function run(text, trace) {
-    return new Promise((resolve, reject) => {
+    let ended;
+    const answer = new Promise((resolve, reject) => {
       const args = [...on, '--cpu-seconds', String(Math.ceil(seconds))];
       if (memoryMb > 0) args.push('--memory-mb', String(memoryMb));
       if (trace) args.push('--trace');
       args.push('-');
       // A trace is some 20 characters a step, up to 90,000 steps.
       const most = trace ? MAX_TRACED_OUTPUT : MAX_OUTPUT;
-      const child = spawn(program, args, { ...CHILD, stdio: ['pipe', 'pipe', 'ignore'] });
+      // A process group of its own, so that a kill reaches whatever it started too (a verifier
+      // behind a wrapper script, say), not only the process spawned.
+      const child = spawn(program, args, { ...CHILD, stdio: ['pipe', 'pipe', 'ignore'], detached: true });
+      let closed = false;
+      // 'close' comes after the process has ended and every holder of its output has closed it,
+      // and after 'error' too when it could not be started.
+      ended = new Promise((done) => child.once('close', () => {
+        closed = true;
+        done();
+      }));
       let out = '';
       let settled = false;
       const settle = (fn, value) => {
@@ -77,7 +94,14 @@ function verifier({ program, assets, processes = 2, queued = 64, seconds = 10, m
         fn(value);
       };
       const timer = setTimeout(() => {
-        child.kill('SIGKILL');
+        // The group is the child's own until every member has gone, which 'close' waits for.
+        if (!closed && child.pid !== undefined) {
+          try {
+            process.kill(-child.pid, 'SIGKILL');
+          } catch {
+            child.kill('SIGKILL');
+          }
+        }
         settle(reject, new Unavailable(`the check took longer than ${seconds} s`));
       }, seconds * 1000);
       child.stdout.setEncoding('utf8');
@@ -104,6 +128,7 @@ function verifier({ program, assets, processes = 2, queued = 64, seconds = 10, m
       child.stdin.on('error', () => {});
       child.stdin.end(text);
     });
+    return { answer, ended };
   }
 
   return {

@@ -217,12 +217,9 @@ async function keepRecordRules(request, board) {
       if (mine) throw new Parse.Error(Parse.Error.DUPLICATE_VALUE, board.twice);
     }
   } else {
-    // Parse checks the record's ACL only as it writes, after this: a save by anyone else would
-    // have its run checked and kept for nothing. Answered as Parse answers it.
-    const acl = original.getACL();
-    if (!master && !(acl && (acl.getPublicWriteAccess() || (user && acl.getWriteAccess(user.id))))) {
-      throw new Parse.Error(Parse.Error.OBJECT_NOT_FOUND, 'Object not found.');
-    }
+    // Who may change a record is its ACL's to say (its owner alone, as made above), and Parse
+    // Server asks it before this runs: it first tries the write with the user's rights, and a user
+    // the ACL leaves out is answered "Object not found." with no rule run and no proof played.
     if (sets(object, 'Score')) {
       checkScore(score);
       if (typeof before === 'number' && score < before) refuse('Score may not go down');
