@@ -474,6 +474,9 @@ class EditorSession {
     Rect(l, {r.x, r.y, t, r.h}, c);
     Rect(l, {r.x + r.w - t, r.y, t, r.h}, c);
   }
+  // One line at `size`, drawn smaller where it is wider than `fit`; but never smaller than the
+  // smallest text: a line too long for that (a long stage name, say) is broken into lines instead,
+  // centred on `at` as the one line would have been.
   void Text(DrawList& list, DrawList::Layer& l, const std::string& s, Vec2 at, float size, Color c, float pivotX = 0,
             float fit = 0) {
     platform::TextItem& t = list.AddText(l);
@@ -483,6 +486,23 @@ class EditorSession {
     t.size = size;
     t.color = c;
     t.fitWidth = fit;
+    if (fit > 0 && Wide(s, kSmallestText + 1) > fit) {
+      t.size = kSmallestText + 1;
+      t.fitWidth = 0;
+      t.maxWidth = fit;
+      t.align = pivotX < 0.25f ? 0 : pivotX > 0.75f ? 2 : 1;
+    }
+  }
+  // How wide a line of `s` may be drawn at `size`, reckoned generously (a character outside ASCII a
+  // whole size, one inside 0.75 of it: wider than any the fonts draw, 'm' and 'W' included).
+  static float Wide(const std::string& s, float size) {
+    float w = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      const unsigned char c = static_cast<unsigned char>(s[i]);
+      if ((c & 0xC0) == 0x80) continue;
+      w += c < 0x80 ? 0.75f * size : size;
+    }
+    return w;
   }
   // A text that breaks its lines at `width` rather than shrinking, its top at `top`.
   void Block(DrawList& list, DrawList::Layer& l, const std::string& s, Vec2 top, float size, Color c, float width) {
@@ -650,7 +670,8 @@ class EditorSession {
     // The name is a field like the obstacles': click, type, Return; a name the folder cannot hold
     // is refused with the rule.
     const bool naming = st_.focusField == kNameField;
-    AddButton(list, l, {370, 1840, 420, 60},
+    // Tall enough for the longest name on lines of the smallest size.
+    AddButton(list, l, {370, 1786, 420, 120},
               naming ? st_.typed + "|" : (stage.name.empty() ? T("untitled") : stage.name) + (st_.doc.dirty() ? " *" : ""),
               naming, [this] {
                 st_.focusField = kNameField;

@@ -22,6 +22,10 @@
 
 namespace platform {
 
+namespace {
+constexpr int kMinWidth = 180, kMinHeight = 320;
+}  // namespace
+
 struct SdlBackend::Impl {
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
@@ -39,6 +43,10 @@ struct SdlBackend::Impl {
   // window manager may put its frame, not the window, at the asked place (the window then opens a
   // title bar lower at every launch); moving it once more, with the frame now known, settles it.
   std::optional<SDL_Point> askedAt;
+  // The part of the display the window must keep its frame within, until the frame is known: a
+  // window manager says how thick its frame is only once it has framed the window.
+  std::optional<SDL_Rect> fitWithin;
+  Uint32 fitUntil = 0;
   bool cursor = true;
 
   ~Impl() {
@@ -83,6 +91,48 @@ struct SdlBackend::Impl {
     int x = 0, y = 0;
     SDL_GetWindowPosition(window, &x, &y);
     if (x != asked.x || y != asked.y) SDL_SetWindowPosition(window, asked.x, asked.y);
+  }
+
+  // Shrinks the window (keeping its shape) and moves it so that it lies within `fitWithin` with its
+  // frame: a window exactly the screen's height has its bottom off screen under a title bar. Tried
+  // at each move until the frame is told, for a while (without a manager none ever is).
+  void FitFrame() {
+    if (fitWithin && SDL_GetTicks() > fitUntil) fitWithin.reset();
+    if (!fitWithin || (SDL_GetWindowFlags(window) & (SDL_WINDOW_FULLSCREEN | SDL_WINDOW_MAXIMIZED))) return;
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) {
+      fitWithin.reset();  // a system that cannot tell
+      return;
+    }
+    if (top + left + bottom + right == 0) return;
+    const SDL_Rect usable = *fitWithin;
+    fitWithin.reset();
+    int w = 0, h = 0, x = 0, y = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    SDL_GetWindowPosition(window, &x, &y);
+    // A stored place is where the window is meant to be, wherever the manager put it meanwhile.
+    if (askedAt) {
+      x = askedAt->x;
+      y = askedAt->y;
+    }
+    const int roomW = usable.w - left - right, roomH = usable.h - top - bottom;
+    if (w <= 0 || h <= 0 || roomW < kMinWidth || roomH < kMinHeight) return;
+    bool move = false;
+    if (w > roomW || h > roomH) {
+      const double scale = std::min(static_cast<double>(roomW) / w, static_cast<double>(roomH) / h);
+      w = std::max(kMinWidth, static_cast<int>(w * scale));
+      h = std::max(kMinHeight, static_cast<int>(h * scale));
+      SDL_SetWindowSize(window, w, h);
+      x = usable.x + left + (roomW - w) / 2;
+      y = usable.y + top + (roomH - h) / 2;
+      move = true;
+    }
+    const int fx = std::clamp(x, usable.x + left, usable.x + usable.w - right - w);
+    const int fy = std::clamp(y, usable.y + top, usable.y + usable.h - bottom - h);
+    if (move || fx != x || fy != y) {
+      askedAt = SDL_Point{fx, fy};
+      SDL_SetWindowPosition(window, fx, fy);
+    }
   }
 
   void RememberPlacement() {
@@ -134,8 +184,6 @@ struct SdlBackend::Impl {
 };
 
 namespace {
-
-constexpr int kMinWidth = 180, kMinHeight = 320;
 
 // The display under the middle of a saved place, or -1: a monitor unplugged since must not leave
 // the window where nobody can see it.
@@ -351,6 +399,9 @@ std::unique_ptr<SdlBackend> SdlBackend::Create(const Options& options, std::stri
   }
   impl->canvas = std::make_unique<SdlCanvas>(impl->renderer, options.assetsFolder);
   if (opening.x != SDL_WINDOWPOS_CENTERED) impl->askedAt = SDL_Point{opening.x, opening.y};
+  impl->fitWithin = usable;
+  impl->fitUntil = SDL_GetTicks() + 2000;
+  impl->FitFrame();
   impl->RememberPlacement();
   if (options.fullScreen) SDL_SetWindowFullscreen(impl->window, SDL_WINDOW_FULLSCREEN_DESKTOP);
   // Controllers already plugged in arrive as device-added events in the first frames.
@@ -489,6 +540,8 @@ void SdlBackend::PollEvents(std::vector<InputEvent>& out) {
       case SDL_WINDOWEVENT:
         if (impl_->pace && e.window.event == SDL_WINDOWEVENT_DISPLAY_CHANGED) impl_->FollowDisplay();
         if (e.window.event == SDL_WINDOWEVENT_MOVED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+          // The frame may be told only with the first moves; the fit comes before settling the place.
+          impl_->FitFrame();
           if (e.window.event == SDL_WINDOWEVENT_MOVED) impl_->SettlePlace();
           impl_->RememberPlacement();
         }
