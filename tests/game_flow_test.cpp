@@ -322,3 +322,22 @@ TEST(GameFlow, TheRegistrationGoesOutAsTheLastStepOfTheStart) {
   EXPECT_EQ(stageWhenAsked, h.gm().stageManager->stage_num);
   EXPECT_EQ(listenersWhenAsked, 1u);
 }
+
+// The settings' gear is drawn as one picture over its disc: pieces laid over each other would show
+// through one another at every alpha of the title's fade.
+TEST(GameFlow, TheGearFadesAsOnePicture) {
+  GameHarness h([](platform::Services& s) { s.store->SetInt("IsFirstPlay", 0); });
+  platform::GameObject* gear = h.Part("TitleCanvas", "TitlePanel/SettingsButton");
+  ASSERT_NE(gear, nullptr);
+  std::vector<platform::CanvasRect> pieces;
+  for (platform::GameObject* part : gear->children()) {
+    for (auto* image : part->GetComponentsInChildren<platform::Image>(true)) pieces.push_back(image->rect());
+  }
+  ASSERT_FALSE(pieces.empty());
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    for (std::size_t j = i + 1; j < pieces.size(); ++j) {
+      const platform::CanvasRect both = pieces[i].Intersect(pieces[j]);
+      EXPECT_TRUE(both.w == 0 || both.h == 0) << "pieces " << i << " and " << j << " of the gear overlap";
+    }
+  }
+}

@@ -1,7 +1,10 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "flow/GameState.h"
 #include "flow/ReviveManager.h"
@@ -9,6 +12,7 @@
 #include "online/UIShareButton.h"
 #include "platform/core/Scene.h"
 #include "platform/engine/Engine.h"
+#include "platform/services/PngEncoder.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Canvas.h"
 #include "platform/ui/Graphic.h"
@@ -82,6 +86,43 @@ void Veil(GameObject& o, float alpha, ColorManager& colors) {
 // The settings gear: a translucent disc like the pause button's, in the lower left above the share
 // control. Not in a top corner: the course's first walls come into view there on the title, and
 // the first-play card covers the band below them. Its press opens the settings panel.
+// The settings' gear, white on clear, drawn once: eight teeth (four bars through the middle, 45
+// degrees apart) around a disc with a hole, its edges smoothed by 4 x 4 samples a pixel.
+Shape GearPicture() {
+  static const std::shared_ptr<const std::string> png = [] {
+    constexpr int kSize = 128, kSamples = 4;
+    constexpr float kHalfLength = 0.5f, kHalfWidth = 0.12f, kBody = 35.0f / 92, kHole = 14.0f / 92;
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(kSize) * kSize * 4, 255);
+    const auto inside = [&](float x, float y) {
+      const float r = std::sqrt(x * x + y * y);
+      if (r < kHole) return false;
+      if (r <= kBody) return true;
+      for (int i = 0; i < 4; ++i) {
+        const float a = static_cast<float>(i) * 45.0f * kDeg2Rad;
+        const float along = x * std::cos(a) + y * std::sin(a), across = -x * std::sin(a) + y * std::cos(a);
+        if (std::abs(along) <= kHalfLength && std::abs(across) <= kHalfWidth) return true;
+      }
+      return false;
+    };
+    for (int py = 0; py < kSize; ++py) {
+      for (int px = 0; px < kSize; ++px) {
+        int covered = 0;
+        for (int sy = 0; sy < kSamples; ++sy) {
+          for (int sx = 0; sx < kSamples; ++sx) {
+            const float x = (px + (sx + 0.5f) / kSamples) / kSize - 0.5f;
+            const float y = 0.5f - (py + (sy + 0.5f) / kSamples) / kSize;
+            covered += inside(x, y);
+          }
+        }
+        rgba[(static_cast<std::size_t>(py) * kSize + px) * 4 + 3] =
+            static_cast<std::uint8_t>(covered * 255 / (kSamples * kSamples));
+      }
+    }
+    return std::make_shared<const std::string>(platform::EncodePng(kSize, kSize, rgba));
+  }();
+  return Shape::EncodedPicture("settings-gear", png);
+}
+
 void BuildGear(Scene& scene, GameObject& parent, ColorManager& colors) {
   GameObject& o = scene.CreateObject("SettingsButton", &parent);
   auto& disc = o.AddComponent<Image>(Color{0, 0, 0, 1}, Shape::Circle());
@@ -93,27 +134,11 @@ void BuildGear(Scene& scene, GameObject& parent, ColorManager& colors) {
   button.onClick.Add(&button, "OpenSettings", [] {
     if (SettingsPanel* panel = SettingsPanel::Instance()) panel->Open();
   });
-  auto part = [&](const char* name, Shape shape, Vec2 size, float alpha, bool anti) {
-    GameObject& p = scene.CreateObject(name, &o);
-    auto& image = p.AddComponent<Image>(Color{1, 1, 1, 1}, std::move(shape));
-    image.Place({0.5f, 0.5f}, size);
-    image.tint.a = alpha;
-    if (anti) colors.UIImagesAntiColor.emplace_back(&image);
-    else colors.UIImages.emplace_back(&image);
-  };
-  // Eight teeth: four bars through the middle, a quarter turn of 45 degrees apart.
-  for (int i = 0; i < 4; ++i) {
-    const float a = static_cast<float>(i) * 45.0f * kDeg2Rad;
-    const float c = std::cos(a), s = std::sin(a);
-    auto corner = [&](float x, float y) { return Vec2{x * c - y * s, x * s + y * c}; };
-    constexpr float kHalfLength = 0.5f, kHalfWidth = 0.12f;
-    part("GearTooth",
-         Shape::Polygon({corner(-kHalfLength, -kHalfWidth), corner(kHalfLength, -kHalfWidth),
-                         corner(kHalfLength, kHalfWidth), corner(-kHalfLength, kHalfWidth)}),
-         {92, 92}, 1, false);
-  }
-  part("GearBody", Shape::Circle(), {70, 70}, 1, false);
-  part("GearHole", Shape::Circle(), {28, 28}, 1, true);
+  // One picture, not overlapping pieces: a fading title fades it as one, where its teeth would
+  // show through its body at every alpha between.
+  auto& gear = scene.CreateObject("Gear", &o).AddComponent<Image>(Color{1, 1, 1, 1}, GearPicture());
+  gear.Place({0.5f, 0.5f}, {92, 92});
+  colors.UIImages.emplace_back(&gear);
 }
 
 // The settings panel, on a canvas of its own above every other; shown by its gears.
