@@ -7,6 +7,7 @@
 // --bench prints the page's figures instead (first frame, download size, CPU per frame, and the
 // bytes and first frame of a first and a repeat visit, plain and as a slow phone on slow 4G) as
 // JSON.
+import { createServer } from 'node:http';
 import { inflateSync } from 'node:zlib';
 import { chromium } from 'playwright-core';
 import { fail, startPageServer, waitFor } from './page.mjs';
@@ -134,6 +135,60 @@ async function withoutStorage(browser, url) {
   await context.close();
 }
 
+// A ranking server whose every answer streams on past the page's cap of 4 MiB, with no
+// Content-Length to tell it beforehand: the page stops reading at the cap (it never holds the
+// rest), says so in its warning lines, and plays on. The server counts what it got to send on each
+// answer before the page let go.
+async function endlessAnswers(browser, url) {
+  let biggest = 0;  // the most sent on one answer
+  const stub = createServer((request, response) => {
+    let sent = 0;
+    const cors = { 'Access-Control-Allow-Origin': '*', 'Access-Control-Allow-Headers': '*', 'Access-Control-Allow-Methods': '*' };
+    if (request.method === 'OPTIONS') return response.writeHead(204, cors).end();
+    response.writeHead(200, { ...cors, 'Content-Type': 'application/json' });
+    const chunk = Buffer.alloc(64 << 10, 0x20);
+    response.write('{"results":"');
+    // 64 KiB every 5 ms, 64 MiB in all (five seconds of it), unless the page lets go first.
+    const timer = setInterval(() => {
+      if (sent >= 64 << 20) {
+        clearInterval(timer);
+        response.end('"}');
+        return;
+      }
+      sent += chunk.length;
+      biggest = Math.max(biggest, sent);
+      response.write(chunk);
+    }, 5);
+    response.on('close', () => clearInterval(timer));
+  });
+  await new Promise((resolve) => stub.listen(0, '127.0.0.1', resolve));
+  const backend = `http://127.0.0.1:${stub.address().port}/parse`;
+  const context = await browser.newContext({ viewport: { width: 405, height: 720 } });
+  const page = await context.newPage();
+  const warnings = [];
+  page.on('console', (m) => {
+    if (m.type() === 'warning' && m.text().startsWith('warning: ranking server')) warnings.push(m.text());
+  });
+  try {
+    await page.goto(`${url}?seed=8&scene=Ranking&backend=${encodeURIComponent(backend)}&parse-app-id=a&parse-client-key=k`);
+    const deadline = Date.now() + 30000;
+    while (!warnings.some((w) => w.includes('the answer is too large'))) {
+      if (Date.now() > deadline) fail(`no "the answer is too large" line for an endless answer; the page said: ${warnings.join('\n')}`);
+      await page.waitForTimeout(100);
+    }
+    const before = (await waitFor(page, 'the figures', (s) => s.frames > 0)).frames;
+    await page.waitForTimeout(500);
+    const after = (await waitFor(page, 'the figures', (s) => s.frames > 0)).frames;
+    if (after <= before) fail('the page stopped drawing after an endless answer');
+    if (biggest >= 16 << 20) fail(`the page read ${biggest} bytes of an endless answer instead of stopping at its cap of 4 MiB`);
+  } finally {
+    await context.close();
+    stub.closeAllConnections?.();
+    stub.close();
+  }
+  return `an endless answer let go after at most ${(biggest / (1 << 20)).toFixed(0)} MiB`;
+}
+
 // Figures while the built-in player plays, from a page that shows its title.
 async function measure(context, page, url, seen, downloaded) {
   // The page's main-thread CPU (script, wasm, drawing calls), from the DevTools protocol.
@@ -229,7 +284,8 @@ try {
   } else {
     const summary = await play(page, url, checkProblems);
     await withoutStorage(browser, url);
-    console.log(`browser test: ${summary}, plays without storage, ${((Date.now() - started) / 1000).toFixed(1)} s`);
+    const endless = await endlessAnswers(browser, url);
+    console.log(`browser test: ${summary}, plays without storage, ${endless}, ${((Date.now() - started) / 1000).toFixed(1)} s`);
   }
 } catch (error) {
   console.error(`${error.message}\n--- the page server's last lines ---\n${serverLog()}`);
