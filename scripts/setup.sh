@@ -25,12 +25,13 @@ packages=(
   xvfb xauth locales
   openbox x11-utils  # a window manager that frames windows, and xprop to see it running
   xdotool  # clicks and keys into the stage editor's window
+  python3  # the kill-point and hostile-input tests read the store and write their fixtures with it
 )
 if [ "$web" = 1 ]; then
   # tcl makes SQLite's single-file source; fonttools cuts the packed font down to the game's glyphs;
-  # python3 itself serves the page to the browser test; python3-brotli makes the page's
+  # python3 serves the page to the browser test; python3-brotli makes the page's
   # precompressed copies.
-  packages+=(emscripten chromium tcl python3 python3-fonttools python3-brotli)
+  packages+=(emscripten chromium tcl python3-fonttools python3-brotli)
 fi
 
 sudo=()
