@@ -9,17 +9,23 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cp -r "$(dirname "$0")/../assets" "$work/assets"
 
-run() {
-  "$plimbo" --editor L2_Made --assets "$work/assets" --lang en --frames 1500 --screenshot "$work/editor.png" &
-  local editor=$!
+# The editor's window once it is up (a second more for its first frames); the test fails without it.
+editor_window() {  # EDITOR_PID
   local win=""
   for _ in $(seq 100); do
     win=$(xdotool search --name "Plimbo stage editor" 2>/dev/null | head -n1 || true)
     [ -n "$win" ] && break
     sleep 0.1
   done
-  [ -n "$win" ] || { echo "FAIL: no editor window"; kill "$editor"; exit 1; }
+  [ -n "$win" ] || { echo "FAIL: no editor window" >&2; kill "$1"; exit 1; }
   sleep 1
+  echo "$win"
+}
+
+run() {
+  "$plimbo" --editor L2_Made --assets "$work/assets" --lang en --frames 1500 --screenshot "$work/editor.png" &
+  local editor=$! win
+  win=$(editor_window "$editor")
   # The window is 720 x 1280: canvas point (x, y) is at (x * 2/3, 1280 - y * 2/3).
   xdotool mousemove --window "$win" 696 33 click 1 && sleep 0.3     # level +
   xdotool mousemove --window "$win" 607 251 click 1 && sleep 0.3    # the palette's MoveWall
@@ -35,7 +41,7 @@ run() {
   xdotool mousemove --window "$win" 233 687 click 1 && sleep 0.5
   wait "$editor"
 }
-export -f run
+export -f run editor_window
 run
 
 file="$work/assets/Stages/Main/L2_Made.json"
@@ -51,14 +57,8 @@ grep -q '"initData": \["False", "1", "0.45",' "$file" || { echo "FAIL: the handl
 saved=$(cat "$file")
 leave() {  # how to leave, then the button pressed: discard or save
   "$plimbo" --editor L2_Made --assets "$work/assets" --lang en --frames 1200 --screenshot "$work/leave-$1.png" &
-  local editor=$! win=""
-  for _ in $(seq 100); do
-    win=$(xdotool search --name "Plimbo stage editor" 2>/dev/null | head -n1 || true)
-    [ -n "$win" ] && break
-    sleep 0.1
-  done
-  [ -n "$win" ] || { echo "FAIL: no editor window"; kill "$editor"; exit 1; }
-  sleep 1
+  local editor=$! win
+  win=$(editor_window "$editor")
   xdotool mousemove --window "$win" 696 33 click 1 && sleep 0.3     # level +: unsaved
   if [ "$1" = escape ]; then
     xdotool key --window "$win" Escape && sleep 0.5

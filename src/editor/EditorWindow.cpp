@@ -807,14 +807,20 @@ class EditorSession {
     }
   }
 
+  // A question's card over a veil on the whole window, framed in `frame`: the buttons drawn so far
+  // are forgotten, so that only the question's own answers can be pressed.
+  CanvasRect QuestionCard(DrawList::Layer& l, CanvasRect card, Color frame) {
+    Rect(l, {0, 0, 1080, 1920}, {0, 0, 0, 0.5f});
+    buttons_.clear();
+    Rect(l, card, kPanel);
+    Frame(l, card, frame, 4);
+    return card;
+  }
+
   // The questions, over everything else: nothing but their answers can be pressed meanwhile.
   void DrawQuestions(DrawList& list, DrawList::Layer& l) {
     if (st_.confirmLeave) {
-      const CanvasRect card{140, 780, 800, 400};
-      Rect(l, {0, 0, 1080, 1920}, {0, 0, 0, 0.5f});
-      buttons_.clear();
-      Rect(l, card, kPanel);
-      Frame(l, card, kAccent, 4);
+      const CanvasRect card = QuestionCard(l, {140, 780, 800, 400}, kAccent);
       Block(list, l, T("unsaved"), {card.x + 40, card.y + card.h - 50}, 34, kPaper, card.w - 80);
       const float w = 220;
       AddButton(list, l, {card.x + 40, card.y + 50, w, 80}, T("yes"), false, [this] {
@@ -829,11 +835,7 @@ class EditorSession {
       AddButton(list, l, {card.x + 540, card.y + 50, w, 80}, T("no"), false, [this] { st_.confirmLeave = false; });
     }
     if (st_.confirmSave) {
-      const CanvasRect card{140, 800, 800, 360};
-      Rect(l, {0, 0, 1080, 1920}, {0, 0, 0, 0.5f});
-      buttons_.clear();
-      Rect(l, card, kPanel);
-      Frame(l, card, kBad, 4);
+      const CanvasRect card = QuestionCard(l, {140, 800, 800, 360}, kBad);
       Text(list, l, T("unproven"), {card.x + card.w / 2, card.y + 280}, 34, kPaper, 0.5f, card.w - 40);
       Text(list, l, prover_.status().Summary(), {card.x + card.w / 2, card.y + 200}, 24, kMuted, 0.5f, card.w - 40);
       AddButton(list, l, {card.x + 60, card.y + 50, 300, 80}, T("yes"), false, [this] { Save(); });

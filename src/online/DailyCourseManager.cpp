@@ -147,19 +147,16 @@ struct KeptDay {
   int score = 0;
   std::string id;
 };
+// An entry's value when it is of kind T, else the default.
+template <class T>
+T ValueOr(const std::optional<platform::StoredValue>& entry, T fallback) {
+  const T* value = entry ? std::get_if<T>(&*entry) : nullptr;
+  return value ? *value : fallback;
+}
+
 KeptDay ReadKept() {
   const std::vector<std::optional<platform::StoredValue>> v = Store().ReadMany({kDayKey, kScoreKey, kIdKey});
-  KeptDay kept;
-  if (v[0]) {
-    if (const auto* day = std::get_if<std::string>(&*v[0])) kept.day = *day;
-  }
-  if (v[1]) {
-    if (const auto* score = std::get_if<long long>(&*v[1])) kept.score = static_cast<int>(*score);
-  }
-  if (v[2]) {
-    if (const auto* id = std::get_if<std::string>(&*v[2])) kept.id = *id;
-  }
-  return kept;
+  return {ValueOr<std::string>(v[0], ""), static_cast<int>(ValueOr<long long>(v[1], 0)), ValueOr<std::string>(v[2], "")};
 }
 }  // namespace
 
@@ -257,8 +254,10 @@ void DailyCourseManager::GatherGhosts(GhostFound add) {
   const std::string day = RunDay();
   if (day.empty() || !add) return;
   auto told = std::make_shared<std::set<std::string>>();
-  const std::string own = SaveDataManager::GetStringData(kDayKey) == day ? SaveDataManager::GetStringData(kIdKey) : "";
-  if (SaveDataManager::GetStringData(kDayKey) == day && SaveDataManager::HasData(kTraceKey)) {
+  const KeptDay kept = ReadKept();
+  const bool keptToday = kept.day == day;
+  const std::string own = keptToday ? kept.id : "";
+  if (keptToday && SaveDataManager::HasData(kTraceKey)) {
     try {
       // The player's own best is theirs, whatever name the board knows them by.
       add(IsJapaneseDevice() ? "あなた" : "You", RunTrace::Parse(SaveDataManager::GetStringData(kTraceKey)));
@@ -290,7 +289,7 @@ void DailyCourseManager::GatherGhosts(GhostFound add) {
                    if (Now().session != session || error || records.empty()) return;
                    follow(records.front());
                  });
-  const int mine = SaveDataManager::GetStringData(kDayKey) == day ? SaveDataManager::GetIntData(kScoreKey) : 0;
+  const int mine = keptToday ? kept.score : 0;
   Backend().Find(
       CloudQuery(kClassName).WhereEqualTo("day", day).WhereGreaterThan("Score", mine).OrderByAscending("Score").SetLimit(1),
       [session, follow](std::vector<CloudObject> records, std::optional<BackendError> error) {

@@ -346,12 +346,9 @@ void RankingManager::Push_RegisterButton() {
       }
     });
   };
-  if (board_ == Board::Today && DailyCourseManager::BestToday() <= 0) {
-    ShowSendOutcome(SendOutcome::NoScore);
-    return;
-  }
   if (board_ == Board::Today) {
-    DailyCourseManager::SendBest(told);
+    if (DailyCourseManager::BestToday() <= 0) ShowSendOutcome(SendOutcome::NoScore);
+    else DailyCourseManager::SendBest(told);
     return;
   }
   if (SaveDataManager::HasData("Id")) {
@@ -545,10 +542,7 @@ void RankingManager::FetchMyRank() {
   const std::int32_t score = BoardScore(best);
   // Today's board before the day's first run: no run, so no rank and no best to show.
   if (board_ == Board::Today && DailyCourseManager::BestToday() <= 0 && DailyCourseManager::RecordToday().empty()) {
-    if (platform::Text* label = YourRank.Get()) {
-      label->text = kNoRank;
-      if (auto* localizer = label->GetComponent<TextLocalizer>()) localizer->SetEnglishText(kNoRank);
-    }
+    ShowMyRank(0, best);
     if (platform::Text* label = YourScore.Get()) label->text = kNoRank;
     if (platform::Text* line = NextRank.Get()) {
       line->text = IsJapaneseDevice() ? "今日はまだ遊んでいません" : "No run today yet";

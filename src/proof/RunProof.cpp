@@ -1,10 +1,12 @@
 #include "proof/RunProof.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <new>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
@@ -171,11 +173,17 @@ std::string HashFolders(const std::string& root, const std::vector<std::string>&
   namespace fs = std::filesystem;
   std::vector<std::string> files;
   std::error_code ec;
+  // Out of memory is no other set of files: a fingerprint of what could be listed or read would
+  // name other assets than these.
+  const auto noMemory = [](const std::error_code& error) {
+    if (error == std::errc::not_enough_memory) throw std::bad_alloc();
+  };
   for (const std::string& sub : subfolders) {
     const fs::path start = sub == "." ? fs::path(root) : fs::path(root) / sub;
     for (fs::recursive_directory_iterator it(start, ec), end; !ec && it != end; it.increment(ec)) {
       if (it->is_regular_file(ec)) files.push_back(fs::relative(it->path(), root, ec).generic_string());
     }
+    noMemory(ec);
     ec.clear();
   }
   std::sort(files.begin(), files.end());
@@ -194,7 +202,9 @@ std::string HashFolders(const std::string& root, const std::vector<std::string>&
       mix(shown.c_str(), shown.size() + 1);
       continue;
     }
+    errno = 0;
     std::ifstream in(fs::path(root) / name, std::ios::binary);
+    if (!in) noMemory(std::error_code(errno, std::generic_category()));
     char buf[8192];
     while (in.read(buf, sizeof buf) || in.gcount() > 0) mix(buf, static_cast<std::size_t>(in.gcount()));
   }

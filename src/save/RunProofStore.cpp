@@ -120,6 +120,9 @@ void ForgetSpentAndAdd(platform::KeyValueStore& store, const std::vector<std::st
 }
 
 std::optional<Seed> Take(platform::KeyValueStore& store) {
+  std::vector<Seed> held = Load(store);
+  // Nothing in play and nothing held: nothing changes.
+  if (held.empty() && !store.Has(kInPlayKey)) return std::nullopt;
   std::vector<platform::EntryChange> changes;
   // The run on the seed taken last is over: that seed is spent.
   if (const std::optional<std::string> last = store.GetString(kInPlayKey); last && !last->empty()) {
@@ -127,7 +130,6 @@ std::optional<Seed> Take(platform::KeyValueStore& store) {
     spent.push_back(*last);
     changes.push_back({kSpentKey, SpentText(spent)});
   }
-  std::vector<Seed> held = Load(store);
   std::optional<Seed> first;
   if (!held.empty()) {
     first = held.front();
@@ -137,7 +139,6 @@ std::optional<Seed> Take(platform::KeyValueStore& store) {
   // The seed leaves the held ones and is in play in the same change: a kill between the two could
   // otherwise lose it, or play it twice.
   changes.push_back({kInPlayKey, first ? std::optional<platform::StoredValue>(first->id) : std::nullopt});
-  if (!first && changes.size() == 1 && !store.Has(kInPlayKey)) return std::nullopt;
   store.Commit(changes);
   return first;
 }

@@ -262,13 +262,20 @@ Button& MakeButton(Scene& scene, GameObject& parent, const char* name, Vec2 anch
   return o.AddComponent<Button>();
 }
 
+// The same, centred on its anchor wherever that is: buttons side by side, each over its column,
+// stand apart by their anchors alone.
+Button& MakeCentredButton(Scene& scene, GameObject& parent, const char* name, Vec2 anchor, Vec2 size, Color color) {
+  Button& button = MakeButton(scene, parent, name, anchor, size, color);
+  button.GetComponent<Image>()->pivot = {0.5f, 0.5f};
+  return button;
+}
+
 // The share control, the same on the title and the result screen: a pill in the lower left (the
 // lower right is left for the ranking) with the usual three-node glyph and a caption.
 UIShareButton& MakeShareButton(Scene& scene, GameObject& parent, Color color, Color ink) {
-  Button& button = MakeButton(scene, parent, "ShareButton", {0.27f, 0.085f}, {440, 130}, color);
-  GameObject& o = button.gameObject();
   // Centred on its anchor, as the ranking button is on the mirrored one, so the two stand apart.
-  o.GetComponent<Image>()->pivot = {0.5f, 0.5f};
+  Button& button = MakeCentredButton(scene, parent, "ShareButton", {0.27f, 0.085f}, {440, 130}, color);
+  GameObject& o = button.gameObject();
   auto& share = o.AddComponent<UIShareButton>();
   share.storePageLink = StorePageLinkSetting();
   GameObject& glyph = scene.CreateObject("ShareGlyph", &o);
@@ -299,9 +306,8 @@ UIShareButton& MakeShareButton(Scene& scene, GameObject& parent, Color color, Co
 // Opens the ranking board, in the lower right beside the share control and in its style. A
 // button: its press never reaches the input surface, so it neither flaps nor starts a run.
 Button& MakeRankingButton(Scene& scene, GameObject& parent, SceneChanger& changer, Color color, Color ink) {
-  Button& button = MakeButton(scene, parent, "RankingButton", {0.73f, 0.085f}, {440, 130}, color);
+  Button& button = MakeCentredButton(scene, parent, "RankingButton", {0.73f, 0.085f}, {440, 130}, color);
   GameObject& o = button.gameObject();
-  o.GetComponent<Image>()->pivot = {0.5f, 0.5f};
   // A medal for a glyph: a gold disc with a white star.
   GameObject& medal = scene.CreateObject("RankingGlyph", &o);
   auto& disc = medal.AddComponent<Image>(Color{1.0f, 0.74f, 0.14f, 1}, Shape::Circle());
@@ -323,9 +329,8 @@ Button& MakeRankingButton(Scene& scene, GameObject& parent, SceneChanger& change
 // changes, so they are set by the component rather than a localizer.
 UIDailyButton& MakeDailyButton(Scene& scene, GameObject& parent, Vec2 anchor, Vec2 size, float fontSize,
                                ColorManager& colors, bool withStatus) {
-  Button& button = MakeButton(scene, parent, "DailyButton", anchor, size, {1, 1, 1, 0.85f});
+  Button& button = MakeCentredButton(scene, parent, "DailyButton", anchor, size, {1, 1, 1, 0.85f});
   GameObject& o = button.gameObject();
-  o.GetComponent<Image>()->pivot = {0.5f, 0.5f};
   auto& daily = o.AddComponent<UIDailyButton>();
   daily.button = Ref<Button>(&button);
   daily.face = Ref<Image>(o.GetComponent<Image>());
@@ -541,9 +546,8 @@ GameObject* BuildResult(Scene& scene, ColorManager& colors, RunSession* session,
 
   // Where the program can show replays: this session again, at its own pace, with a way out.
   if (watch) {
-    Button& replay = MakeButton(scene, canvas, "ReplayButton", {0.73f, 0.155f}, {440, 84}, {1, 1, 1, 0.85f});
     // Centred on its anchor, as today's course is on the mirrored one.
-    replay.gameObject().GetComponent<Image>()->pivot = {0.5f, 0.5f};
+    Button& replay = MakeCentredButton(scene, canvas, "ReplayButton", {0.73f, 0.155f}, {440, 84}, {1, 1, 1, 0.85f});
     auto& replayUI = replay.gameObject().AddComponent<UIReStart>();
     Text& replayText = Label(scene, replay.gameObject(), "ReplayText", "リプレイを見る", "Watch replay", 44,
                              {0.5f, 0.5f}, {410, 80});

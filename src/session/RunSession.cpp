@@ -12,14 +12,12 @@
 #include "online/RewardVideoManager.h"
 #include "platform/core/Log.h"
 #include "platform/engine/Engine.h"
-#include "platform/services/Settings.h"
 #include "presentation/SEPlayer.h"
 #include "presentation/VibrationPlayer.h"
 #include "save/RunProofStore.h"
 #include "save/SaveDataManager.h"
 #include "session/ProofRecorder.h"
 #include "score/ScoreManager.h"
-#include "ui/FadeUI.h"
 #include "ui/Localization.h"
 
 namespace {

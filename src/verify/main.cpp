@@ -16,6 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/core/JsonInput.h"
 #include "platform/core/Log.h"
 #include "proof/RunProof.h"
 #include "verify/Verifier.h"
@@ -75,9 +76,7 @@ int Verify(const std::string& file, const std::string& assets, bool trace) {
       if (!in) return Usage("cannot read " + file);
       from = &in;
     }
-    text.resize(RunProof::kMaxBytes + 1);
-    from->read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<std::size_t>(from->gcount()));
+    text = platform::ReadAtMost(*from, RunProof::kMaxBytes);
   }
   Verdict verdict;
   try {

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "FirstEvents.h"
 #include "platform/sdl/SdlBackend.h"
 
 using namespace platform;
@@ -44,12 +45,7 @@ TEST_P(FramedWindowFits, TheWholeFrameLiesOnTheScreen) {
   std::string error;
   auto window = SdlBackend::Create(options, error);
   ASSERT_TRUE(window) << error;
-  // The frame arrives in the first events; a second is far more than any manager takes.
-  std::vector<InputEvent> events;
-  for (int i = 0; i < 60; ++i) {
-    window->PollEvents(events);
-    SDL_Delay(16);
-  }
+  TakeFirstEvents(*window);
   SDL_Window* sdl = OpenWindow();
   ASSERT_TRUE(sdl);
   int top = 0, left = 0, bottom = 0, right = 0;

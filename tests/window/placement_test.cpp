@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "../Harness.h"
+#include "FirstEvents.h"
 #include "platform/sdl/SdlBackend.h"
 #include "platform/services/Settings.h"
 
@@ -113,12 +114,7 @@ TEST(WindowManager, EachLaunchOpensWhereTheLastWasLeft) {
     std::string error;
     auto window = SdlBackend::Create(options, error);
     ASSERT_TRUE(window) << error;
-    // The frame arrives in the first events; a second is far more than any manager takes.
-    std::vector<InputEvent> events;
-    for (int i = 0; i < 60; ++i) {
-      window->PollEvents(events);
-      SDL_Delay(16);
-    }
+    TakeFirstEvents(*window);
     const std::optional<WindowPlacement> placement = window->windowPlacement();
     ASSERT_TRUE(placement);
     EXPECT_EQ(placement->x, 100) << "launch " << launch;

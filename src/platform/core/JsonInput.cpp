@@ -1,5 +1,6 @@
 #include "platform/core/JsonInput.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -33,15 +34,23 @@ void CheckFileSize(const std::string& file, std::size_t bytes) {
   json_input::Throw(JsonInputError::Kind::TooLarge, file, std::to_string(size) + " bytes, larger than the cap of " + ShownBytes(bytes));
 }
 
+std::string ReadAtMost(std::istream& in, std::size_t bytes) {
+  std::string text;
+  char chunk[1 << 16];
+  while (text.size() <= bytes) {
+    in.read(chunk, static_cast<std::streamsize>(std::min(sizeof chunk, bytes + 1 - text.size())));
+    if (in.gcount() <= 0) break;
+    text.append(chunk, static_cast<std::size_t>(in.gcount()));
+  }
+  return text;
+}
+
 nlohmann::json ReadJsonFile(const std::string& file, const JsonLimits& limits) {
   CheckFileSize(file, limits.bytes);
   std::ifstream in(file, std::ios::binary);
   if (!in) json_input::Throw(JsonInputError::Kind::Unreadable, file, "cannot be read");
-  nlohmann::json tree;
-  nlohmann::detail::json_sax_dom_parser<nlohmann::json> builder(tree);
   // Read no further than the cap even if the file grew since its size was taken.
-  SaxParseJson(in, builder, file, limits);
-  return tree;
+  return ParseJson(ReadAtMost(in, limits.bytes), file, limits);
 }
 
 }  // namespace platform

@@ -115,6 +115,9 @@ nlohmann::json ReadJsonFile(const std::string& file, const JsonLimits& limits = 
 void CheckFileSize(const std::string& file, std::size_t bytes);
 // Whole bytes of a size, as the error lines name a cap: "1 MiB", "64 KiB", "300 bytes".
 std::string ShownBytes(std::size_t bytes);
+// At most `bytes` + 1 bytes of `in`, read as they come (nothing is set aside for the cap itself):
+// one byte past the cap is enough to tell a text that is too large.
+std::string ReadAtMost(std::istream& in, std::size_t bytes);
 
 // ---- details -----------------------------------------------------------------------------------
 
@@ -154,10 +157,7 @@ void SaxParseJson(std::string_view text, Handler& handler, const std::string& so
 
 template <class Handler>
 void SaxParseJson(std::istream& in, Handler& handler, const std::string& source, const JsonLimits& limits) {
-  // One byte past the cap tells a text that is too large.
-  std::string text(limits.bytes + 1, '\0');
-  in.read(text.data(), static_cast<std::streamsize>(text.size()));
-  text.resize(static_cast<std::size_t>(in.gcount()));
+  const std::string text = ReadAtMost(in, limits.bytes);
   SaxParseJson(std::string_view(text), handler, source, limits);
 }
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <climits>
 #include <cmath>
@@ -72,20 +73,21 @@ std::optional<CloudObject> Record(const std::string& className, const json& r) {
 // The device's clock in whole seconds since 1970: a count of nanoseconds would end in 2262, and
 // a device may say any date. PLIMBO_DEVICE_CLOCK ("YYYY-MM-DDTHH:MM:SSZ"), for tests, moves it,
 // as a server's clock file moves the server's.
+// The days since 1970-01-01 of a "YYYY-MM-DD" that is a date of the calendar.
+std::optional<std::int64_t> DayNumber(const std::string& text);
+
 std::int64_t DeviceSeconds(const ParseSettings& settings) {
   if (settings.clock) return settings.clock();
-  if (const char* moved = std::getenv("PLIMBO_DEVICE_CLOCK"); moved && *moved) {
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0, sec = 0;
-    if (std::sscanf(moved, "%d-%d-%dT%d:%d:%d", &y, &mo, &d, &h, &mi, &sec) == 6) {
-      using namespace std::chrono;
-      const year_month_day date{year{y}, month{static_cast<unsigned>(mo)}, day{static_cast<unsigned>(d)}};
-      if (date.ok()) return static_cast<std::int64_t>(sys_days{date}.time_since_epoch().count()) * 86400 + h * 3600 + mi * 60 + sec;
+  if (const char* moved = std::getenv("PLIMBO_DEVICE_CLOCK"); moved && std::strlen(moved) > 11) {
+    int h = 0, mi = 0, sec = 0;
+    const std::optional<std::int64_t> day = DayNumber(std::string(moved, 10));
+    if (day && moved[10] == 'T' && std::sscanf(moved + 11, "%d:%d:%d", &h, &mi, &sec) == 3) {
+      return *day * 86400 + h * 3600 + mi * 60 + sec;
     }
   }
   return static_cast<std::int64_t>(std::time(nullptr));
 }
 
-// The days since 1970-01-01 of a "YYYY-MM-DD" that is a date of the calendar.
 std::optional<std::int64_t> DayNumber(const std::string& text) {
   if (!DailyCourse::IsDay(text)) return std::nullopt;
   using namespace std::chrono;

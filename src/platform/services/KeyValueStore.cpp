@@ -43,11 +43,7 @@ bool GuardHolds(const WriteGuard& guard, const std::vector<std::optional<StoredV
 }
 
 bool KeyValueStore::Commit(const std::vector<EntryChange>& changes, const WriteGuard* guard) {
-  if (guard) {
-    std::vector<std::string> keys;
-    for (const auto& [key, value] : guard->over) keys.push_back(key);
-    if (!GuardHolds(*guard, ReadMany(keys))) return false;
-  }
+  if (!Admits(guard)) return false;
   for (const EntryChange& change : changes) {
     if (!change.value) {
       DeleteKey(change.key);

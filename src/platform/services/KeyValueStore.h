@@ -36,6 +36,12 @@ struct EntryChange {
 struct WriteGuard {
   std::vector<std::pair<std::string, StoredValue>> over;
   bool orEqual = false;
+
+  std::vector<std::string> Keys() const {
+    std::vector<std::string> keys;
+    for (const auto& entry : over) keys.push_back(entry.first);
+    return keys;
+  }
 };
 
 // Whether `stored` (one optional value per key of the guard, in its order) lets the guarded
@@ -56,6 +62,12 @@ class KeyValueStore {
   // The values of `keys` as one reading: another program's change of several of them is seen
   // whole or not at all.
   virtual std::vector<std::optional<StoredValue>> ReadMany(const std::vector<std::string>& keys);
+
+ protected:
+  // Whether a change under `guard` (none: unguarded) may be made as the store reads now.
+  bool Admits(const WriteGuard* guard) { return !guard || GuardHolds(*guard, ReadMany(guard->Keys())); }
+
+ public:
   virtual EntryKind KindOf(const std::string& key) = 0;
   bool Has(const std::string& key) { return KindOf(key) != EntryKind::Absent; }
   virtual std::optional<long long> GetInt(const std::string& key) = 0;

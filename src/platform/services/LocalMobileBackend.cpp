@@ -348,13 +348,12 @@ void LocalMobileBackend::Finish(std::chrono::milliseconds budget) {
 
 bool LocalMobileBackend::isOpen() const { return db_->handle != nullptr; }
 
-BackendError LocalMobileBackend::Failure(const std::string& what) {
+BackendError LocalMobileBackend::Failure(const std::string& what, bool write) {
   // Read before any ROLLBACK: after SQLITE_FULL SQLite has already rolled the transaction back,
   // and the ROLLBACK's own "no transaction is active" would name the wrong cause.
   sqlite3* db = db_->handle;
   std::string why = db ? sqlite3_errmsg(db) : "no board file";
   if (db && (sqlite3_extended_errcode(db) & 0xff) == SQLITE_FULL) {
-    const bool write = what.starts_with("a create") || what.starts_with("an update");
     why = std::string("the disk is full (SQLITE_FULL)") +
           (write ? "; the board keeps what it had, and what was sent stays on the device to be sent again" : "");
   }
@@ -534,9 +533,9 @@ void LocalMobileBackend::FetchRun(const std::string& runId, RunDone done) {
 std::optional<BackendError> LocalMobileBackend::Create(CloudObject& object,
                                                        const std::map<std::string, CloudValue>& fields) {
   sqlite3* db = db_->handle;
-  if (!db) return Failure("a create of " + object.className());
+  if (!db) return Failure("a create of " + object.className(), true);
   if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) {
-    return Failure("a create of " + object.className());
+    return Failure("a create of " + object.className(), true);
   }
   const std::string now = Now();
   std::string id;
@@ -563,7 +562,7 @@ std::optional<BackendError> LocalMobileBackend::Create(CloudObject& object,
     ok = sqlite3_step(put.stmt) == SQLITE_DONE;
   }
   if (!ok || sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-    BackendError e = Failure("a create of " + object.className());
+    BackendError e = Failure("a create of " + object.className(), true);
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     return e;
   }
@@ -575,8 +574,8 @@ std::optional<BackendError> LocalMobileBackend::Update(const CloudObject& object
                                                        const std::map<std::string, CloudValue>& fields) {
   sqlite3* db = db_->handle;
   const std::string what = "an update of " + object.className() + " " + object.objectId();
-  if (!db) return Failure(what);
-  if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return Failure(what);
+  if (!db) return Failure(what, true);
+  if (sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return Failure(what, true);
   bool ok = false;
   bool found = false;
   {
@@ -611,7 +610,7 @@ std::optional<BackendError> LocalMobileBackend::Update(const CloudObject& object
     return BackendError{kObjectNotFound, "Object not found."};
   }
   if (!ok || sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) {
-    BackendError e = Failure(what);
+    BackendError e = Failure(what, true);
     sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
     return e;
   }

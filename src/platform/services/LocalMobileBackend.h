@@ -89,7 +89,8 @@ class LocalMobileBackend : public MobileBackend {
   std::optional<BackendError> Create(CloudObject& object, const std::map<std::string, CloudValue>& fields);
   std::optional<BackendError> Update(const CloudObject& object, const std::map<std::string, CloudValue>& fields);
   std::string NewId();
-  BackendError Failure(const std::string& what);
+  // The board's error for `what` that failed; a `write` on a full disk also says what is kept.
+  BackendError Failure(const std::string& what, bool write = false);
   bool AcceptNamed();
   void Refuse(BoardFile file, const std::string& why);
   void InMemory();

@@ -168,7 +168,7 @@ SqliteStore::SqliteStore(sqlite3* db, std::string path, bool readOnly)
 SqliteStore::~SqliteStore() {
   if (!waiting_.empty() && !readOnly_) {
     sqlite3_busy_timeout(db_, kBusyTimeoutMs);
-    const std::size_t n = waitingChanges_;
+    const std::size_t n = waitingWrites();
     if (WriteWaiting()) {
       Log::Info("saved data: the waiting changes reached " + path_);
     } else {
@@ -229,28 +229,26 @@ std::string SqliteStore::Refusal() const {
   }
 }
 
-bool SqliteStore::WriteWaiting() {
+std::optional<std::size_t> SqliteStore::WriteWaiting() {
   lastTry_ = std::chrono::steady_clock::now();
-  if (waiting_.empty()) return true;
-  if (readOnly_) return false;
+  if (waiting_.empty()) return 0;
+  if (readOnly_) return std::nullopt;
   // SQLite's message after a ROLLBACK is the rollback's own ("no transaction is active", when the
   // failure has ended the transaction already): the cause is read first.
   const auto fail = [this] {
     lastError_ = sqlite3_extended_errcode(db_);
     lastMessage_ = sqlite3_errmsg(db_);
     if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
-    return false;
+    return std::optional<std::size_t>();
   };
   // One transaction: the changes reach the file together and in order, or not at all.
   if (sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr) != SQLITE_OK) return fail();
-  std::size_t outranked = 0;
+  std::size_t outranked = 0, written = 0;
   for (const Batch& batch : waiting_) {
     if (batch.guard) {
       // Checked on the file itself: another program may have written a higher value meanwhile.
-      std::vector<std::string> keys;
-      for (const auto& [key, value] : batch.guard->over) keys.push_back(key);
       bool failed = false;
-      const std::vector<std::optional<Value>> stored = ReadFile(keys, &failed);
+      const std::vector<std::optional<Value>> stored = ReadFile(batch.guard->Keys(), &failed);
       if (failed) return fail();
       if (!GuardHolds(*batch.guard, stored)) {
         ++outranked;
@@ -260,6 +258,7 @@ bool SqliteStore::WriteWaiting() {
     for (const Change& change : batch.changes) {
       if (!Run(change)) return fail();
     }
+    written += batch.changes.size();
   }
   if (sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK) return fail();
   if (outranked > 0) {
@@ -267,17 +266,15 @@ bool SqliteStore::WriteWaiting() {
               " left out: " + path_ + " holds a higher one, written meanwhile by another program");
   }
   waiting_.clear();
-  waitingChanges_ = 0;
-  outranked_ = outranked;
-  return true;
+  return written;
 }
 
 bool SqliteStore::Flush() {
   if (waiting_.empty()) return true;
-  const std::size_t batches = waiting_.size();
-  const std::size_t count = waitingChanges_;
-  if (!WriteWaiting()) return false;
-  if (outranked_ == batches) return true;
+  const std::optional<std::size_t> written = WriteWaiting();
+  if (!written) return false;
+  if (*written == 0) return true;
+  const std::size_t count = *written;
   Log::Info("saved data: " + std::to_string(count) + (count == 1 ? " waiting change" : " waiting changes") +
             " reached " + path_);
   return true;
@@ -301,15 +298,13 @@ void SqliteStore::Submit(Batch batch) {
     std::erase_if(waiting_, [](const Batch& b) { return b.changes.empty(); });
   }
   waiting_.push_back(std::move(batch));
-  waitingChanges_ = 0;
-  for (const Batch& b : waiting_) waitingChanges_ += b.changes.size();
   if (wasWaiting) {
     Flush();
     return;
   }
   if (WriteWaiting()) return;
   if (readOnly_) return;  // said once, when it opened
-  const std::size_t n = waitingChanges_;
+  const std::size_t n = waitingWrites();
   Log::Warning("saved data: " + path_ + " cannot take a write just now: " + Refusal() + "; this session's " +
                std::to_string(n) + (n == 1 ? " change waits" : " changes wait") +
                " in memory and every later one with it, tried again until the file takes them");
@@ -327,11 +322,7 @@ void SqliteStore::DeleteAllExcept(const std::string& keyPrefix) {
 }
 
 bool SqliteStore::Commit(const std::vector<EntryChange>& changes, const WriteGuard* guard) {
-  if (guard) {
-    std::vector<std::string> keys;
-    for (const auto& [key, value] : guard->over) keys.push_back(key);
-    if (!GuardHolds(*guard, ReadMany(keys))) return false;
-  }
+  if (!Admits(guard)) return false;
   Batch batch;
   for (const EntryChange& change : changes) {
     if (change.value) batch.changes.push_back({Change::Type::Put, change.key, false, *change.value});
@@ -391,17 +382,24 @@ std::vector<std::optional<SqliteStore::Value>> SqliteStore::ReadFile(const std::
   return values;
 }
 
-std::vector<std::optional<StoredValue>> SqliteStore::ReadMany(const std::vector<std::string>& keys) {
+void SqliteStore::RetryIfDue() {
   if (!waiting_.empty() && std::chrono::steady_clock::now() - lastTry_ >= std::chrono::milliseconds(kRetryMs)) Flush();
+}
+
+void SqliteStore::ReportReadFailure() {
+  if (readFailureReported_) return;
+  readFailureReported_ = true;
+  Log::Error("saved data: a read of " + path_ + " failed: " + sqlite3_errmsg(db_));
+}
+
+std::vector<std::optional<StoredValue>> SqliteStore::ReadMany(const std::vector<std::string>& keys) {
+  RetryIfDue();
   // One read transaction: the file's values all come from one moment.
   const bool own = sqlite3_get_autocommit(db_) && sqlite3_exec(db_, "BEGIN", nullptr, nullptr, nullptr) == SQLITE_OK;
   bool failed = false;
   std::vector<std::optional<Value>> values = ReadFile(keys, &failed);
   if (own) sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
-  if (failed && !readFailureReported_) {
-    readFailureReported_ = true;
-    Log::Error("saved data: a read of " + path_ + " failed: " + sqlite3_errmsg(db_));
-  }
+  if (failed) ReportReadFailure();
   for (std::size_t i = 0; i < keys.size(); ++i) {
     if (const Change* change = Latest(keys[i])) {
       values[i] = change->type == Change::Type::Put ? std::optional<Value>(change->value) : std::nullopt;
@@ -411,7 +409,7 @@ std::vector<std::optional<StoredValue>> SqliteStore::ReadMany(const std::vector<
 }
 
 EntryKind SqliteStore::ReadKind(const std::string& key, Value* value) {
-  if (!waiting_.empty() && std::chrono::steady_clock::now() - lastTry_ >= std::chrono::milliseconds(kRetryMs)) Flush();
+  RetryIfDue();
   if (const Change* change = Latest(key)) {
     if (change->type != Change::Type::Put) return EntryKind::Absent;
     if (value) *value = change->value;
@@ -419,10 +417,7 @@ EntryKind SqliteStore::ReadKind(const std::string& key, Value* value) {
   }
   int rc = SQLITE_OK;
   const EntryKind kind = ReadEntry(db_, key, value, &rc);
-  if (rc != SQLITE_DONE && rc != SQLITE_ROW && !readFailureReported_) {
-    readFailureReported_ = true;
-    Log::Error("saved data: a read of " + path_ + " failed: " + sqlite3_errmsg(db_));
-  }
+  if (rc != SQLITE_DONE && rc != SQLITE_ROW) ReportReadFailure();
   return kind;
 }
 

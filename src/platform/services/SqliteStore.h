@@ -52,7 +52,11 @@ class SqliteStore : public KeyValueStore {
   std::vector<std::optional<StoredValue>> ReadMany(const std::vector<std::string>& keys) override;
 
   // Writes held in memory because the file could not take them yet.
-  std::size_t waitingWrites() const { return waitingChanges_; }
+  std::size_t waitingWrites() const {
+    std::size_t n = 0;
+    for (const Batch& b : waiting_) n += b.changes.size();
+    return n;
+  }
   // Tries the waiting writes now, without waiting for a lock; true when none is left.
   bool Flush();
 
@@ -73,7 +77,13 @@ class SqliteStore : public KeyValueStore {
     std::optional<WriteGuard> guard;
   };
   void Submit(Batch batch);
-  bool WriteWaiting();
+  // Writes the waiting changes in one transaction: how many reached the file (those a guard left
+  // out do not count), or nothing when the file took none.
+  std::optional<std::size_t> WriteWaiting();
+  // Tries the waiting changes again at a read, at most every kRetryMs.
+  void RetryIfDue();
+  // One error line, the first time a read of the file fails.
+  void ReportReadFailure();
   bool Run(const Change& change);
   // The file's own values of `keys`, inside the transaction under way; nothing for a key it
   // cannot read.
@@ -90,8 +100,6 @@ class SqliteStore : public KeyValueStore {
   std::string path_;
   bool readOnly_;
   std::vector<Batch> waiting_;
-  std::size_t waitingChanges_ = 0;
-  std::size_t outranked_ = 0;  // guarded changes the last write left out
   int lastError_ = 0;
   std::string lastMessage_;
   std::chrono::steady_clock::time_point lastTry_{};
